@@ -1,0 +1,71 @@
+#pragma once
+// Calls of the host output routines. Only this component knows routine IDs, slots,
+// C types and the user pair; handlers call the typed emitters below.
+
+#include <cstdint>
+
+#include "frame/items.h"
+#include "frame/proc.h"
+
+namespace emf {
+
+// The routine slot of an ID (1..144), or -1 for IDs without a slot.
+int slot_of(int id);
+// Resets every slot to SODummy.
+void reset_routines(FilterProc& p);
+// Stores a routine under its ID; unknown IDs are ignored, null stands for SODummy.
+void register_routine(FilterProc& p, int id, VwProc routine);
+
+// Routine 38 with a payload whose size is the type's size.
+void emit_bytes(FilterProc& p, Item code, const void* payload, uint16_t size);
+template <class Payload> void emit(FilterProc& p, Item code, const Payload& v) {
+    static_assert(kPayload<Payload>);
+    emit_bytes(p, code, &v, uint16_t(sizeof(Payload)));
+}
+// Routine 38 with no payload (a null reference).
+inline void emit_none(FilterProc& p, Item code) { emit_bytes(p, code, nullptr, 0); }
+
+// Routine 39.
+void attr_bytes(FilterProc& p, Attr code, const void* payload, uint16_t size);
+template <class Payload> void attr(FilterProc& p, Attr code, const Payload& v) {
+    static_assert(kPayload<Payload>);
+    attr_bytes(p, code, &v, uint16_t(sizeof(Payload)));
+}
+inline void attr_value(FilterProc& p, Attr code, uint32_t value) { attr(p, code, ValueAttr{value}); }
+
+// Routine 20, the error exit: may return, may leave by longjmp.
+enum class HostError : uint32_t {
+    BadData = EMF_ERROR_BAD_DATA,
+    NoBuffer = EMF_ERROR_NO_BUFFER,
+    NoMemory = EMF_ERROR_NO_MEMORY,
+};
+void report(FilterProc& p, HostError e);
+// Routine 5: true when the host asks the read to stop.
+bool ask_break(FilterProc& p, uint16_t question);
+
+// Section start: routines 18, 37, 27, 28 and 29.
+void announce_section(FilterProc& p, uint32_t a, uint32_t b, uint32_t c);
+void send_graphic_header(FilterProc& p, const GraphicHeader& h);
+void palette_begin(FilterProc& p);
+void palette_entry(FilterProc& p, uint32_t r, uint32_t g, uint32_t b);
+void palette_end(FilterProc& p);
+
+// Text: routines 1, 2, 32, 90, 99 and 141.
+void send_char(FilterProc& p, uint16_t ch);
+void send_text_code(FilterProc& p, uint16_t code);
+void send_font_face(FilterProc& p, uint16_t family, const char* face);
+void send_charset(FilterProc& p, uint32_t charset);
+void send_tagged(FilterProc& p, uint32_t tag, uint32_t kind, uint32_t v1, uint32_t v2);
+void send_font_style(FilterProc& p, uint32_t a, uint32_t b, uint32_t c, uint32_t d);
+
+// Images: routines 44, 45, 49, 50, 75, 91 and 96.
+void image_begin(FilterProc& p, uint32_t kind, uint32_t number);
+void image_end(FilterProc& p, uint32_t kind, uint32_t number);
+void send_pattern_description(FilterProc& p, const void* desc1208);
+void send_image_description(FilterProc& p, const void* desc196);
+void send_image_tail(FilterProc& p, void* tail32);
+void send_placement(FilterProc& p, uint32_t number, const void* placement188);
+// Routine 91 registers a 40-byte pattern block; returns the id the host wrote.
+uint32_t register_pattern(FilterProc& p, const void* block40);
+
+}  // namespace emf

@@ -1,0 +1,85 @@
+#pragma once
+// Buffered input over the host's file object, and the field readers.
+
+#include <cstdint>
+
+#include "emfilter/emfilter.h"
+
+struct InputBlock {
+    int32_t count_left;
+    uint32_t filled;
+    int64_t start;
+    const uint8_t* next;
+    HostFile* file;
+    InputBlock* self;
+    uint8_t* buffer;
+    uint32_t size;
+    // Set when the last refill found no bytes; cleared by a refill that delivers.
+    uint32_t at_end;
+};
+
+struct FilterProc;
+
+namespace emf {
+
+constexpr uint32_t kEndMark = 0xFFFF;
+constexpr uint32_t kBufferOption = 112;
+constexpr uint32_t kDefaultBufferSize = 2048;
+
+// Makes the block over a host file; null when either allocation fails.
+InputBlock* make_input(HostFile* file);
+// Releases the block and its buffer; returns the host file.
+HostFile* release_input(InputBlock* in);
+
+// Refills a used-up buffer and takes its first byte, or the end mark.
+uint32_t refill(InputBlock& in);
+// Takes one byte: 0..255, or kEndMark when no byte can be had.
+inline uint32_t take_byte(InputBlock& in) {
+    if (--in.count_left >= 0) return *in.next++;
+    return refill(in);
+}
+// Current position: buffer start plus bytes filled minus count left, modulo 2^32.
+inline uint32_t position(const InputBlock& in) {
+    return uint32_t(uint64_t(in.start)) + in.filled - uint32_t(in.count_left);
+}
+// True while the last refill found nothing; loops test it to stop at the end of the input.
+inline bool at_end(const InputBlock& in) { return in.at_end != 0; }
+// Moves to position t, inside the buffer without a host call when possible.
+void seek(InputBlock& in, uint32_t t);
+// Seeks and reports whether the host's seek failed (only a seek outside the buffer can).
+bool seek_checked(InputBlock& in, uint32_t t);
+
+// The document's input block.
+InputBlock& input_of(FilterProc& p);
+
+// Readers: end marks reported to routine 20 with 9, one report per missing byte.
+uint16_t read_u16(FilterProc& p);
+uint32_t read_u32(FilterProc& p);
+inline int32_t read_i32(FilterProc& p) { return int32_t(read_u32(p)); }
+// Reads 16 bits and sign-extends them.
+inline int32_t read_i16(FilterProc& p) { return int16_t(read_u16(p)); }
+// One byte, an end mark read as 0xFF without a report.
+inline uint8_t read_u8_silent(FilterProc& p);
+// IEEE single to integer, truncated toward zero; no report.
+int32_t read_float_int(FilterProc& p);
+// IEEE single to a ratio N/D (N in bits 31..16, D a power of two in bits 15..0); no report.
+uint32_t read_float_ratio(FilterProc& p);
+// The two float conversions on bytes already in memory (b0 first).
+int32_t float_bytes_to_int(const uint8_t b[4]);
+uint32_t float_bytes_to_ratio(const uint8_t b[4]);
+
+// Current position of the document's input.
+uint32_t tell(FilterProc& p);
+// Seeks the document's input.
+void seek_to(FilterProc& p, uint32_t t);
+
+}  // namespace emf
+
+#include "frame/proc.h"
+
+namespace emf {
+inline InputBlock& input_of(FilterProc& p) { return *p.doc.input; }
+inline uint8_t read_u8_silent(FilterProc& p) { return uint8_t(take_byte(input_of(p))); }
+inline uint32_t tell(FilterProc& p) { return position(input_of(p)); }
+inline void seek_to(FilterProc& p, uint32_t t) { seek(input_of(p), t); }
+}  // namespace emf

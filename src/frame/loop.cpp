@@ -1,0 +1,165 @@
+#include <initializer_list>
+
+#include "frame/document.h"
+#include "frame/host.h"
+#include "frame/input.h"
+#include "geometry/paths.h"
+#include "geometry/points.h"
+#include "geometry/regions.h"
+#include "geometry/shapes.h"
+#include "images/bitmaps.h"
+#include "objects/object_table.h"
+#include "objects/palettes.h"
+#include "state/drawing.h"
+#include "state/mapping.h"
+#include "state/save_stack.h"
+#include "text/text_records.h"
+
+namespace emf {
+namespace {
+
+using Handler = void (*)(FilterProc&);
+
+// How a record sets the output flag: always (the loop sets it), or as its handler decides.
+enum class Output : uint8_t { Handler, Always };
+
+struct Dispatch {
+    Handler handler;  // null: the record is skipped
+    Output output;
+};
+
+void on_eof(FilterProc& p);
+
+constexpr Dispatch kA(Handler h) { return {h, Output::Always}; }
+constexpr Dispatch kH(Handler h) { return {h, Output::Handler}; }
+
+// The dispatch table, indexed by record type; every type not named is skipped.
+struct DispatchTable {
+    Dispatch entries[EMR_LAST_TYPE + 1];
+    constexpr DispatchTable() : entries{} {
+        for (uint32_t t : {2u, 3u, 4u, 5u, 6u, 85u, 86u, 87u, 88u, 89u}) entries[t] = kA(on_poly);
+        for (uint32_t t : {7u, 8u, 90u, 91u}) entries[t] = kA(on_poly_poly);
+        entries[EMR_SETWINDOWEXTEX] = kH(on_set_window_ext);
+        entries[EMR_SETWINDOWORGEX] = kA(on_set_window_org);
+        entries[EMR_SETVIEWPORTEXTEX] = kH(on_set_viewport_ext);
+        entries[EMR_SETVIEWPORTORGEX] = kH(on_set_viewport_org);
+        entries[EMR_SETBRUSHORGEX] = kH(on_set_brush_org);
+        entries[EMR_EOF] = kH(on_eof);
+        entries[EMR_SETPIXELV] = kA(on_set_pixel);
+        entries[EMR_SETMAPMODE] = kH(on_set_map_mode);
+        entries[EMR_SETBKMODE] = kA(on_set_bk_mode);
+        entries[EMR_SETPOLYFILLMODE] = kH(on_set_poly_fill_mode);
+        entries[EMR_SETROP2] = kH(on_set_rop2);
+        entries[EMR_SETTEXTALIGN] = kH(on_set_text_align);
+        entries[EMR_SETTEXTCOLOR] = kH(on_set_text_color);
+        entries[EMR_SETBKCOLOR] = kH(on_set_bk_color);
+        entries[EMR_MOVETOEX] = kA(on_move_to);
+        entries[EMR_INTERSECTCLIPRECT] = kA(on_intersect_clip_rect);
+        entries[EMR_SCALEVIEWPORTEXTEX] = kH(on_scale_viewport_ext);
+        entries[EMR_SCALEWINDOWEXTEX] = kH(on_scale_window_ext);
+        entries[EMR_SAVEDC] = kH(on_save_dc);
+        entries[EMR_RESTOREDC] = kH(on_restore_dc);
+        entries[EMR_SETWORLDTRANSFORM] = kH(on_set_world_transform);
+        entries[EMR_MODIFYWORLDTRANSFORM] = kH(on_modify_world_transform);
+        entries[EMR_SELECTOBJECT] = kA(on_select_object);
+        for (uint32_t t : {38u, 39u, 82u, 93u, 94u, 95u}) entries[t] = kA(on_create_object);
+        entries[EMR_ANGLEARC] = kA(on_angle_arc);
+        entries[EMR_ELLIPSE] = kA(on_ellipse);
+        entries[EMR_RECTANGLE] = kA(on_rectangle);
+        entries[EMR_ROUNDRECT] = kA(on_round_rect);
+        entries[EMR_ARC] = kA(on_arc);
+        entries[EMR_CHORD] = kA(on_chord);
+        entries[EMR_PIE] = kA(on_pie);
+        entries[EMR_SELECTPALETTE] = kH(on_select_palette);
+        entries[EMR_CREATEPALETTE] = kH(on_create_palette);
+        entries[EMR_SETPALETTEENTRIES] = kH(on_set_palette_entries);
+        entries[EMR_RESIZEPALETTE] = kH(on_resize_palette);
+        entries[EMR_EXTFLOODFILL] = kH(on_ext_flood_fill);
+        entries[EMR_LINETO] = kA(on_line_to);
+        entries[EMR_ARCTO] = kA(on_arc_to);
+        entries[EMR_POLYDRAW] = kH(on_poly_draw);
+        entries[EMR_POLYDRAW16] = kH(on_poly_draw);
+        entries[EMR_SETARCDIRECTION] = kH(on_set_arc_direction);
+        entries[EMR_BEGINPATH] = kH(on_begin_path);
+        entries[EMR_ENDPATH] = kH(on_end_path);
+        entries[EMR_CLOSEFIGURE] = kH(on_close_figure);
+        entries[EMR_FILLPATH] = kA(on_fill_path);
+        entries[EMR_STROKEANDFILLPATH] = kA(on_stroke_and_fill_path);
+        entries[EMR_STROKEPATH] = kA(on_stroke_path);
+        entries[EMR_SELECTCLIPPATH] = kA(on_select_clip_path);
+        entries[EMR_ABORTPATH] = kH(on_abort_path);
+        entries[EMR_FILLRGN] = kA(on_fill_rgn);
+        entries[EMR_FRAMERGN] = kA(on_frame_rgn);
+        entries[EMR_INVERTRGN] = kA(on_invert_rgn);
+        entries[EMR_PAINTRGN] = kA(on_paint_rgn);
+        for (uint32_t t : {76u, 77u, 78u, 79u, 80u, 81u, 114u}) entries[t] = kA(on_bitmap);
+        entries[EMR_EXTTEXTOUTA] = kA(on_ext_text_out);
+        entries[EMR_EXTTEXTOUTW] = kA(on_ext_text_out);
+        entries[EMR_POLYTEXTOUTA] = kA(on_poly_text_out);
+        entries[EMR_POLYTEXTOUTW] = kA(on_poly_text_out);
+        entries[EMR_SMALLTEXTOUT] = kH(on_small_text_out);
+    }
+};
+
+constexpr DispatchTable kDispatch;
+
+void on_eof(FilterProc& p) { p.doc.break_answer = ask_break(p, EMF_BREAK_EOF) ? 1 : 0; }
+
+}  // namespace
+
+uint16_t read_records(FilterProc& p, InputBlock* input) {
+    if (p.doc.released) return EMF_STATUS_NO_MEMORY;
+    if (input) p.doc.input = input;
+    if (!p.doc.input) return EMF_STATUS_NO_MEMORY;
+    InputBlock& in = *p.doc.input;
+    Document& d = p.doc;
+    seek(in, p.save.saved_position);
+    d.break_answer = 0;
+    for (;;) {
+        d.output = 0;
+        d.fail_status = 0;
+        uint32_t start = position(in);
+        d.record_start = start;
+        d.record_type = read_u32(p);
+        d.record_size = read_u32(p);
+        // The input is at its end: there is no further record to read.
+        if (at_end(in)) return EMF_STATUS_NOT_EMF;
+        uint32_t type = d.record_type;
+        uint32_t size = d.record_size;
+        bool bad_header = type == 0 || type > EMR_LAST_TYPE || size == 0;
+        if (bad_header) report(p, HostError::BadData);
+
+        const Dispatch* entry = type <= EMR_LAST_TYPE ? &kDispatch.entries[type] : nullptr;
+        if (entry && entry->handler) {
+            entry->handler(p);
+            if (d.fail_status) return d.fail_status;
+            if (d.released) return EMF_STATUS_NO_MEMORY;
+            if (entry->output == Output::Always) d.output = 1;
+        } else {
+            if (!seek_checked(in, start + size)) report(p, HostError::BadData);
+        }
+
+        uint32_t end = start + size;
+        uint32_t cur = position(in);
+        if (cur == start) {
+            report(p, HostError::BadData);
+        } else if (int32_t(end) < 0) {
+            report(p, HostError::BadData);
+        } else if (int32_t(cur) > int32_t(end)) {
+            report(p, HostError::BadData);
+        } else if (cur != end) {
+            seek(in, end);
+        }
+        // A record that does not take the input past its own start cannot be walked on.
+        uint32_t advance = position(in) - start;
+        if (size < 8 || advance == 0 || advance > 0x7FFFFFFFu) return EMF_STATUS_NOT_EMF;
+
+        if (d.output) d.break_answer = ask_break(p, EMF_BREAK_RECORD) ? 1 : 0;
+        if (d.break_answer) {
+            p.save.saved_position = position(in);
+            return EMF_STATUS_OK;
+        }
+    }
+}
+
+}  // namespace emf

@@ -1,0 +1,8 @@
+#include "geometry/points.h"
+
+namespace emf {
+
+void on_poly(FilterProc&) {}
+void on_poly_poly(FilterProc&) {}
+
+}  // namespace emf

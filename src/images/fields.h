@@ -1,0 +1,12 @@
+#pragma once
+// Image fields of the document (not saved).
+
+#include <cstdint>
+
+namespace emf {
+
+struct ImageFields {
+    uint32_t reserved;
+};
+
+}  // namespace emf
