@@ -13,4 +13,7 @@ void on_frame_rgn(FilterProc& p);
 void on_invert_rgn(FilterProc& p);
 void on_paint_rgn(FilterProc& p);
 
+// The clip shape of a rectangle: group start, rectangle, group end, then clipping state 1.
+void send_clip_rect(FilterProc& p, const RectI& r);
+
 }  // namespace emf
