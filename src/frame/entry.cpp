@@ -86,7 +86,10 @@ EMF_EXPORT FilterProc* VwAllocProc(void) {
 }
 
 EMF_EXPORT void VwFreeProc(FilterProc* proc) {
-    if (proc && proc->self) emf::heap_free(proc->self);
+    if (!proc || !proc->self) return;
+    // A host that skipped VwStreamClose still gets every buffer back.
+    emf::release_document(*proc);
+    emf::heap_free(proc->self);
 }
 
 EMF_EXPORT void VwLocalUp(HostFile* file, InputBlock** input, FilterProc* proc) {

@@ -12,8 +12,10 @@ uint32_t buffer_size() {
     uint32_t size = sizeof(value);
     if (UTGetGlobalOption(kBufferOption, value, &size) != 0) return kDefaultBufferSize;
     uint32_t bytes = value[0] * 1024u;
-    // An option of 0, or one whose product wraps to 0, would leave no buffer at all.
-    return bytes == 0 ? kDefaultBufferSize : bytes;
+    // An option of 0, or one whose product wraps to 0, would leave no buffer at all; the
+    // byte count of a buffer must stay within the signed count of bytes left.
+    if (bytes == 0) return kDefaultBufferSize;
+    return bytes > kMaxBufferSize ? kMaxBufferSize : bytes;
 }
 
 template <class Fn> Fn op(const InputBlock& in, int index) { return reinterpret_cast<Fn>(in.file->ops[index]); }
@@ -55,7 +57,7 @@ InputBlock* make_input(HostFile* file) {
     uint32_t size = buffer_size();
     auto* in = static_cast<InputBlock*>(heap_alloc_zero(sizeof(InputBlock)));
     if (!in) return nullptr;
-    auto* buffer = static_cast<uint8_t*>(heap_alloc_zero(size));
+    auto* buffer = static_cast<uint8_t*>(HeapAlloc(GetProcessHeap(), 0, size));
     if (!buffer) {
         heap_free(in);
         return nullptr;

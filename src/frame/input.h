@@ -25,6 +25,7 @@ namespace emf {
 constexpr uint32_t kEndMark = 0xFFFF;
 constexpr uint32_t kBufferOption = 112;
 constexpr uint32_t kDefaultBufferSize = 2048;
+constexpr uint32_t kMaxBufferSize = 0x40000000;
 
 // Makes the block over a host file; null when either allocation fails.
 InputBlock* make_input(HostFile* file);

@@ -62,7 +62,6 @@ Transform identity_transform() {
 uint16_t open_document(FilterProc& p, InputBlock* input, void* file_info) {
     // A second open releases what the first one left, then starts afresh.
     release_document(p);
-    p.save = SaveData{};
     std::memset(&p.save, 0, sizeof(p.save));
     std::memset(&p.doc, 0, sizeof(p.doc));
     p.doc.input = input;
