@@ -7,7 +7,7 @@ namespace emf {
 namespace {
 
 constexpr uint32_t kPaletteRgbMarker = 0x02000000;
-constexpr uint32_t kPatternBrushStyle = 3;
+constexpr uint32_t kPatternBrushStyle = EMF_BRUSH_MONO_PATTERN;
 
 constexpr uint32_t rgb(uint32_t r, uint32_t g, uint32_t b) { return r | (g << 8) | (b << 16); }
 

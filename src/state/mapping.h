@@ -20,4 +20,7 @@ void on_modify_world_transform(FilterProc& p);
 // Recomputes the mapping transform for a record of the given type and sends the transform list.
 void mapping_update(FilterProc& p, uint32_t record_type);
 
+// The product of two transform records (first, then second) as a world transform with the given origin; flags 0.
+Transform transform_product(const Transform& first, const Transform& second, PointI origin);
+
 }  // namespace emf

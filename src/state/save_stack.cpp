@@ -1,11 +1,88 @@
 #include "state/save_stack.h"
 
+#include "frame/host.h"
+#include "frame/input.h"
 #include "platform/heap.h"
+#include "state/mapping.h"
 
 namespace emf {
+namespace {
 
-void on_save_dc(FilterProc&) {}
-void on_restore_dc(FilterProc&) {}
+constexpr uint32_t kMaxDepth = 0xFFFF;
+
+// Makes room for one more entry, doubling the array; false when the heap has none.
+bool grow(StateFields& st) {
+    if (st.depth < st.capacity) return true;
+    uint32_t capacity = st.capacity == 0 ? 1 : st.capacity * 2;
+    if (capacity > kMaxDepth) capacity = kMaxDepth;
+    void* block = heap_realloc_zero(st.stack, size_t(capacity) * sizeof(SavedState));
+    if (!block) return false;
+    st.stack = static_cast<SavedState*>(block);
+    st.capacity = capacity;
+    return true;
+}
+
+}  // namespace
+
+void on_save_dc(FilterProc& p) {
+    StateFields& st = p.doc.state;
+    SaveData& s = p.save;
+    uint32_t at = p.doc.record_start;
+    // Entries are pushed in file order: a top entry at or after this record means the
+    // stretch is being read again and this record pushed already.
+    bool pushed_before = st.depth != 0 && st.stack[st.depth - 1].position >= at;
+    if (!pushed_before && st.depth < kMaxDepth) {
+        if (!grow(st)) {
+            report(p, HostError::NoBuffer);
+            release_after_failure(p);
+            return;
+        }
+        SavedState& e = st.stack[st.depth];
+        e = SavedState{};
+        e.level = s.save_level;
+        e.position = at;
+        e.window_origin = s.window_origin;
+        e.window_extent = s.window_extent;
+        e.viewport_origin = s.viewport_origin;
+        e.viewport_extent = s.viewport_extent;
+        e.world = s.world;
+        e.map_mode = s.map_mode;
+        e.text_colour = s.text_colour;
+        ++st.depth;
+    }
+    s.save_level = uint16_t(s.save_level + 1);
+}
+
+void on_restore_dc(FilterProc& p) {
+    attr_value(p, Attr::Clip, 0);
+    uint32_t at = p.doc.record_start;
+    int32_t relative = read_i32(p);
+    if (relative == 0) return;
+    set_output(p);
+    SaveData& s = p.save;
+    uint16_t target = relative < 0 ? uint16_t(uint32_t(s.save_level) + uint32_t(relative)) : uint16_t(relative);
+    const StateFields& st = p.doc.state;
+    const SavedState* found = nullptr;
+    for (uint32_t i = st.depth; i > 0 && !found; --i) {
+        const SavedState& e = st.stack[i - 1];
+        if (e.position < at && e.level == target) found = &e;
+    }
+    if (!found) {
+        s.save_level = target;
+        return;
+    }
+    s.window_origin = found->window_origin;
+    s.window_extent = found->window_extent;
+    s.viewport_origin = found->viewport_origin;
+    s.viewport_extent = found->viewport_extent;
+    s.world = found->world;
+    s.map_mode = found->map_mode;
+    s.text_colour = found->text_colour;
+    attr_value(p, Attr::TextColour, s.text_colour);
+    mapping_update(p, EMR_RESTOREDC);
+    s.save_level = target;
+}
+
 void release_save_stack(FilterProc& p) {
     heap_release(p.doc.state.stack);
     p.doc.state.depth = 0;
