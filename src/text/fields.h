@@ -6,7 +6,9 @@
 namespace emf {
 
 struct TextFields {
+    // One u16 unit per character read; held only while a text record is handled.
     uint16_t* chars;
+    // Units the buffer has room for.
     uint32_t capacity;
 };
 
