@@ -1,8 +1,182 @@
 #include "geometry/points.h"
 
-namespace emf {
+#include "frame/host.h"
+#include "frame/input.h"
+#include "platform/heap.h"
 
-void on_poly(FilterProc&) {}
-void on_poly_poly(FilterProc&) {}
+namespace emf {
+namespace {
+
+// List kinds of item 0x307.
+constexpr uint32_t kPolyline = 1;
+constexpr uint32_t kPolygon = 2;
+constexpr uint32_t kBezier = 3;
+constexpr uint32_t kPolylineTo = 7;
+constexpr uint32_t kBezierTo = 9;
+
+constexpr uint32_t kMaxSingleCount = 65535;
+
+// How a single-list record is sent: its list kind and the width of its points.
+struct ListForm {
+    uint32_t kind;
+    bool short_points;
+};
+
+ListForm list_form(uint32_t type) {
+    switch (type) {
+        case EMR_POLYBEZIER: return {kBezier, false};
+        case EMR_POLYGON: return {kPolygon, false};
+        case EMR_POLYLINE: return {kPolyline, false};
+        case EMR_POLYBEZIERTO: return {kBezierTo, false};
+        case EMR_POLYLINETO: return {kPolylineTo, false};
+        case EMR_POLYBEZIER16: return {kBezier, true};
+        case EMR_POLYGON16: return {kPolygon, true};
+        case EMR_POLYLINE16: return {kPolyline, true};
+        case EMR_POLYBEZIERTO16: return {kBezierTo, true};
+        default: return {kPolylineTo, true};
+    }
+}
+
+// How a multi-list record is sent: the kind of every sub-list and the width of its points.
+ListForm multi_form(uint32_t type) {
+    switch (type) {
+        case EMR_POLYPOLYLINE: return {kPolyline, false};
+        case EMR_POLYPOLYGON: return {kPolygon, false};
+        case EMR_POLYPOLYLINE16: return {kPolyline, true};
+        default: return {kPolygon, true};
+    }
+}
+
+void skip_bounds(FilterProc& p) {
+    for (int i = 0; i < 4; ++i) read_u32(p);
+}
+
+void release_multi(FilterProc& p) {
+    heap_release(p.doc.geometry.multi_counts);
+    heap_release(p.doc.geometry.multi_chunk);
+}
+
+// Takes the chunk buffer and reads the sub-list counts into an array that grows with
+// the counts really read, never past n_polys entries. False when memory ran out.
+bool read_counts(FilterProc& p, uint32_t n_polys, uint32_t& read) {
+    GeometryFields& g = p.doc.geometry;
+    constexpr uint32_t kFirstCapacity = 1024;
+    uint32_t capacity = n_polys < kFirstCapacity ? n_polys : kFirstCapacity;
+    g.multi_chunk = static_cast<PointI*>(heap_alloc_zero(sizeof(PointI) * kChunkPoints));
+    if (!g.multi_chunk) return false;
+    g.multi_counts = static_cast<uint32_t*>(heap_alloc_zero(sizeof(uint32_t) * (capacity ? capacity : 1)));
+    if (!g.multi_counts) return false;
+    InputBlock& in = input_of(p);
+    read = 0;
+    while (read < n_polys && !at_end(in)) {
+        if (read == capacity) {
+            uint32_t grown = capacity > n_polys / 2 ? n_polys : capacity * 2;
+            void* block = heap_realloc_zero(g.multi_counts, sizeof(uint32_t) * size_t(grown));
+            if (!block) return false;
+            g.multi_counts = static_cast<uint32_t*>(block);
+            capacity = grown;
+        }
+        g.multi_counts[read++] = read_u32(p);
+    }
+    return true;
+}
+
+// Reads count points into chunk and sends them in chunks of up to 128; returns the number sent.
+// With track set the current position follows the last point of each chunk.
+uint32_t stream_points(FilterProc& p, PointI* chunk, uint32_t count, bool short_points, bool track,
+                       uint16_t* sent_counter) {
+    InputBlock& in = input_of(p);
+    uint32_t sent = 0;
+    uint32_t j = 0;
+    while (sent + j < count && !at_end(in)) {
+        PointI& pt = chunk[j];
+        if (short_points) {
+            pt.x = read_i16(p);
+            pt.y = read_i16(p);
+        } else {
+            pt.x = read_i32(p);
+            pt.y = read_i32(p);
+        }
+        if (j == kChunkPoints - 1) {
+            emit_bytes(p, Item::Points, chunk, uint16_t(sizeof(PointI) * kChunkPoints));
+            if (track) p.save.current = chunk[j];
+            sent += kChunkPoints;
+            if (sent_counter) *sent_counter = uint16_t(sent);
+            j = 0;
+        } else {
+            ++j;
+        }
+    }
+    if (j != 0) {
+        emit_bytes(p, Item::Points, chunk, uint16_t(sizeof(PointI) * j));
+        if (track) p.save.current = chunk[j - 1];
+    }
+    return sent + j;
+}
+
+}  // namespace
+
+void on_poly(FilterProc& p) {
+    ListForm form = list_form(p.doc.record_type);
+    skip_bounds(p);
+    uint32_t cptl = read_u32(p);
+    if (int32_t(cptl) < 0 || cptl > kMaxSingleCount) {
+        report(p, HostError::BadData);
+        return;
+    }
+    p.save.point_count = uint16_t(cptl);
+    p.save.point_sent = 0;
+    emit(p, Item::PointsBegin, PointsBeginItem{form.kind, cptl});
+    bool track = form.kind == kPolylineTo || form.kind == kBezierTo;
+    stream_points(p, p.doc.geometry.points, cptl, form.short_points, track, &p.save.point_sent);
+    emit_none(p, Item::PointsEnd);
+    p.save.point_sent = 0;
+    set_output(p);
+}
+
+void on_poly_poly(FilterProc& p) {
+    ListForm form = multi_form(p.doc.record_type);
+    RectI bounds{read_i32(p), read_i32(p), read_i32(p), read_i32(p)};
+    uint32_t n_polys = read_u32(p);
+    uint32_t cptl = read_u32(p);
+    if (int32_t(n_polys) < 0 || int32_t(cptl) < 0) {
+        report(p, HostError::BadData);
+        return;
+    }
+    // The record must hold its header, its counts and its points.
+    uint64_t need = 32 + 4 * uint64_t(n_polys) + (form.short_points ? 4 : 8) * uint64_t(cptl);
+    if (need > p.doc.record_size) {
+        report(p, HostError::BadData);
+        return;
+    }
+    release_multi(p);
+    uint32_t counted = 0;
+    if (!read_counts(p, n_polys, counted)) {
+        release_multi(p);
+        fail_read(p);
+        report(p, HostError::NoBuffer);
+        return;
+    }
+    GeometryFields& g = p.doc.geometry;
+    emit(p, Item::GroupBegin, GroupItem{24, bounds.left, bounds.top, bounds.right, bounds.bottom, 0});
+    uint64_t total = 0;
+    for (uint32_t i = 0; i < counted; ++i) {
+        uint32_t count = g.multi_counts[i];
+        emit(p, Item::PointsBegin, PointsBeginItem{form.kind, count});
+        total += stream_points(p, g.multi_chunk, count, form.short_points, false, nullptr);
+        emit_none(p, Item::PointsEnd);
+        // Polylines are open: only polygons close their figures.
+        if (form.kind == kPolygon) emit_none(p, Item::CloseFigure);
+        if (total > cptl) {
+            release_multi(p);
+            report(p, HostError::BadData);
+            return;
+        }
+    }
+    emit_none(p, Item::GroupEnd);
+    emit(p, Item::DrawMode, DrawModeItem{form.kind == kPolygon ? 3u : 1u});
+    release_multi(p);
+    set_output(p);
+}
 
 }  // namespace emf
