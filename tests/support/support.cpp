@@ -1,0 +1,120 @@
+#include "support.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+
+#include "platform/heap.h"
+
+namespace emftest {
+
+const emfhost::ModuleApi& module() {
+    static const emfhost::ModuleApi api = [] {
+        emfhost::ModuleApi a;
+        a.GetRtns = &VwGetRtns;
+        a.GetInfo = &VwGetInfo;
+        a.AllocProc = &VwAllocProc;
+        a.FreeProc = &VwFreeProc;
+        a.LocalUp = &VwLocalUp;
+        a.LocalDown = &VwLocalDown;
+        a.SetSoRtn = &VwSetSoRtn;
+        a.SetUser = &VwSetUser;
+        a.StreamOpen = &VwStreamOpen;
+        a.StreamSection = &VwStreamSection;
+        a.StreamRead = &VwStreamRead;
+        a.StreamSeek = &VwStreamSeek;
+        a.StreamTell = &VwStreamTell;
+        a.StreamClose = &VwStreamClose;
+        a.GetData = &VwGetData;
+        a.SetData = &VwSetData;
+        a.DoSpecial = &VwDoSpecial;
+        a.Dummy = &SODummy;
+        a.GetSectionData = &VwGetSectionData;
+        a.SetSectionData = &VwSetSectionData;
+        a.StreamReadRecord = &VwStreamReadRecord;
+        a.SpecialRead = &EmfSpecialRead;
+        a.SpecialSeek = &EmfSpecialSeek;
+        a.SpecialTell = &EmfSpecialTell;
+        a.SpecialGetInfo = &EmfSpecialGetInfo;
+        a.SpecialClose = &EmfSpecialClose;
+        return a;
+    }();
+    return api;
+}
+
+RunResult convert(const std::vector<uint8_t>& file, const RunOptions& opts) {
+    MemoryFile f(file);
+    return emfhost::run_document(module(), f, opts);
+}
+
+std::string brief(const Call& c) {
+    std::string s = std::to_string(c.routine);
+    if (c.routine == EMF_RTN_ITEM || c.routine == EMF_RTN_ATTR) {
+        char code[8];
+        std::snprintf(code, sizeof(code), " %04X", c.args.empty() ? 0u : c.args[0] & 0xFFFFu);
+        s += code;
+        size_t words = (c.payload.size() + 3) / 4;
+        for (size_t i = 0; i < words; ++i) s += " " + std::to_string(int32_t(c.word(i)));
+        return s;
+    }
+    for (uint32_t a : c.args) s += " " + std::to_string(a);
+    if (c.routine == EMF_RTN_FONT_FACE) s += " " + c.text;
+    return s;
+}
+
+std::vector<std::string> trace_lines(const RunResult& r) {
+    std::vector<std::string> out;
+    for (size_t i = r.section_end; i < r.calls.size(); ++i)
+        if (r.calls[i].routine != EMF_RTN_BREAK) out.push_back(brief(r.calls[i]));
+    return out;
+}
+
+std::vector<std::string> trace_of(const std::vector<uint8_t>& file, const RunOptions& opts) {
+    return trace_lines(convert(file, opts));
+}
+
+std::vector<Call> preamble_calls(const RunResult& r) {
+    return std::vector<Call>(r.calls.begin(), r.calls.begin() + std::ptrdiff_t(r.section_end));
+}
+
+std::vector<Call> section_calls(const RunResult& r) {
+    return std::vector<Call>(r.calls.begin() + std::ptrdiff_t(r.section_end), r.calls.end());
+}
+
+std::vector<Call> calls_of(const RunResult& r, int routine, uint16_t code) {
+    std::vector<Call> out;
+    for (const Call& c : r.calls)
+        if (c.routine == routine && (code == 0 || c.code() == code)) out.push_back(c);
+    return out;
+}
+
+RunOptions with_exit(Exit e, RunOptions opts) {
+    opts.leaving_exit = e == Exit::Leaving;
+    return opts;
+}
+
+std::string exit_name(Exit e) { return e == Exit::Leaving ? "leaving" : "returning"; }
+
+int64_t heap_outstanding() { return emf::heap_test::outstanding(); }
+void heap_fail_nth(uint64_t n) { emf::heap_test::fail_nth(n); }
+
+std::string corpus_dir() {
+#ifdef EMF_CORPUS_DIR
+    std::error_code ec;
+    if (std::filesystem::is_directory(EMF_CORPUS_DIR, ec)) return EMF_CORPUS_DIR;
+#endif
+    return "";
+}
+
+std::vector<std::string> corpus_files(const std::string& sub) {
+    std::vector<std::string> out;
+    std::string dir = corpus_dir();
+    if (dir.empty()) return out;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(dir + "/" + sub, ec))
+        if (e.is_regular_file() && e.path().extension() == ".emf") out.push_back(e.path().string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+}  // namespace emftest
