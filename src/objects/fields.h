@@ -6,10 +6,28 @@
 
 namespace emf {
 
+// Links of one node in the chain of its handle (node numbers are index + 1; 0 is none):
+// the previous node of the same handle, a jump further back along the chain, the depth.
+struct ChainLink {
+    uint32_t prev, jump, depth;
+};
+
+// The last node of each handle: an open-addressed table, empty where last is 0.
+struct HandleSlot {
+    uint32_t handle;
+    uint32_t last;
+};
+struct HandleIndex {
+    HandleSlot* slots;
+    uint32_t capacity;
+    uint32_t count;
+};
+
 // One object table entry: handle index (0 = free) and the creation record's position.
 struct ObjectEntry {
     uint32_t handle;
     uint32_t position;
+    ChainLink link;
 };
 
 // The last pen attribute sent.
@@ -30,17 +48,29 @@ struct Palette {
     uint16_t count;
     uint16_t capacity;
     uint32_t* positions;
+    ChainLink link;
 };
 
 struct ObjectFields {
     ObjectEntry* table;
     uint32_t size;
     uint32_t capacity;
+    // Entries below used are taken, the rest are free (taken entries are never freed).
+    uint32_t used;
+    // Set when a registration broke the rising order of positions: searches then walk
+    // each chain entry by entry.
+    uint32_t unsorted;
+    // The last table entry of each handle.
+    HandleIndex handles;
+    // The 40-byte block of a monochrome pattern brush while routine 91 registers it.
+    uint8_t* pattern_block;
     PenState pen;
     BrushState brush;
     Palette* palettes;
     uint16_t palette_count;
     uint32_t palette_capacity;
+    // The last palette of each handle.
+    HandleIndex palette_handles;
     uint32_t colour_table_handle;
     uint32_t colour_table_count;
     uint32_t colour_table[256];

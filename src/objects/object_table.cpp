@@ -1,16 +1,171 @@
 #include "objects/object_table.h"
 
+#include "frame/host.h"
+#include "frame/input.h"
+#include "objects/brushes.h"
+#include "objects/fonts.h"
+#include "objects/handle_index.h"
+#include "objects/pens.h"
 #include "platform/heap.h"
 
 namespace emf {
+namespace {
 
-void on_create_object(FilterProc&) {}
-void on_select_object(FilterProc&) {}
-void select_object(FilterProc&, uint32_t, uint32_t, uint32_t) {}
+constexpr uint32_t kFirstGrowth = 16;
+
+// Stock objects: brushes go through routine 39, pens through routine 38.
+struct StockObject {
+    uint32_t handle;
+    bool pen;
+    uint32_t style, colour;
+};
+constexpr StockObject kStock[] = {
+    {0x80000000, false, EMF_BRUSH_SOLID, 0x00FFFFFF},  // WHITE_BRUSH
+    {0x80000001, false, EMF_BRUSH_SOLID, 0x00C0C0C0},  // LTGRAY_BRUSH
+    {0x80000002, false, EMF_BRUSH_SOLID, 0x00808080},  // GRAY_BRUSH
+    {0x80000003, false, EMF_BRUSH_SOLID, 0x00404040},  // DKGRAY_BRUSH
+    {0x80000004, false, EMF_BRUSH_SOLID, 0x00000000},  // BLACK_BRUSH
+    {0x80000005, false, EMF_BRUSH_NULL, 0x00FFFFFF},   // NULL_BRUSH
+    {0x80000006, true, 0, 0x00FFFFFF},                 // WHITE_PEN
+    {0x80000007, true, 0, 0x00000000},                 // BLACK_PEN
+    {0x80000008, true, 5, 0x00FFFFFF},                 // NULL_PEN
+};
+
+void select_stock(FilterProc& p, uint32_t handle) {
+    ObjectFields& o = p.doc.objects;
+    for (const StockObject& s : kStock) {
+        if (s.handle != handle) continue;
+        if (s.pen) {
+            o.pen = {s.style, 0, 0, s.colour};
+            emit(p, Item::StockPen, PenAttr{o.pen.style, o.pen.width_x, o.pen.width_y, o.pen.colour});
+        } else {
+            o.brush = {s.style, s.colour, 0};
+            attr(p, Attr::Brush, BrushAttr{o.brush.style, o.brush.colour, o.brush.hatch});
+        }
+        return;
+    }
+}
+
+// The section start clears every entry's handle behind the table's back: the taken
+// entries and the index then start afresh.
+void sync_with_table(ObjectFields& o) {
+    if (o.used == 0) return;
+    if (o.used <= o.size && o.table && o.table[o.used - 1].handle != 0) return;
+    o.used = 0;
+    o.unsorted = 0;
+    index_clear(o.handles);
+}
+
+// One more entry at the end of the table (free); false when the table cannot grow.
+bool grow_table(ObjectFields& o) {
+    if (o.size == UINT32_MAX) return false;
+    if (o.size == o.capacity) {
+        uint32_t capacity = o.capacity < kFirstGrowth ? kFirstGrowth : o.capacity * 2;
+        if (capacity <= o.capacity) capacity = UINT32_MAX;
+        void* grown = heap_realloc_zero(o.table, size_t(capacity) * sizeof(ObjectEntry));
+        if (!grown) return false;
+        o.table = static_cast<ObjectEntry*>(grown);
+        o.capacity = capacity;
+    }
+    o.table[o.size] = {};
+    ++o.size;
+    return true;
+}
+
+void fail_table(FilterProc& p) {
+    release_after_failure(p);
+    report(p, HostError::NoMemory);
+}
+
+// The last entry of handle whose creation record does not lie after test_position.
+uint32_t find_entry(const ObjectFields& o, uint32_t handle, uint32_t test_position) {
+    uint32_t last = index_find(o.handles, handle);
+    return chain_find(o.table, last, !o.unsorted, [&](uint32_t n) { return o.table[n - 1].position <= test_position; });
+}
+
+// What a table object turns into when it is selected, by the type of its creation record.
+enum class Kind : uint8_t { None, Pen, Brush, Pattern, Font };
+Kind kind_of(uint32_t type) {
+    switch (type) {
+        case EMR_CREATEPEN:
+        case EMR_EXTCREATEPEN: return Kind::Pen;
+        case EMR_CREATEBRUSHINDIRECT: return Kind::Brush;
+        case EMR_CREATEMONOBRUSH:
+        case EMR_CREATEDIBPATTERNBRUSHPT: return Kind::Pattern;
+        case EMR_EXTCREATEFONTINDIRECTW: return Kind::Font;
+        default: return Kind::None;
+    }
+}
+
+void select_table_object(FilterProc& p, uint32_t handle, uint32_t test_position) {
+    ObjectFields& o = p.doc.objects;
+    sync_with_table(o);
+    uint32_t n = find_entry(o, handle, test_position);
+    if (n == 0) {
+        o.brush.hatch = 0;
+        return;
+    }
+    uint32_t start = o.table[n - 1].position;
+    seek_to(p, start);
+    uint32_t type = read_u32(p) & 0xFFFF;
+    read_u32(p);  // nSize
+    // Pens and fonts leave the brush alone; every brush kind sets its third field itself.
+    switch (kind_of(type)) {
+        case Kind::Pen: select_pen(p, type); break;
+        case Kind::Font: select_font(p); break;
+        case Kind::Brush: select_brush(p); break;
+        case Kind::Pattern: select_pattern_brush(p, start); break;
+        case Kind::None: o.brush.hatch = 0; break;
+    }
+}
+
+}  // namespace
+
+void on_create_object(FilterProc& p) {
+    ObjectFields& o = p.doc.objects;
+    sync_with_table(o);
+    uint32_t start = p.doc.record_start;
+    uint32_t handle = read_u32(p);
+    // A record at or before the last taken entry was registered in an earlier pass over
+    // this stretch of the file; a free entry is not reason enough to record it again.
+    if (o.used > 0 && start - 4 <= o.table[o.used - 1].position) return;
+    if (o.used == o.size && !grow_table(o)) return fail_table(p);
+    ObjectEntry& e = o.table[o.used];
+    e.handle = handle;
+    e.position = start;
+    // Handle 0 leaves the entry free: the next registration takes it again.
+    if (handle == 0) return;
+    if (o.used > 0 && start <= o.table[o.used - 1].position) o.unsorted = 1;
+    uint32_t n = o.used + 1;
+    uint32_t prev = index_find(o.handles, handle);
+    if (!index_put(o.handles, handle, n)) return fail_table(p);
+    chain_append(o.table, n, prev);
+    o.used = n;
+}
+
+void on_select_object(FilterProc& p) {
+    uint32_t start = p.doc.record_start;
+    uint32_t handle = read_u32(p);
+    select_object(p, handle, start, tell(p));
+}
+
+void select_object(FilterProc& p, uint32_t handle, uint32_t test_position, uint32_t resume_position) {
+    if (handle == 0 || handle >= p.doc.objects.size)
+        select_stock(p, handle);
+    else
+        select_table_object(p, handle, test_position);
+    seek_to(p, resume_position);
+}
+
 void release_objects(FilterProc& p) {
-    heap_release(p.doc.objects.table);
-    p.doc.objects.size = 0;
-    p.doc.objects.capacity = 0;
+    ObjectFields& o = p.doc.objects;
+    heap_release(o.table);
+    heap_release(o.pattern_block);
+    index_release(o.handles);
+    o.size = 0;
+    o.capacity = 0;
+    o.used = 0;
+    o.unsorted = 0;
 }
 
 }  // namespace emf
