@@ -1,0 +1,214 @@
+#include "trace/sink.h"
+
+#include <cstdio>
+#include <utility>
+
+#include "emfilter/emfilter.h"
+
+namespace emfhost {
+
+CallView view_of(const Call& c, std::vector<uint64_t>& args) {
+    args.assign(c.args.begin(), c.args.end());
+    CallView v;
+    v.routine = c.routine;
+    v.args = args;
+    if (c.routine == EMF_RTN_FONT_FACE) {
+        v.data = std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(c.text.data()), c.text.size());
+    } else {
+        v.data = c.payload;
+    }
+    v.has_answer = c.routine == EMF_RTN_BREAK || c.routine == EMF_RTN_PATTERN;
+    v.answer = c.answer;
+    return v;
+}
+
+std::string text_line(const Description& d) {
+    std::string line = std::to_string(d.routine) + " " + d.routine_name;
+    if (d.has_code) {
+        char buf[16];
+        std::snprintf(buf, sizeof buf, " 0x%04X", d.code);
+        line += buf;
+        line += " " + (d.code_name.empty() ? std::string("unknown") : d.code_name);
+    }
+    for (const auto& [key, value] : d.fields) line += " " + key + "=" + to_text(value);
+    return line;
+}
+
+void TraceWriter::begin(const TraceBegin& b) {
+    for (TraceSink* s : sinks_) s->begin(b);
+}
+
+void TraceWriter::entry(const EntryResult& e) {
+    for (TraceSink* s : sinks_) s->entry(e);
+}
+
+void TraceWriter::call(const Call& c, const RecordSpan& record) {
+    std::vector<uint64_t> args;
+    CallView v = view_of(c, args);
+    v.charset = charset_;
+    TracedCall t;
+    t.seq = ++seq_;
+    t.raw = &c;
+    t.what = describe(v);
+    t.record = record;
+    if (c.routine == EMF_RTN_ERROR && record.first >= 0) {
+        if (record.first == record.last) {
+            t.what.fields.emplace_back("record_at", Value::integer(record.first));
+            t.what.fields.emplace_back("record", Value::name(record_name(record.first_type)));
+        } else {
+            t.what.fields.emplace_back("records_from", Value::integer(record.first));
+            t.what.fields.emplace_back("records_to", Value::integer(record.last));
+            t.what.fields.emplace_back("last_record", Value::name(record_name(record.last_type)));
+        }
+    }
+    if (c.routine == EMF_RTN_CHARSET && !c.args.empty()) charset_ = c.args[0];
+    for (TraceSink* s : sinks_) s->call(t);
+}
+
+void TraceWriter::end(const TraceEnd& e) {
+    for (TraceSink* s : sinks_) s->end(e);
+}
+
+namespace {
+
+std::string entry_text(const EntryResult& e) {
+    std::string line = "# " + e.entry;
+    if (e.read) line += " " + std::to_string(e.read);
+    line += e.status < 0 ? std::string(" left by the error exit") : " -> " + std::to_string(e.status);
+    if (e.resume_at >= 0) line += ", resumes at " + std::to_string(e.resume_at);
+    return line;
+}
+
+class TextSink : public TraceSink {
+public:
+    explicit TextSink(std::ostream& out) : out_(out) {}
+    void begin(const TraceBegin& b) override { out_ << "# trace of " << b.file << " (" << b.file_size << " bytes)\n"; }
+    void entry(const EntryResult& e) override { out_ << entry_text(e) << '\n'; }
+    void call(const TracedCall& c) override { out_ << text_line(c.what) << '\n'; }
+    void end(const TraceEnd& e) override {
+        out_ << "# end: " << e.calls << " calls, " << e.errors << " errors, " << e.reads << " reads, "
+             << (e.reached_eof ? "EMR_EOF reached" : "EMR_EOF not reached") << '\n';
+    }
+
+private:
+    std::ostream& out_;
+};
+
+class JsonSink : public TraceSink {
+public:
+    explicit JsonSink(std::ostream& out) : out_(out) {}
+    void begin(const TraceBegin& b) override {
+        out_ << "{\"type\":\"begin\",\"file\":" << json_string(b.file) << ",\"size\":" << b.file_size << "}\n";
+    }
+    void entry(const EntryResult& e) override {
+        out_ << "{\"type\":\"entry\",\"entry\":" << json_string(e.entry);
+        if (e.read) out_ << ",\"read\":" << e.read;
+        if (e.status < 0) out_ << ",\"left\":true";
+        else out_ << ",\"status\":" << e.status;
+        if (e.resume_at >= 0) out_ << ",\"resume_at\":" << e.resume_at;
+        out_ << "}\n";
+    }
+    void call(const TracedCall& c) override {
+        const Description& d = c.what;
+        out_ << "{\"type\":\"call\",\"seq\":" << c.seq << ",\"routine\":" << d.routine
+             << ",\"name\":" << json_string(d.routine_name);
+        if (d.has_code) {
+            char buf[16];
+            std::snprintf(buf, sizeof buf, "0x%04X", d.code);
+            out_ << ",\"code\":" << json_string(buf) << ",\"code_name\":" << json_string(d.code_name);
+        }
+        out_ << ",\"fields\":{";
+        for (size_t i = 0; i < d.fields.size(); ++i) {
+            if (i) out_ << ',';
+            out_ << json_string(d.fields[i].first) << ':' << to_json(d.fields[i].second);
+        }
+        out_ << "}}\n";
+    }
+    void end(const TraceEnd& e) override {
+        out_ << "{\"type\":\"end\",\"calls\":" << e.calls << ",\"errors\":" << e.errors << ",\"reads\":" << e.reads
+             << ",\"reached_eof\":" << (e.reached_eof ? "true" : "false") << "}\n";
+    }
+
+private:
+    std::ostream& out_;
+};
+
+class SummarySink : public TraceSink {
+public:
+    SummarySink(std::ostream& out, bool json) : out_(out), json_(json) {}
+    void begin(const TraceBegin& b) override { begin_ = b; }
+    void entry(const EntryResult& e) override {
+        if (e.entry == "VwStreamOpen") open_status_ = e.status;
+    }
+    void call(const TracedCall& c) override {
+        const Description& d = c.what;
+        std::string key = std::to_string(d.routine) + " " + d.routine_name;
+        if (d.has_code) {
+            char buf[16];
+            std::snprintf(buf, sizeof buf, " 0x%04X", d.code);
+            key += buf;
+            key += " " + (d.code_name.empty() ? std::string("unknown") : d.code_name);
+        }
+        auto& slot = counts_[{d.routine, d.has_code ? d.code : 0}];
+        slot.first = key;
+        ++slot.second;
+        if (d.routine == EMF_RTN_ERROR && c.raw && !c.raw->args.empty()) ++error_codes_[c.raw->args[0]];
+    }
+    void end(const TraceEnd& e) override {
+        if (json_) {
+            out_ << "{\"type\":\"summary\",\"file\":" << json_string(begin_.file) << ",\"size\":" << begin_.file_size
+                 << ",\"open_status\":" << open_status_ << ",\"calls\":" << e.calls << ",\"reads\":" << e.reads
+                 << ",\"records\":" << e.records << ",\"records_with_output\":" << e.records_with_output
+                 << ",\"reached_eof\":" << (e.reached_eof ? "true" : "false") << ",\"errors\":{";
+            bool first = true;
+            for (const auto& [code, n] : error_codes_) {
+                out_ << (first ? "" : ",") << json_string(std::to_string(code)) << ':' << n;
+                first = false;
+            }
+            out_ << "},\"counts\":{";
+            first = true;
+            for (const auto& [k, v] : counts_) {
+                out_ << (first ? "" : ",") << json_string(v.first) << ':' << v.second;
+                first = false;
+            }
+            char buf[32];
+            std::snprintf(buf, sizeof buf, "%.6f", e.seconds);
+            out_ << "},\"seconds\":" << buf << "}\n";
+            return;
+        }
+        out_ << "file: " << begin_.file << " (" << begin_.file_size << " bytes)\n";
+        out_ << "open status: " << open_status_ << "\n";
+        out_ << "records: " << e.records << " in the file, " << e.records_with_output << " with output\n";
+        out_ << "reads: " << e.reads << (e.reached_eof ? ", EMR_EOF reached" : ", EMR_EOF not reached") << "\n";
+        out_ << "calls: " << e.calls << "\n";
+        for (const auto& [k, v] : counts_) {
+            char buf[24];
+            std::snprintf(buf, sizeof buf, "%10llu  ", static_cast<unsigned long long>(v.second));
+            out_ << buf << v.first << "\n";
+        }
+        out_ << "errors: " << e.errors;
+        for (const auto& [code, n] : error_codes_) out_ << "  " << code << " (" << error_meaning(code) << ") x" << n;
+        out_ << "\n";
+        char buf[48];
+        std::snprintf(buf, sizeof buf, "time: %.3f ms\n", e.seconds * 1000.0);
+        out_ << buf;
+    }
+
+private:
+    std::ostream& out_;
+    bool json_;
+    TraceBegin begin_;
+    int32_t open_status_ = -1;
+    std::map<std::pair<int, uint16_t>, std::pair<std::string, uint64_t>> counts_;
+    std::map<uint32_t, uint64_t> error_codes_;
+};
+
+}  // namespace
+
+std::unique_ptr<TraceSink> make_text_sink(std::ostream& out) { return std::make_unique<TextSink>(out); }
+std::unique_ptr<TraceSink> make_json_sink(std::ostream& out) { return std::make_unique<JsonSink>(out); }
+std::unique_ptr<TraceSink> make_summary_sink(std::ostream& out, bool json) {
+    return std::make_unique<SummarySink>(out, json);
+}
+
+}  // namespace emfhost

@@ -1,0 +1,109 @@
+#pragma once
+// Trace outputs as plug-ins behind one small interface: a text sink (one line per host
+// call), a JSON Lines sink (one object per line) and a summary sink (counts). A
+// TraceWriter decodes each call once and hands the description to every sink.
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "recorder.h"
+#include "trace/describe.h"
+
+namespace emfhost {
+
+// What is traced.
+struct TraceBegin {
+    std::string file;
+    uint64_t file_size = 0;
+};
+
+// The result of one entry point of the host sequence.
+struct EntryResult {
+    // "VwStreamOpen", "VwStreamSection", "VwStreamRead".
+    std::string entry;
+    // 1-based count of the reads; 0 for the other entry points.
+    uint32_t read = 0;
+    // The status returned, or -1 when routine 20 left by longjmp.
+    int32_t status = 0;
+    // Where the next read resumes (reads only), or -1 when not known.
+    int64_t resume_at = -1;
+};
+
+// Where the record of a call lies, when the tool could find it.
+struct RecordSpan {
+    // First and last record start of the stretch the call came from (-1: unknown).
+    int64_t first = -1, last = -1;
+    uint32_t first_type = 0, last_type = 0;
+};
+
+// Totals at the end of a trace.
+struct TraceEnd {
+    uint64_t calls = 0;
+    uint64_t errors = 0;
+    uint64_t reads = 0;
+    // Records in the file up to EMR_EOF by a walk of the record headers.
+    uint64_t records = 0;
+    // Records after which the module asked whether to stop.
+    uint64_t records_with_output = 0;
+    bool reached_eof = false;
+    double seconds = 0;
+};
+
+// One decoded call as the sinks receive it.
+struct TracedCall {
+    uint64_t seq = 0;
+    const Call* raw = nullptr;
+    Description what;
+    RecordSpan record;
+};
+
+// A trace output.
+class TraceSink {
+public:
+    virtual ~TraceSink() = default;
+    // Before the first call.
+    virtual void begin(const TraceBegin& b) = 0;
+    // After an entry point returned.
+    virtual void entry(const EntryResult& e) = 0;
+    // One host call.
+    virtual void call(const TracedCall& c) = 0;
+    // After the last call.
+    virtual void end(const TraceEnd& e) = 0;
+};
+
+// One line per call: "<routine> <name>[ <code> <code name>] field=value ...".
+std::unique_ptr<TraceSink> make_text_sink(std::ostream& out);
+// One JSON object per line, of type "begin", "entry", "call" and "end".
+std::unique_ptr<TraceSink> make_json_sink(std::ostream& out);
+// Counts per routine and code, errors, records and time, written at the end (text or JSON).
+std::unique_ptr<TraceSink> make_summary_sink(std::ostream& out, bool json);
+
+// The text form of one described call (what the text sink prints for it).
+std::string text_line(const Description& d);
+
+// Decodes calls once, keeps the character set of routine 90, and feeds every sink.
+class TraceWriter {
+public:
+    // Adds a sink (not owned).
+    void add(TraceSink* sink) { sinks_.push_back(sink); }
+    void begin(const TraceBegin& b);
+    void entry(const EntryResult& e);
+    // One call; record tells where its record lies (errors), when known.
+    void call(const Call& c, const RecordSpan& record = {});
+    void end(const TraceEnd& e);
+
+private:
+    std::vector<TraceSink*> sinks_;
+    uint64_t seq_ = 0;
+    uint32_t charset_ = 0;
+};
+
+// The decoder's view of a recorded call; args receives the widened arguments.
+CallView view_of(const Call& c, std::vector<uint64_t>& args);
+
+}  // namespace emfhost
