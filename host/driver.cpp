@@ -136,8 +136,10 @@ RunResult run_document(const ModuleApi& api, HostFileBase& file, const RunOption
         s.finish();
         res.file_handed_back = s.file_handed_back;
         res.left_by_longjmp = rec.left_by_longjmp;
-        for (const Call& c : rec.calls)
+        for (const Call& c : rec.calls) {
             if (c.routine == EMF_RTN_BREAK && !c.args.empty() && c.args[0] == EMF_BREAK_EOF) res.reached_eof = true;
+            if (!c.user_ok) ++res.foreign_user_pairs;
+        }
         res.errors = std::move(rec.errors);
         res.calls = std::move(rec.calls);
     }

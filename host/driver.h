@@ -72,6 +72,8 @@ struct RunResult {
     std::array<uint8_t, EMF_FILEINFO_SIZE> file_info{};
     // VwLocalDown handed back the host file that was given to VwLocalUp.
     bool file_handed_back = false;
+    // Calls whose user pair was not the one given to VwSetUser.
+    size_t foreign_user_pairs = 0;
     // Host file operations during the conversion.
     FileCounts file_counts;
     uint64_t host_reads = 0, host_seeks = 0, host_tells = 0;

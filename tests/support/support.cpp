@@ -42,9 +42,30 @@ const emfhost::ModuleApi& module() {
     return api;
 }
 
+namespace {
+
+// What every conversion must keep to, whatever the file: the user pair on every call, a
+// null payload exactly for size 0, and no heap block left behind.
+void check_conversion(const RunResult& r, int64_t leaked) {
+    EXPECT_EQ(r.foreign_user_pairs, 0u) << "host routine calls with a foreign user pair";
+    for (size_t i = 0; i < r.calls.size(); ++i) {
+        const Call& c = r.calls[i];
+        if (c.routine != EMF_RTN_ITEM && c.routine != EMF_RTN_ATTR) continue;
+        bool empty = c.args.size() > 1 && c.args[1] == 0;
+        EXPECT_EQ(c.null_payload, empty) << "call " << i << " (" << brief(c) << "): payload "
+                                         << (c.null_payload ? "null with a size" : "not null with size 0");
+    }
+    EXPECT_EQ(leaked, 0) << "heap blocks of the module left after VwFreeProc";
+}
+
+}  // namespace
+
 RunResult convert(const std::vector<uint8_t>& file, const RunOptions& opts) {
     MemoryFile f(file);
-    return emfhost::run_document(module(), f, opts);
+    int64_t before = heap_outstanding();
+    RunResult r = emfhost::run_document(module(), f, opts);
+    check_conversion(r, heap_outstanding() - before);
+    return r;
 }
 
 std::string brief(const Call& c) {
