@@ -1,18 +1,162 @@
 #include "objects/palettes.h"
 
+#include "frame/host.h"
+#include "frame/input.h"
+#include "objects/handle_index.h"
 #include "platform/heap.h"
 
 namespace emf {
+namespace {
 
-void on_select_palette(FilterProc&) {}
-void on_create_palette(FilterProc&) {}
-void on_set_palette_entries(FilterProc&) {}
-void on_resize_palette(FilterProc&) {}
+constexpr uint16_t kPositionStep = 10;
+constexpr uint32_t kFirstListCapacity = 8;
+constexpr uint32_t kMostPalettes = 0xFFFF;
+constexpr uint32_t kTableEntries = 256;
+
+// Positions are compared as signed 32-bit values.
+constexpr bool before(uint32_t a, uint32_t b) { return int32_t(a) < int32_t(b); }
+
+void fail_memory(FilterProc& p, bool release) {
+    if (release)
+        release_after_failure(p);
+    else
+        fail_read(p);
+    report(p, HostError::NoMemory);
+}
+
+// One palette entry: peRed, peGreen, peBlue, peFlags (not used). Past the end of the input
+// every byte reads as 0xFF, so the entry is white without a read.
+uint32_t read_entry(FilterProc& p) {
+    if (at_end(input_of(p))) return 0x00FFFFFF;
+    uint32_t r = read_u8_silent(p);
+    uint32_t g = read_u8_silent(p);
+    uint32_t b = read_u8_silent(p);
+    read_u8_silent(p);
+    return r | (g << 8) | (b << 16);
+}
+
+// The palette a change record names (the last one created with its handle), or null.
+Palette* palette_of(ObjectFields& o, uint32_t handle) {
+    uint32_t n = index_find(o.palette_handles, handle);
+    return n == 0 ? nullptr : &o.palettes[n - 1];
+}
+
+// Room for one more palette; false when the list cannot grow.
+bool reserve_palette(ObjectFields& o) {
+    if (o.palette_count < o.palette_capacity) return true;
+    uint32_t capacity = o.palette_capacity == 0 ? kFirstListCapacity : o.palette_capacity * 2;
+    if (capacity > kMostPalettes) capacity = kMostPalettes;
+    void* grown = heap_realloc_zero(o.palettes, size_t(capacity) * sizeof(Palette));
+    if (!grown) return false;
+    o.palettes = static_cast<Palette*>(grown);
+    o.palette_capacity = capacity;
+    return true;
+}
+
+// EMR_SETPALETTEENTRIES and EMR_RESIZEPALETTE: the record's position joins its palette.
+void record_change(FilterProc& p) {
+    ObjectFields& o = p.doc.objects;
+    uint32_t s = p.doc.record_start;
+    Palette* pal = palette_of(o, read_u32(p));
+    if (!pal) return;
+    if (before(s, pal->positions[0]) || !before(pal->positions[pal->count - 1], s)) return;
+    if (pal->count == pal->capacity) {
+        // The 16-bit counters hold no more: further records of this palette are not recorded.
+        if (uint32_t(pal->capacity) + kPositionStep > 0xFFFF) return;
+        uint16_t capacity = uint16_t(pal->capacity + kPositionStep);
+        void* grown = heap_realloc_zero(pal->positions, size_t(capacity) * sizeof(uint32_t));
+        if (!grown) return fail_memory(p, false);
+        pal->positions = static_cast<uint32_t*>(grown);
+        pal->capacity = capacity;
+    }
+    pal->positions[pal->count++] = s;
+}
+
+// Applies the EMR_SETPALETTEENTRIES or EMR_RESIZEPALETTE at position to the colour table.
+void apply_change(FilterProc& p, uint32_t position) {
+    ObjectFields& o = p.doc.objects;
+    seek_to(p, position);
+    uint32_t type = read_u32(p);
+    read_u32(p);  // nSize
+    if (type == EMR_SETPALETTEENTRIES) {
+        read_u32(p);  // ihPal
+        uint32_t first = read_u32(p);
+        uint32_t count = read_u32(p);
+        // Both ends are 16-bit signed values; entries at negative indexes are read and skipped.
+        int32_t i = int16_t(uint16_t(first));
+        int32_t end = int16_t(uint16_t(first + count));
+        for (; i < end && i < int32_t(kTableEntries); ++i) {
+            uint32_t entry = read_entry(p);
+            if (i >= 0) o.colour_table[i] = entry;
+        }
+    } else if (type == EMR_RESIZEPALETTE) {
+        read_u32(p);  // ihPal
+        uint32_t n = read_u32(p);
+        if (n > kTableEntries) n = kTableEntries;
+        for (; o.colour_table_count < n; ++o.colour_table_count) o.colour_table[o.colour_table_count] = 0;
+    }
+}
+
+}  // namespace
+
+void on_create_palette(FilterProc& p) {
+    ObjectFields& o = p.doc.objects;
+    uint32_t at = p.doc.record_start + 8;
+    if (o.palette_count > 0 && !before(o.palettes[o.palette_count - 1].positions[0], at)) return;
+    // The 16-bit count holds no more palettes.
+    if (o.palette_count == kMostPalettes) return;
+    uint32_t handle = read_u32(p);
+    if (!reserve_palette(o)) return fail_memory(p, o.palettes != nullptr);
+    auto* positions = static_cast<uint32_t*>(heap_alloc_zero(kPositionStep * sizeof(uint32_t)));
+    if (!positions) return fail_memory(p, false);
+    uint32_t n = uint32_t(o.palette_count) + 1;
+    uint32_t prev = index_find(o.palette_handles, handle);
+    if (!index_put(o.palette_handles, handle, n)) {
+        heap_free(positions);
+        return fail_memory(p, true);
+    }
+    Palette& pal = o.palettes[n - 1];
+    pal = {handle, 1, kPositionStep, positions, {}};
+    positions[0] = at;
+    chain_append(o.palettes, n, prev);
+    o.palette_count = uint16_t(n);
+}
+
+void on_set_palette_entries(FilterProc& p) { record_change(p); }
+void on_resize_palette(FilterProc& p) { record_change(p); }
+
+void on_select_palette(FilterProc& p) {
+    ObjectFields& o = p.doc.objects;
+    uint32_t start = p.doc.record_start;
+    uint32_t at = start + 8;
+    uint32_t handle = read_u32(p);
+    if (handle == 0 || handle > o.size) return;
+    // Palettes are recorded in rising order of position, so every chain falls.
+    uint32_t n = chain_find(o.palettes, index_find(o.palette_handles, handle), true,
+                            [&](uint32_t i) { return before(o.palettes[i - 1].positions[0], at); });
+    if (n == 0) return;
+    const Palette& pal = o.palettes[n - 1];
+
+    seek_to(p, pal.positions[0]);
+    read_u32(p);  // ihPal
+    read_u16(p);  // palVersion
+    uint32_t entries = read_u16(p);
+    o.colour_table_handle = handle;
+    o.colour_table_count = entries > kTableEntries ? kTableEntries : entries;
+    for (uint32_t i = 0; i < o.colour_table_count; ++i) o.colour_table[i] = read_entry(p);
+    for (uint32_t k = 1; k < pal.count; ++k) {
+        if (before(at, pal.positions[k])) break;
+        apply_change(p, pal.positions[k]);
+    }
+    seek_to(p, start + p.doc.record_size);
+}
+
 void release_palettes(FilterProc& p) {
     ObjectFields& o = p.doc.objects;
     if (o.palettes)
         for (uint32_t i = 0; i < o.palette_count; ++i) heap_release(o.palettes[i].positions);
     heap_release(o.palettes);
+    index_release(o.palette_handles);
     o.palette_count = 0;
     o.palette_capacity = 0;
 }
