@@ -743,9 +743,12 @@ Description describe(const CallView& c) {
         if (fixed_size(c, EMF_PATTERN_BLOCK_SIZE, f)) describe_pattern_block(b, f);
         if (c.has_answer) f.emplace_back("id", Value::integer(c.answer));
         break;
-    case EMF_RTN_IMAGE_TAIL:
-        if (!c.data.empty()) f.emplace_back("tail", raw_bytes(c.data));
+    case EMF_RTN_IMAGE_TAIL: {
+        bool any = false;
+        for (uint8_t ch : c.data) any = any || ch != 0;
+        if (!c.data.empty()) f.emplace_back("tail", any ? raw_bytes(c.data) : Value::name("zeros"));
         break;
+    }
     case EMF_RTN_TAGGED: {
         uint32_t tag = uint32_t(arg(c, 0)), kind = uint32_t(arg(c, 1));
         uint32_t v1 = uint32_t(arg(c, 2)), v2 = uint32_t(arg(c, 3));

@@ -1,0 +1,24 @@
+#pragma once
+// The subcommands of the emfilter tool. Each takes the arguments after its name and
+// returns the process exit status.
+
+#include <string>
+
+// Exit statuses shared by the subcommands.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitErrors = 1;
+inline constexpr int kExitUsage = 2;
+inline constexpr int kExitNotEmf = 3;
+inline constexpr int kExitUnreadable = 4;
+
+// emfilter trace: converts a file and prints one line per host call.
+int run_trace(int argc, char** argv);
+// emfilter info: the module's VwGetInfo answers and its entry table.
+int run_info(int argc, char** argv);
+// emfilter images: the embedded images of a file.
+int run_images(int argc, char** argv);
+
+// The module to load: the explicit path when given, else EMFILTER_MODULE, else
+// libemfilter.so beside the tool, else in the library folder of an installed tool.
+// Sets error and returns "" when none exists.
+std::string find_module(const std::string& explicit_path, std::string& error);
