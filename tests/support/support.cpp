@@ -114,6 +114,11 @@ RunOptions with_exit(Exit e, RunOptions opts) {
     return opts;
 }
 
+RunOptions break_every(uint32_t n, RunOptions opts) {
+    opts.break_every = n;
+    return opts;
+}
+
 std::string exit_name(Exit e) { return e == Exit::Leaving ? "leaving" : "returning"; }
 
 int64_t heap_outstanding() { return emf::heap_test::outstanding(); }

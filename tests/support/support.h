@@ -26,7 +26,9 @@ namespace emftest {
 
 using emfhost::Call;
 using emfhost::HostSession;
+using emfhost::FileOptions;
 using emfhost::MemoryFile;
+using emfhost::Recorder;
 using emfhost::RunOptions;
 using emfhost::RunResult;
 
@@ -52,6 +54,8 @@ std::vector<Call> calls_of(const RunResult& r, int routine, uint16_t code = 0);
 enum class Exit { Returning, Leaving };
 // Options with the error exit set.
 RunOptions with_exit(Exit e, RunOptions opts = {});
+// Options with routine 5 answering stop at every nth code-10 question.
+RunOptions break_every(uint32_t n, RunOptions opts = {});
 // Both exits, for ::testing::Values / ::testing::Combine.
 inline auto both_exits() { return ::testing::Values(Exit::Returning, Exit::Leaving); }
 // "returning" or "leaving", for test names.
