@@ -61,3 +61,5 @@ if(EMFILTER_TESTS AND NOT EMFILTER_SANITIZE)
                    ${CMAKE_BINARY_DIR}/install-check)
   set_tests_properties(install_consumer PROPERTIES TIMEOUT 300 RESOURCE_LOCK install_consumer)
 endif()
+
+include(${CMAKE_CURRENT_SOURCE_DIR}/cmake/checks.cmake)

@@ -66,7 +66,7 @@ Value Value::array() {
     return r;
 }
 Value& Value::add(std::string key, Value v) {
-    members.emplace_back(std::move(key), std::move(v));
+    members.push_back(Member{std::move(key), std::move(v)});
     return *this;
 }
 Value& Value::push(Value v) {
@@ -827,7 +827,7 @@ std::string to_text(const Value& v) {
         std::string out = "{";
         for (size_t i = 0; i < v.members.size(); ++i) {
             if (i) out += ' ';
-            out += v.members[i].first + "=" + to_text(v.members[i].second);
+            out += v.members[i].key + "=" + to_text(v.members[i].value);
         }
         return out + "}";
     }
@@ -880,7 +880,7 @@ std::string to_json(const Value& v) {
         std::string out = "{";
         for (size_t i = 0; i < v.members.size(); ++i) {
             if (i) out += ',';
-            out += json_string(v.members[i].first) + ":" + to_json(v.members[i].second);
+            out += json_string(v.members[i].key) + ":" + to_json(v.members[i].value);
         }
         return out + "}";
     }

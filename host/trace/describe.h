@@ -10,6 +10,8 @@
 
 namespace emfhost {
 
+struct Member;
+
 // One decoded value. Text forms are fixed, so traces diff cleanly.
 struct Value {
     enum class Kind {
@@ -26,7 +28,7 @@ struct Value {
     Kind kind = Kind::Int;
     int64_t n[4] = {0, 0, 0, 0};
     std::string s;
-    std::vector<std::pair<std::string, Value>> members;
+    std::vector<Member> members;
     std::vector<Value> items;
 
     // Constructors of each kind.
@@ -43,6 +45,12 @@ struct Value {
     Value& add(std::string key, Value v);
     // Appends an item (Array) and returns this value.
     Value& push(Value v);
+};
+
+// A named member of an Object value.
+struct Member {
+    std::string key;
+    Value value;
 };
 
 // A host call as the decoders see it: routine ID, the arguments before the user pair,

@@ -1,0 +1,27 @@
+# Checks that run under ctest besides the unit tests: the replay of saved fuzz inputs
+# (fuzz/crashers/*.emf, without libFuzzer) and the wiring of the tool's tests.
+
+if(TARGET emfhost AND TARGET emf_entry)
+  add_executable(emf_fuzz_replay fuzz/replay.cpp fuzz/fuzz_read.cpp fuzz/fuzz_savedata.cpp fuzz/harness.cpp)
+  target_include_directories(emf_fuzz_replay PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/fuzz)
+  target_compile_definitions(emf_fuzz_replay PRIVATE EMF_FUZZ_REPLAY)
+  target_link_libraries(emf_fuzz_replay PRIVATE emfhost "$<LINK_LIBRARY:WHOLE_ARCHIVE,emf_entry>")
+  emf_target_options(emf_fuzz_replay)
+
+  if(EMFILTER_TESTS)
+    file(GLOB EMF_CRASHERS CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/crashers/*.emf)
+    foreach(crasher ${EMF_CRASHERS})
+      get_filename_component(name ${crasher} NAME_WE)
+      add_test(NAME crasher_${name} COMMAND emf_fuzz_replay ${crasher})
+      set_tests_properties(crasher_${name} PROPERTIES TIMEOUT 60)
+    endforeach()
+  endif()
+endif()
+
+# The tool's tests run the built tool and the sample generator.
+if(TARGET test_tool AND TARGET emfilter_tool)
+  target_compile_definitions(test_tool PRIVATE EMFILTER_TOOL_PATH="$<TARGET_FILE:emfilter_tool>"
+                                               EMFILTER_SAMPLE_MAKER="$<TARGET_FILE:emfilter-make-sample>"
+                                               EMFILTER_MODULE_FILE="$<TARGET_FILE:emfilter>")
+  add_dependencies(test_tool emfilter_tool emfilter-make-sample emfilter)
+endif()

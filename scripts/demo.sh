@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Sets up, builds, writes the project's own sample picture and traces it with the tool.
+# The build folder is build/ (or $EMFILTER_BUILD_DIR).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${EMFILTER_BUILD_DIR:-build}
+
+bash scripts/setup.sh
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" --target emfilter_tool emfilter-make-sample -- -j"$(nproc)"
+"$build"/emfilter-make-sample "$build"/sample.emf
+"$build"/emfilter trace "$build"/sample.emf
