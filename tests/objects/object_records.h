@@ -54,6 +54,8 @@ struct Pattern {
     int32_t width = 8, height = 8;
     std::vector<uint32_t> colours{0x00000000, 0x00FFFFFF};  // RGBQUAD words: 0x00RRGGBB
     std::vector<uint32_t> rows{0, 1, 2, 3, 4, 5, 6, 7};
+    // When non-zero, offBits as written (the bits stay where they are).
+    uint32_t forged_off_bits = 0;
 };
 
 struct PatternLayout {
@@ -68,7 +70,8 @@ inline PatternLayout layout_of(const Pattern& pt) {
 
 inline void create_pattern(EmfBuilder& b, uint32_t ih, const Pattern& pt) {
     PatternLayout l = layout_of(pt);
-    b.record(pt.type).u32(ih).u32(pt.usage).u32(l.off_bmi).u32(l.cb_bmi).u32(l.off_bits).u32(l.cb_bits);
+    uint32_t off_bits = pt.forged_off_bits ? pt.forged_off_bits : l.off_bits;
+    b.record(pt.type).u32(ih).u32(pt.usage).u32(l.off_bmi).u32(l.cb_bmi).u32(off_bits).u32(l.cb_bits);
     b.u32(40).i32(pt.width).i32(pt.height).u16(1).u16(pt.bit_count).u32(0).u32(0).i32(0).i32(0).u32(0).u32(0);
     if (pt.bit_count == 1) {
         for (uint32_t c : pt.colours) b.u32(c);

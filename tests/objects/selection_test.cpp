@@ -228,3 +228,41 @@ TEST(Fonts, SelectionFillsTheFontDescription) {
 }
 
 }  // namespace
+
+namespace {
+
+// The transforms in a save area given back by the host may hold any bytes.
+TEST(Pens, UntrustedTransformRatiosDoNotFault) {
+    struct RatioCase {
+        uint32_t m11;
+        const char* want;
+    };
+    const RatioCase cases[] = {
+        {0x00050000, "39 0101 0 7 7 0"},  // denominator 0: the width is kept
+        {0x80008000, "39 0101 0 7 7 0"},  // -32768 / -32768
+        {0x7FFF0001, "39 0101 0 229369 229369 0"},
+        {0xFFFF0001, "39 0101 0 7 7 0"},  // mirrored
+    };
+    for (const RatioCase& c : cases) {
+        emftest::EmfBuilder b;
+        objtest::create_pen(b, 1, 0, 7, 3, 0);
+        objtest::select(b, 1);
+        emftest::MemoryFile file(b.bytes());
+        emftest::HostSession s(emftest::module(), file, {});
+        ASSERT_EQ(s.open(), EMF_STATUS_OK);
+        ASSERT_EQ(s.section(), EMF_STATUS_OK);
+        auto save = s.get_data();
+        // World transform at offset 8: flags, then eM11 at 20 bytes into it.
+        save[8] = 0x10;
+        for (int i = 0; i < 4; ++i) save[28 + i] = uint8_t(c.m11 >> (8 * i));
+        s.set_data(save);
+        size_t before = s.recorder.calls.size();
+        ASSERT_EQ(s.read(), EMF_STATUS_OK);
+        std::vector<std::string> pens;
+        for (size_t i = before; i < s.recorder.calls.size(); ++i)
+            if (s.recorder.calls[i].code() == EMF_ATTR_PEN) pens.push_back(emftest::brief(s.recorder.calls[i]));
+        EXPECT_EQ(pens, std::vector<std::string>{c.want}) << std::hex << c.m11;
+    }
+}
+
+}  // namespace
