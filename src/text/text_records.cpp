@@ -49,8 +49,7 @@ bool reserve_chars(FilterProc& p, uint32_t n) {
 // really read, never with the count alone. False when it could not be had or grown.
 bool read_string(FilterProc& p, uint32_t want, bool eight_bit, uint32_t& got) {
     got = 0;
-    heap_release(p.doc.text.chars);
-    p.doc.text.capacity = 0;
+    release_text(p);
     if (want == 0) return true;
     if (!reserve_chars(p, want < kFirstChars ? want : kFirstChars)) return false;
     InputBlock& in = input_of(p);
@@ -73,14 +72,9 @@ bool read_string(FilterProc& p, uint32_t want, bool eight_bit, uint32_t& got) {
     return true;
 }
 
-void release_chars(FilterProc& p) {
-    heap_release(p.doc.text.chars);
-    p.doc.text.capacity = 0;
-}
-
 // No memory for the string: the read ends with status 13; the run is left open.
 void fail_string(FilterProc& p) {
-    release_chars(p);
+    release_text(p);
     fail_read(p);
     report(p, HostError::NoMemory);
 }
@@ -155,7 +149,7 @@ void text_out(FilterProc& p, const TextForm& form) {
         if (form.ext && form.wide) send_charset(p, kCharsetUtf16);
         send_chars(p, p.doc.text.chars, got, !form.wide, off_dx != 0);
         emit_none(p, Item::CharsEnd);
-        release_chars(p);
+        release_text(p);
     }
 
     if (form.ext && update_cp) update_position(p, at);
@@ -204,7 +198,7 @@ void on_small_text_out(FilterProc& p) {
         send_font_setup(p);
         send_plain_chars(p, p.doc.text.chars, got);
         emit_none(p, Item::CharsEnd);
-        release_chars(p);
+        release_text(p);
         send_text_code(p, EMF_TEXT_END_RUN);
         if (options & kClipped) send_clip_rect(p, frame_rect(p));
     }

@@ -297,3 +297,35 @@ TEST(SmallTextOut, AsksNoBreak) {
 
 }  // namespace
 }  // namespace texttest
+
+namespace texttest {
+namespace {
+
+// EMR_EXTCREATEFONTINDIRECTW with a LOGFONTW, then EMR_SELECTOBJECT of it.
+void select_font(EmfBuilder& b, uint32_t handle, int32_t height, int32_t orientation, int32_t weight,
+                 uint8_t italic, uint8_t charset, uint8_t pitch_family, std::u16string_view face) {
+    b.record(EMR_EXTCREATEFONTINDIRECTW).u32(handle);
+    b.i32(height).i32(0).i32(0).i32(orientation).i32(weight);
+    b.u8(italic).u8(0).u8(0).u8(charset).u8(0).u8(0).u8(0).u8(pitch_family);
+    b.utf16(face).zeros(2 * (32 - face.size()));
+    b.record(EMR_SELECTOBJECT).u32(handle);
+}
+
+// The font set-up follows the font the file selects.
+TEST(SelectedFont, SetsUpTheRun) {
+    EmfBuilder b;
+    select_font(b, 1, -240, 0, 700, 1, 128, 0x31, u"MS Gothic");
+    write_text(b, {.type = EMR_EXTTEXTOUTA, .units = {0x82, 0xA0}});
+    select_font(b, 2, 0, 900, 400, 0, 0, 0, u"");
+    write_text(b, {.type = EMR_EXTTEXTOUTA, .units = {0x41}});
+    Lines want = cat({kBk, "38 0312 10 20 0 2", "38 0400"},
+                     {kOff,
+                      {"141 8 2 1 0", "141 8 3 1 0", "141 9 240 0 0", "90 329515008", "32 4 MS Gothic", "1 33440",
+                       "38 0401", "2 14", kBk, "38 0324 10 -80 110 20 20 50 -900 10 20 0", "38 0400"},
+                      kOff,
+                      {"141 9 100 0 0", "90 350486784", "1 65", "38 0401", "38 0325"}});
+    EXPECT_EQ(emftest::trace_of(b.bytes()), want);
+}
+
+}  // namespace
+}  // namespace texttest
