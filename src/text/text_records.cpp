@@ -97,8 +97,7 @@ void text_out(FilterProc& p, const TextForm& form) {
 
     const RectI bounds = read_rect(p);
     seek_to(p, start + form.fields);
-    PointI ref{read_i32(p), 0};
-    ref.y = read_i32(p);
+    const PointI ref{read_i32(p), read_i32(p)};
     const uint32_t n_chars = read_u32(p);
     const uint32_t off_string = read_u32(p);
     const uint32_t options = read_u32(p);
