@@ -32,9 +32,10 @@ Lines simple_path_lines(const std::string& mode) {
 TEST(Paths, GroupWithBoundsOfTheDrawRecordAndItsMode) {
     const std::pair<uint32_t, const char*> cases[] = {
         {EMR_STROKEPATH, "1"}, {EMR_FILLPATH, "2"}, {EMR_STROKEANDFILLPATH, "3"}};
-    for (auto [record, mode] : cases) {
+    for (const auto& c : cases) {
+        uint32_t record = c.first;
         RunResult r = run([&](EmfBuilder& b) { simple_path(b, record); });
-        EXPECT_EQ(emftest::trace_lines(r), simple_path_lines(mode)) << record;
+        EXPECT_EQ(emftest::trace_lines(r), simple_path_lines(c.second)) << record;
         EXPECT_TRUE(r.errors.empty());
     }
 }
@@ -157,7 +158,9 @@ TEST_P(LookAheadErrors, UnwalkableRecordsStopTheLookAhead) {
         {"type 0", [](EmfBuilder& b) { b.record(0).u32(0); }},
         {"type 0xFFFFFFFF", [](EmfBuilder& b) { b.record(0xFFFFFFFFu).u32(0); }},
     };
-    for (const auto& [name, bad] : cases) {
+    for (const auto& c : cases) {
+        const char* name = c.first;
+        const Records& bad = c.second;
         RunResult r = run(
             [&](EmfBuilder& b) {
                 b.record(EMR_BEGINPATH);
@@ -260,7 +263,9 @@ TEST_P(PolyDrawErrors, BadTypesAndShortBeziersEndThePoints) {
         {{6, 2, 2, 5}, {"38 0317 1 1", "38 0318 2 2", "38 0318 3 3", "20 9"}},
     };
     int64_t before = emftest::heap_outstanding();
-    for (const auto& [types, want] : cases) {
+    for (const auto& c : cases) {
+        const std::vector<uint8_t>& types = c.first;
+        const Lines& want = c.second;
         RunResult r = run([&](EmfBuilder& b) { poly_draw(b, false, {{1, 1}, {2, 2}, {3, 3}, {4, 4}}, types); },
                           with_exit(GetParam()));
         EXPECT_EQ(emftest::trace_lines(r), want) << int(types[1]) << int(types[2]);
