@@ -221,7 +221,8 @@ Conversion convert(const emfhost::ModuleApi& api, const std::vector<uint8_t>& by
     return c;
 }
 
-// For each error of a conversion with a break after every record, the records it came from.
+// For each error of a conversion with a break after every record, the stretch of records
+// of the read it came from.
 std::vector<RecordSpan> error_spans(const Conversion& c, const std::vector<uint8_t>& bytes) {
     std::vector<RecordSpan> out;
     const RunResult& r = c.result;
@@ -238,6 +239,54 @@ std::vector<RecordSpan> error_spans(const Conversion& c, const std::vector<uint8
         out.push_back(span_of(bytes, from, to > from ? to : from + 1));
     }
     return out;
+}
+
+// The file cut after the record at `start` (of `size` bytes), closed by an EMR_EOF.
+std::vector<uint8_t> prefix_with_eof(const std::vector<uint8_t>& bytes, size_t end) {
+    std::vector<uint8_t> out(bytes.begin(), bytes.begin() + std::ptrdiff_t(end));
+    // EMR_EOF: type 14, size 20, no palette entries, offPalEntries 16, nSizeLast 20.
+    for (uint32_t v : {14u, 20u, 0u, 16u, 20u})
+        for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
+    return out;
+}
+
+// Narrows stretches of several records down to one: the file is converted again cut
+// after each record of the stretch, and an error belongs to the first record whose cut
+// already reports it. Records that look ahead past the cut may blur this; the stretch
+// is then kept.
+void narrow_spans(std::vector<RecordSpan>& spans, const emfhost::ModuleApi& api, const std::vector<uint8_t>& bytes,
+                  const Args& a) {
+    size_t cuts = 0;
+    for (size_t i = 0; i < spans.size();) {
+        RecordSpan s = spans[i];
+        size_t j = i;
+        while (j < spans.size() && spans[j].first == s.first && spans[j].last == s.last) ++j;
+        if (s.first < 0 || s.first == s.last || cuts > 256) {
+            i = j;
+            continue;
+        }
+        std::vector<RecordSpan> narrowed(j - i);
+        size_t assigned = 0;
+        int64_t at = s.first;
+        while (assigned < j - i && at < s.last && cuts <= 256) {
+            uint32_t size = le32(bytes, size_t(at) + 4);
+            if (size < 8 || uint64_t(at) + size > bytes.size()) break;
+            ++cuts;
+            Conversion cut = convert(api, prefix_with_eof(bytes, size_t(at) + size), a, 0);
+            size_t errors_here = cut.result.errors.size();
+            while (assigned < j - i && i + assigned < errors_here) {
+                narrowed[assigned] = {at, at, le32(bytes, size_t(at)), le32(bytes, size_t(at))};
+                ++assigned;
+            }
+            at += size;
+        }
+        if (at == s.last) {
+            for (; assigned < j - i; ++assigned) narrowed[assigned] = {s.last, s.last, s.last_type, s.last_type};
+        }
+        if (assigned == j - i)
+            for (size_t k = 0; k < narrowed.size(); ++k) spans[i + k] = narrowed[k];
+        i = j;
+    }
 }
 
 std::string type_words(uint32_t type) {
@@ -357,6 +406,7 @@ int run_trace(int argc, char** argv) {
             Conversion step = convert(module.api, bytes, a, 1);
             if (step.result.errors == r.errors) spans = error_spans(step, bytes);
         }
+        narrow_spans(spans, module.api, bytes, a);
     }
     spans.resize(r.errors.size());
 
