@@ -96,7 +96,8 @@ void text_out(FilterProc& p, const TextForm& form) {
     if (form.ext) attr_value(p, Attr::BkColour, s.bk_colour);
 
     const RectI bounds = read_rect(p);
-    seek_to(p, start + form.fields);
+    seek_to(p, start + 36);
+    if (!form.ext) read_u32(p);  // cStrings: only the first string of the record is sent
     const PointI ref{read_i32(p), read_i32(p)};
     const uint32_t n_chars = read_u32(p);
     const uint32_t off_string = read_u32(p);
@@ -170,7 +171,6 @@ void on_ext_text_out(FilterProc& p) {
 }
 
 void on_poly_text_out(FilterProc& p) {
-    // cStrings at 36 is not used: only the first string of the record is sent.
     text_out(p, TextForm{false, p.doc.record_type == EMR_POLYTEXTOUTW, 40});
 }
 
