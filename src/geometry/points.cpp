@@ -170,6 +170,8 @@ void on_poly_poly(FilterProc& p) {
         if (total > cptl) {
             release_multi(p);
             report(p, HostError::BadData);
+            // An error exit that returns goes on converting: the group must not stay open.
+            emit_none(p, Item::GroupEnd);
             return;
         }
     }

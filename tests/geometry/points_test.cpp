@@ -214,6 +214,8 @@ TEST_P(MultiListErrors, MorePointsThanCptlAreReportedAfterTheSubListThatPassesIt
     append(want, point_list(2, 5, 3));
     want.push_back("38 030C");
     want.push_back("20 9");
+    // When the exit returns, the group is closed and not drawn.
+    if (GetParam() == Exit::Returning) want.push_back("38 030B");
     EXPECT_EQ(emftest::trace_lines(r), want);
     EXPECT_EQ(emftest::heap_outstanding(), before);
 }
