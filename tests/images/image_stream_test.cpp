@@ -284,17 +284,19 @@ TEST(ImageStream, LaidOutAsAHostFile) {
     EXPECT_EQ(f->ops[7], nullptr);
     EXPECT_EQ(f->ops[8], nullptr);
 
+    // Called through the inline entries with the operations' own types, as a host does.
     uint8_t buf[8];
     uint32_t got = 0;
-    EXPECT_EQ(reinterpret_cast<HostSeek>(f->ops[3])(f, 0, 2), 0);
-    EXPECT_EQ(reinterpret_cast<HostRead>(f->ops[1])(f, buf, 4, &got), 0);
+    EXPECT_EQ(reinterpret_cast<decltype(&EmfSpecialSeek)>(f->ops[3])(f, 0, 2), 0);
+    EXPECT_EQ(reinterpret_cast<decltype(&EmfSpecialRead)>(f->ops[1])(f, buf, 4, &got), 0);
     EXPECT_EQ(got, 4u);
     std::vector<uint8_t> info = dib.info();
     EXPECT_EQ(std::vector<uint8_t>(buf, buf + 4), std::vector<uint8_t>(info.begin() + 2, info.begin() + 6));
     uint32_t pos = 0;
-    EXPECT_EQ(reinterpret_cast<HostTell>(f->ops[4])(f, &pos), 0);
+    EXPECT_EQ(reinterpret_cast<decltype(&EmfSpecialTell)>(f->ops[4])(f, &pos), 0);
     EXPECT_EQ(pos, 6u);
-    EXPECT_EQ(reinterpret_cast<int32_t (*)(HostFile*)>(f->ops[0])(f), 0);
+    EXPECT_EQ(reinterpret_cast<decltype(&EmfSpecialGetInfo)>(f->ops[5])(f, 24, nullptr), -7);
+    EXPECT_EQ(reinterpret_cast<decltype(&EmfSpecialClose)>(f->ops[0])(f), 0);
 }
 
 TEST(ImageStream, SeveralStreamsKeepTheirOwnPositions) {
