@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "text_fixtures.h"
 
 namespace texttest {
@@ -111,6 +113,18 @@ const TraceCase kExtText[] = {
      [](EmfBuilder& b) { write_text(b, {.type = EMR_EXTTEXTOUTA, .units = units(u"ABCD"), .n_chars = 5}); },
      {},
      cat({kBk, "20 9"}, {run("38 0312 10 20 0 5", {"1 65", "1 66", "1 67", "1 68", "1 14"})})},
+    // Save areas come from the host: extreme values wrap at 32 bits.
+    {"rotated_extreme_height_and_orientation_wrap",
+     [](EmfBuilder& b) { write_text(b, {.units = units(u"A")}); },
+     {.font = Font{.height = INT32_MIN, .orientation = INT32_MIN}},
+     cat({kBk, "38 0324 10 -2147483628 -2147483638 20 20 50 -2147483648 10 20 0", "38 0400"},
+         {Lines(kNoFont.begin(), kNoFont.end() - 1),
+          {"141 9 2147483648 0 0", "90 350486784", kUtf16, "1 65", "38 0401", "38 0325"}})},
+    {"update_cp_extreme_current_wraps",
+     [](EmfBuilder& b) { write_text(b, {.type = EMR_EXTTEXTOUTA, .units = units(u"A")}); },
+     {.align = 1, .current = {{INT32_MAX, INT32_MIN}}},
+     cat({kBk, "38 0312 -2147483639 -2147483628 1 1", "38 0400"},
+         {kNoFont, {"1 65", "38 0401", "39 0317 -2147483639 -2147483628", "2 14"}})},
     {"control_codes_8bit",
      [](EmfBuilder& b) { write_text(b, {.type = EMR_EXTTEXTOUTA, .units = {0x41, 9, 0x42, 13, 10, 11, 12, 0}}); },
      {},
@@ -187,6 +201,12 @@ const TraceCase kPolyText[] = {
                 {"141 9 21 0 0", "90 350486784", "1 65", "38 0401", "38 0325"},
                 kFrameClip,
                 {"39 0317 20 30"}})},
+    {"rotated_baseline_extreme_height_wraps",
+     [](EmfBuilder& b) { write_text(b, {.type = EMR_POLYTEXTOUTA, .x = INT32_MAX, .units = units(u"A")}); },
+     {.font = Font{.height = INT32_MAX, .orientation = 1}, .align = 0x19},
+     cat({"38 0324 5 6 55 16 36 0 -1 5 6 0", "38 0400"},
+         {Lines(kNoFont.begin(), kNoFont.end() - 1),
+          {"141 9 2147483647 0 0", "90 350486784", "1 65", "38 0401", "38 0325", "39 0317 -1073741826 1073741843"}})},
     {"no_chars_ends_the_run",
      [](EmfBuilder& b) { write_text(b, {.type = EMR_POLYTEXTOUTW, .options = 4}); },
      {.align = 1, .current = {{7, 8}}},
