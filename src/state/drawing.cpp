@@ -37,7 +37,7 @@ uint32_t read_colour(FilterProc& p) {
     ColourBytes c = read_colour_bytes(p);
     switch (c.b3) {
         case 1: {
-            // The index is b0 alone; it is below 256, so the table bound is the count.
+            // The index is b0 alone: always inside the 256-entry table, so only the count bounds it.
             const ObjectFields& o = p.doc.objects;
             if (c.b0 < o.colour_table_count) return o.colour_table[c.b0];
             return rgb(c.b0, c.b0, c.b0);
