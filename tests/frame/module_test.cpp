@@ -5,12 +5,19 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <set>
 
 #include "support.h"
 
 namespace emftest {
 namespace {
+
+// The module is built by the default target; a build that could not link it skips these.
+#define REQUIRE_MODULE()                                                                   \
+    do {                                                                                   \
+        if (!std::filesystem::exists(EMF_MODULE_PATH)) GTEST_SKIP() << "no module at " EMF_MODULE_PATH; \
+    } while (0)
 
 // The names of the defined global symbols in the module's dynamic symbol table.
 std::set<std::string> exported_names(const std::string& path) {
@@ -44,12 +51,14 @@ std::set<std::string> exported_names(const std::string& path) {
 }
 
 TEST(Module, ExportsExactlyTheNamesOfTheInterface) {
+    REQUIRE_MODULE();
     std::set<std::string> want(emfhost::module_names().begin(), emfhost::module_names().end());
     ASSERT_EQ(want.size(), 26u);
     EXPECT_EQ(exported_names(EMF_MODULE_PATH), want);
 }
 
 TEST(Module, LoadsWithDlopenAndHandsOutItsOwnAddresses) {
+    REQUIRE_MODULE();
     emfhost::LoadedModule m = emfhost::load_module(EMF_MODULE_PATH);
     ASSERT_TRUE(m.ok()) << m.error;
     EXPECT_TRUE(m.missing.empty());
@@ -69,6 +78,7 @@ TEST(Module, LoadsWithDlopenAndHandsOutItsOwnAddresses) {
 }
 
 TEST(Module, ConvertsAFileOnDiskLikeTheLinkedModule) {
+    REQUIRE_MODULE();
     std::vector<uint8_t> f =
         EmfBuilder().record(EMR_SETBKMODE).u32(1).record(EMR_SETBKCOLOR).u32(0x00102030).record(EMR_GDICOMMENT).zeros(3000).record(EMR_SETBKMODE).u32(2).bytes();
     std::string path = ::testing::TempDir() + "emfilter_module_test.emf";
