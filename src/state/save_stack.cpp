@@ -15,7 +15,8 @@ bool grow(StateFields& st) {
     if (st.depth < st.capacity) return true;
     uint32_t capacity = st.capacity == 0 ? 1 : st.capacity * 2;
     if (capacity > kMaxDepth) capacity = kMaxDepth;
-    void* block = heap_realloc_zero(st.stack, size_t(capacity) * sizeof(SavedState));
+    size_t bytes = size_t(capacity) * sizeof(SavedState);
+    void* block = st.stack ? heap_realloc_zero(st.stack, bytes) : heap_alloc_zero(bytes);
     if (!block) return false;
     st.stack = static_cast<SavedState*>(block);
     st.capacity = capacity;
