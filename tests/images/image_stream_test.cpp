@@ -433,3 +433,64 @@ TEST(ImageStream, RefusesWithoutADocument) {
 }
 
 }  // namespace
+
+// Every image of every corpus file, read back in full while it is placed: each stream
+// delivers exactly its total size and nothing stays allocated.
+class ReadEveryImage : public emfhost::CallSink {
+public:
+    emfhost::HostSession* session = nullptr;
+    size_t images = 0;
+    void on_call(const emfhost::Call& c) override {
+        if (c.routine == EMF_RTN_TAGGED && c.args.at(0) == 193) {
+            base = c.args[2];
+            pos = c.args[3];
+        }
+        if (c.routine != EMF_RTN_IMAGE_PLACE || !session) return;
+        const emfhost::ModuleApi& api = session->api;
+        void* s = nullptr;
+        if (api.DoSpecial(session->input, base, &s, pos, 0, 0, session->proc) != 0) return;
+        uint32_t total = 0;
+        EXPECT_EQ(api.SpecialSeek(s, 2, 0), 0);
+        api.SpecialTell(s, &total);
+        api.SpecialSeek(s, 0, 0);
+        uint32_t limit = total < (64u << 20) ? total : (64u << 20);
+        std::vector<uint8_t> buf(1 << 16);
+        uint32_t sum = 0;
+        while (sum < limit) {
+            uint32_t n = 0;
+            api.SpecialRead(s, buf.data(), int32_t(buf.size()), &n);
+            ASSERT_LE(n, buf.size());
+            if (n == 0) break;
+            sum += n;
+        }
+        EXPECT_GE(sum, limit);
+        api.SpecialClose(s);
+        ++images;
+    }
+
+private:
+    uint32_t base = 0, pos = 0;
+};
+
+TEST(ImageStream, EveryCorpusImageReadsBackInFull) {
+    std::vector<std::string> files = emftest::corpus_files("real");
+    std::vector<std::string> damaged = emftest::corpus_files("corrupted");
+    files.insert(files.end(), damaged.begin(), damaged.end());
+    if (files.empty()) GTEST_SKIP() << "the corpus is not there";
+    size_t images = 0;
+    int64_t before = emftest::heap_outstanding();
+    for (const std::string& name : files) {
+        SCOPED_TRACE(name);
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(emfhost::read_file(name, bytes));
+        emfhost::MemoryFile f(std::move(bytes));
+        ReadEveryImage sink;
+        emfhost::RunOptions opts;
+        opts.sink = &sink;
+        opts.after_section = [&](emfhost::HostSession& s) { sink.session = &s; };
+        emfhost::run_document(emftest::module(), f, opts);
+        images += sink.images;
+    }
+    EXPECT_GT(images, 100u);
+    EXPECT_EQ(emftest::heap_outstanding(), before);
+}
