@@ -32,6 +32,37 @@ int32_t on_break(uint16_t code, uint32_t, uint64_t, uint64_t) { return code == E
 
 template <class Fn> VwProc proc(Fn fn) { return reinterpret_cast<VwProc>(fn); }
 
+// A do-nothing routine of exactly the type the module calls it through.
+template <class F> struct Noop;
+template <class R, class... A> struct Noop<R (*)(A...)> {
+    static R call(A...) { return R(); }
+};
+
+template <class F> void set_noop(const emfhost::ModuleApi& api, int id, FilterProc* p) {
+    F f = &Noop<F>::call;
+    api.SetSoRtn(int16_t(id), proc(f), p);
+}
+
+void register_noops(const emfhost::ModuleApi& api, FilterProc* p) {
+    set_noop<EmfRtnTextCode>(api, EMF_RTN_TEXT_CODE, p);
+    set_noop<EmfRtnSection>(api, EMF_RTN_SECTION, p);
+    set_noop<EmfRtnPaletteBegin>(api, EMF_RTN_PALETTE_BEGIN, p);
+    set_noop<EmfRtnPaletteEntry>(api, EMF_RTN_PALETTE_ENTRY, p);
+    set_noop<EmfRtnPaletteEnd>(api, EMF_RTN_PALETTE_END, p);
+    set_noop<EmfRtnFontFace>(api, EMF_RTN_FONT_FACE, p);
+    set_noop<EmfRtnGraphicHeader>(api, EMF_RTN_GRAPHIC_HEADER, p);
+    set_noop<EmfRtnPatternDesc>(api, EMF_RTN_PATTERN_DESC, p);
+    set_noop<EmfRtnImageDesc>(api, EMF_RTN_IMAGE_DESC, p);
+    set_noop<EmfRtnImageBegin>(api, EMF_RTN_IMAGE_BEGIN, p);
+    set_noop<EmfRtnImageEnd>(api, EMF_RTN_IMAGE_END, p);
+    set_noop<EmfRtnImagePlace>(api, EMF_RTN_IMAGE_PLACE, p);
+    set_noop<EmfRtnCharset>(api, EMF_RTN_CHARSET, p);
+    set_noop<EmfRtnPattern>(api, EMF_RTN_PATTERN, p);
+    set_noop<EmfRtnImageTail>(api, EMF_RTN_IMAGE_TAIL, p);
+    set_noop<EmfRtnTagged>(api, EMF_RTN_TAGGED, p);
+    set_noop<EmfRtnFontStyle>(api, EMF_RTN_FONT_STYLE, p);
+}
+
 // One whole conversion on the lean host; returns what the routines counted.
 Counts convert(const std::vector<uint8_t>& bytes) {
     const emfhost::ModuleApi& api = emffuzz::module();
@@ -40,6 +71,7 @@ Counts convert(const std::vector<uint8_t>& bytes) {
     FilterProc* p = api.AllocProc();
     InputBlock* in = nullptr;
     api.LocalUp(file.file(), &in, p);
+    register_noops(api, p);
     api.SetSoRtn(EMF_RTN_ITEM, proc(&on_item), p);
     api.SetSoRtn(EMF_RTN_ATTR, proc(&on_attr), p);
     api.SetSoRtn(EMF_RTN_CHAR, proc(&on_char), p);
