@@ -171,6 +171,8 @@ const ImageCase kImages[] = {
      {0x400, 40, 30, 0, 0, 0, 0, 40, 30}},
     {"bitblt_negative_window_both", EMR_BITBLT, dest(0, 0, -30, 40), 30, 40, -1000, -1000, {0, 0, 30, 40},
      {0x600, 40, 30, 0, 0, 0, 0, 40, 30}},
+    {"stretchdibits_zero_by_zero_pixels", EMR_STRETCHDIBITS, with_source(dest(2, 3, 8, 9), 0, 0, 0, 0), 0, 0, 1000,
+     1000, {2, 3, 8, 9}, {0, 0, 0, 0, 0, 0, 0, 9, 8}},
     {"bitblt_zero_height_never_mirrored", EMR_BITBLT, dest(0, 0, 30, 0), 30, 40, 1000, -1000, {0, 0, 30, 0},
      {0, 40, 30, 0, 0, 0, 0, 0, 30}},
 };
