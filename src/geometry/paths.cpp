@@ -113,7 +113,10 @@ void on_begin_path(FilterProc& p) {
     seek_to(p, resume);
 }
 
+// Only an open path has a group to close: after EMR_ABORTPATH, or without EMR_BEGINPATH,
+// there is none, and a stray group end would unbalance the host's groups.
 void on_end_path(FilterProc& p) {
+    if (p.save.in_path == 0) return;
     p.save.in_path = 0;
     emit_none(p, Item::GroupEnd);
 }
@@ -129,8 +132,7 @@ void on_select_clip_path(FilterProc& p) {
     attr_value(p, Attr::Clip, 1);
 }
 
-// An aborted path closes its group so that the host's groups stay balanced; its fill or
-// stroke then draws nothing.
+// An aborted path closes its group; its fill or stroke then draws nothing.
 void on_abort_path(FilterProc& p) {
     SaveData& s = p.save;
     s.path_aborted = 1;

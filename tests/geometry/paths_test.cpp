@@ -82,6 +82,22 @@ TEST(Paths, AbortedPathIsClosedAndNotDrawnAndTheNextPathIsDrawnAgain) {
     EXPECT_EQ(got, want);
 }
 
+TEST(Paths, OnlyAnOpenPathIsClosed) {
+    Lines got = trace([](EmfBuilder& b) {
+        b.record(EMR_ENDPATH);
+        b.record(EMR_BEGINPATH);
+        b.record(EMR_RECTANGLE).rect(0, 0, 5, 5);
+        b.record(EMR_ABORTPATH);
+        b.record(EMR_ENDPATH);
+        b.record(EMR_FILLPATH).rect(1, 2, 3, 4);
+    });
+    // The look-ahead stops at EMR_ABORTPATH and takes the bounds of the record after it.
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[0].rfind("38 030A 24 ", 0), 0u);
+    EXPECT_EQ(got[1], "38 0309 0 0 5 5");
+    EXPECT_EQ(got[2], "38 030B");
+}
+
 TEST(Paths, TextInPathFlagSuppressesOneDrawModeAndIsCleared) {
     RunOptions opts;
     opts.after_section = [](emftest::HostSession& h) {
