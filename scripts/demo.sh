@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 build=${EMFILTER_BUILD_DIR:-build}
 
 bash scripts/setup.sh
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build "$build" --target emfilter_tool emfilter-make-sample -- -j"$(nproc)"
 "$build"/emfilter-make-sample "$build"/sample.emf
 "$build"/emfilter trace "$build"/sample.emf

@@ -8,6 +8,6 @@ build=${EMFILTER_BUILD_DIR:-build}
 jobs=$(nproc)
 
 bash scripts/setup.sh
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug
 cmake --build "$build" -- -j"$jobs"
 ctest --test-dir "$build" --output-on-failure -j"$jobs"
