@@ -242,6 +242,47 @@ TEST(Resumption, AnUntrustedSavedPositionStillEndsTheRead) {
     }
 }
 
+class NoMemoryInAHandler : public ::testing::TestWithParam<Exit> {};
+
+// EMR_POLYDRAW16 takes two working buffers: when they cannot be had the read ends at once
+// with 13 after routine 20 got 461, and the saved position stays at the last stop.
+TEST_P(NoMemoryInAHandler, EndsTheReadWith13AndKeepsTheSavedPosition) {
+    MemoryFile file(EmfBuilder()
+                        .record(EMR_SETBKMODE)
+                        .u32(1)
+                        .record(EMR_POLYDRAW16)
+                        .rect(0, 0, 10, 10)
+                        .u32(2)
+                        .pt16(1, 1)
+                        .pt16(2, 2)
+                        .u8(6)
+                        .u8(2)
+                        .align4()
+                        .record(EMR_SETBKMODE)
+                        .u32(2)
+                        .bytes());
+    int64_t base = heap_outstanding();
+    {
+        HostSession s(module(), file, break_every(1, with_exit(GetParam())));
+        ASSERT_EQ(s.open(), 0);
+        ASSERT_EQ(s.section(), 0);
+        ASSERT_EQ(s.read(), 0);
+        uint32_t stop = saved_position(s.get_data());
+        size_t from = s.recorder.calls.size();
+        heap_fail_nth(1);
+        std::optional<uint16_t> st = s.read();
+        heap_fail_nth(0);
+        if (GetParam() == Exit::Returning) EXPECT_EQ(st, std::optional<uint16_t>(EMF_STATUS_NO_MEMORY));
+        else EXPECT_EQ(st, std::nullopt);
+        ASSERT_EQ(s.recorder.calls.size(), from + 1) << "nothing after the report";
+        EXPECT_EQ(brief(s.recorder.calls.back()), "20 461");
+        EXPECT_EQ(saved_position(s.get_data()), stop);
+    }
+    EXPECT_EQ(heap_outstanding(), base);
+}
+
+INSTANTIATE_TEST_SUITE_P(RecordLoop, NoMemoryInAHandler, both_exits(), [](const auto& i) { return exit_name(i.param); });
+
 TEST(HostCalls, SmallRecordsCostOneReadAndOneTellPerBufferLoadAndNoSeek) {
     // EMR_EOF's handler reads none of its fields, so the loop moves to its end; with four
     // bytes after it that end lies inside the last buffer, else just after it (one seek).
