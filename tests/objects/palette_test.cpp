@@ -174,3 +174,19 @@ TEST(PaletteRecords, ChangesPastTheSixteenBitCountersAreNotRecorded) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PaletteRecords, APaletteBeyondTheSixteenBitCountIsNotRecorded) {
+    EmfBuilder b;
+    for (int i = 0; i < 65535; ++i) create_palette(b, 2, {uint32_t(i)});
+    create_palette(b, 3, ramp(6, 7));
+    select_palette(b, 3);
+    text_palette_index(b, 5);
+    select_palette(b, 2);
+    text_palette_index(b, 0);
+    auto r = emftest::convert(b.bytes());
+    EXPECT_EQ(only(emftest::trace_lines(r), {"39 0106", "20"}), (std::vector<std::string>{grey(5), text(65534)}));
+}
+
+}  // namespace
