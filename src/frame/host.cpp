@@ -57,7 +57,10 @@ void attr_bytes(FilterProc& p, Attr code, const void* payload, uint16_t size) {
     routine<EmfRtnAttr>(p, EMF_RTN_ATTR)(uint16_t(code), size, size ? payload : nullptr, p.user1, p.user2);
 }
 
-void report(FilterProc& p, HostError e) { routine<EmfRtnError>(p, EMF_RTN_ERROR)(uint32_t(e), p.user1, p.user2); }
+void report(FilterProc& p, HostError e) {
+    ++p.doc.reports;
+    routine<EmfRtnError>(p, EMF_RTN_ERROR)(uint32_t(e), p.user1, p.user2);
+}
 
 bool ask_break(FilterProc& p, uint16_t question) {
     int32_t answer = routine<EmfRtnBreak>(p, EMF_RTN_BREAK)(question, 0, p.user1, p.user2);

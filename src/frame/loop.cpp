@@ -119,6 +119,7 @@ uint16_t read_records(FilterProc& p, InputBlock* input) {
         d.output = 0;
         d.fail_status = 0;
         uint32_t start = position(in);
+        uint32_t reports_before = d.reports;
         d.record_start = start;
         d.record_type = read_u32(p);
         d.record_size = read_u32(p);
@@ -152,7 +153,10 @@ uint16_t read_records(FilterProc& p, InputBlock* input) {
         }
         // A record that does not take the input past its own start cannot be walked on.
         uint32_t advance = position(in) - start;
-        if (size < 8 || advance == 0 || advance > 0x7FFFFFFFu) return EMF_STATUS_NOT_EMF;
+        if (size < 8 || advance == 0 || advance > 0x7FFFFFFFu) {
+            if (d.reports == reports_before) report(p, HostError::BadData);
+            return EMF_STATUS_NOT_EMF;
+        }
 
         if (d.output) d.break_answer = ask_break(p, EMF_BREAK_RECORD) ? 1 : 0;
         if (d.break_answer) {

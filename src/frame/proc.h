@@ -101,6 +101,8 @@ struct Document {
     uint32_t output;
     // The last answer of routine 5 in this read (EMR_EOF sets it itself).
     uint32_t break_answer;
+    // Reports made to routine 20 so far (wraps).
+    uint32_t reports;
     // Non-zero when a handler ran out of memory: the read returns this status at once.
     uint16_t fail_status;
     // Set once the document's buffers were released after a failure: every later read

@@ -77,7 +77,7 @@ struct BadSizeCase {
 class BadSize : public ::testing::TestWithParam<std::tuple<BadSizeCase, Exit>> {};
 
 // Records that cannot be walked on end the read with status 9 (every read ends, also when
-// routine 20 returns); a leaving exit leaves at the first report.
+// routine 20 returns), and always with a report; a leaving exit leaves at the first one.
 TEST_P(BadSize, EndsTheRead) {
     const auto& [c, exit] = GetParam();
     std::vector<uint8_t> f = EmfBuilder()
@@ -105,10 +105,10 @@ TEST_P(BadSize, EndsTheRead) {
 
 const BadSizeCase kBadSizes[] = {
     {"size_0", 0, {"20 9", "20 9"}},
-    {"size_4", 4, {}},
-    {"size_pointing_back_to_the_record_before", uint32_t(-12), {}},
+    {"size_4", 4, {"20 9"}},
+    {"size_pointing_back_to_the_record_before", uint32_t(-12), {"20 9"}},
     {"end_at_2_to_the_31", 0x80000000u, {"20 9"}},
-    {"size_all_ones", 0xFFFFFFFFu, {}},
+    {"size_all_ones", 0xFFFFFFFFu, {"20 9"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(RecordLoop, BadSize, ::testing::Combine(::testing::ValuesIn(kBadSizes), both_exits()),
