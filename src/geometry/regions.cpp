@@ -49,6 +49,7 @@ void filled_region(FilterProc& p, RegionTools tools) {
     switch (tools) {
         case RegionTools::FillBrush:
             select_region_brush(p);
+            if (p.doc.released) return;
             send_brush_coloured_pen(p);
             break;
         case RegionTools::Invert: {
@@ -86,6 +87,7 @@ void on_paint_rgn(FilterProc& p) { filled_region(p, RegionTools::Paint); }
 void on_frame_rgn(FilterProc& p) {
     skip(p, 20);
     select_region_brush(p);
+    if (p.doc.released) return;
     const ObjectFields& o = p.doc.objects;
     uint32_t colour = o.brush.style == 0 ? o.brush.colour : p.save.text_colour;
     int32_t cx = read_i32(p);
