@@ -353,6 +353,40 @@ int resume_check(const emfhost::ModuleApi& api, const std::vector<uint8_t>& byte
     return kExitErrors;
 }
 
+// Takes the entry points from the table VwGetRtns fills, as a host does; false (with the
+// missing position in why) when the table lacks one the host sequence needs.
+bool take_entry_table(emfhost::ModuleApi& api, std::string& why) {
+    VwProc t[EMF_ROUTINE_TABLE_SIZE] = {};
+    api.GetRtns(t, EMF_ROUTINE_TABLE_SIZE);
+    struct Need {
+        int pos;
+        const char* name;
+    };
+    static constexpr Need kNeeded[] = {{0, "VwStreamOpen"}, {1, "VwStreamSection"}, {2, "VwStreamRead"},
+                                       {6, "VwGetData"},    {7, "VwSetData"},       {8, "VwLocalUp"},
+                                       {9, "VwLocalDown"},  {10, "VwAllocProc"},    {11, "VwFreeProc"},
+                                       {12, "VwSetUser"},   {13, "VwSetSoRtn"},     {14, "VwStreamClose"}};
+    for (const Need& n : kNeeded) {
+        if (!t[n.pos]) {
+            why = "position " + std::to_string(n.pos) + " (" + n.name + ") of its entry table is empty";
+            return false;
+        }
+    }
+    api.StreamOpen = reinterpret_cast<decltype(api.StreamOpen)>(t[0]);
+    api.StreamSection = reinterpret_cast<decltype(api.StreamSection)>(t[1]);
+    api.StreamRead = reinterpret_cast<decltype(api.StreamRead)>(t[2]);
+    api.GetData = reinterpret_cast<decltype(api.GetData)>(t[6]);
+    api.SetData = reinterpret_cast<decltype(api.SetData)>(t[7]);
+    api.LocalUp = reinterpret_cast<decltype(api.LocalUp)>(t[8]);
+    api.LocalDown = reinterpret_cast<decltype(api.LocalDown)>(t[9]);
+    api.AllocProc = reinterpret_cast<decltype(api.AllocProc)>(t[10]);
+    api.FreeProc = reinterpret_cast<decltype(api.FreeProc)>(t[11]);
+    api.SetUser = reinterpret_cast<decltype(api.SetUser)>(t[12]);
+    api.SetSoRtn = reinterpret_cast<decltype(api.SetSoRtn)>(t[13]);
+    api.StreamClose = reinterpret_cast<decltype(api.StreamClose)>(t[14]);
+    return true;
+}
+
 }  // namespace
 
 int run_trace(int argc, char** argv) {
@@ -378,6 +412,13 @@ int run_trace(int argc, char** argv) {
         for (const std::string& m : module.missing) detail += (detail.empty() ? "missing " : ", missing ") + m;
         std::fprintf(stderr, "emfilter: cannot load the filter module %s: %s\n", module_path.c_str(),
                      detail.c_str());
+        return kExitUsage;
+    }
+
+    std::string table_error;
+    if (!take_entry_table(module.api, table_error)) {
+        std::fprintf(stderr, "emfilter: the filter module %s cannot be driven: %s\n", module_path.c_str(),
+                     table_error.c_str());
         return kExitUsage;
     }
 
