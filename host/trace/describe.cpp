@@ -473,9 +473,11 @@ void describe_pattern_description(const Bytes& b, Fields& f) {
     f.emplace_back("size", Value::integer(b.u32(0)));
     f.emplace_back("height", Value::integer(b.i32(16)));
     f.emplace_back("width", Value::integer(b.i32(20)));
+    f.emplace_back("height2", Value::integer(b.i32(48)));
+    f.emplace_back("width2", Value::integer(b.i32(52)));
     f.emplace_back("bmi_position", Value::integer(b.u32(672)));
     f.emplace_back("length", Value::integer(b.u32(676)));
-    other_words(b, {{0, 4}, {16, 8}, {672, 8}}, f);
+    other_words(b, {{0, 4}, {16, 8}, {48, 8}, {672, 8}}, f);
 }
 
 void describe_image_description(const Bytes& b, Fields& f) {

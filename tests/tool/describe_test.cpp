@@ -134,9 +134,11 @@ const Case kCases[] = {
      "45 image_desc size=4 expected=196 bytes=C4000000"},
     {"pattern_description",
      call(EMF_RTN_PATTERN_DESC, {},
-          description(1208, {{0, 1208}, {8, 1}, {12, 5009}, {16, 8}, {20, 16}, {672, 5000}, {676, 104}})),
+          description(1208, {{0, 1208}, {8, 1}, {12, 5009}, {16, 8}, {20, 16}, {48, 8}, {52, 16}, {156, 4},
+                              {672, 5000}, {676, 104}})),
      0,
-     "44 pattern_desc size=1208 height=8 width=16 bmi_position=5000 length=104 @8=0x00000001 @12=0x00001391"},
+     "44 pattern_desc size=1208 height=8 width=16 height2=8 width2=16 bmi_position=5000 length=104 "
+     "@8=0x00000001 @12=0x00001391 @156=0x00000004"},
     {"placement",
      call(EMF_RTN_IMAGE_PLACE, {0, 2},
           description(188, {{0, 1}, {4, 2}, {8, 10}, {12, 20}, {72, 1}, {76, 400}, {80, 0xFFFFFF38u}, {176, 1}})),
