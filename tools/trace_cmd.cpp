@@ -241,7 +241,7 @@ std::vector<RecordSpan> error_spans(const Conversion& c, const std::vector<uint8
     return out;
 }
 
-// The file cut after the record at `start` (of `size` bytes), closed by an EMR_EOF.
+// The first `end` bytes of the file, closed by an EMR_EOF record.
 std::vector<uint8_t> prefix_with_eof(const std::vector<uint8_t>& bytes, size_t end) {
     std::vector<uint8_t> out(bytes.begin(), bytes.begin() + std::ptrdiff_t(end));
     // EMR_EOF: type 14, size 20, no palette entries, offPalEntries 16, nSizeLast 20.
