@@ -20,8 +20,12 @@ int fuzz_savedata_one(const uint8_t* data, size_t size) {
     int64_t before = heap_now();
     {
         emfhost::MemoryFile file(std::vector<uint8_t>(data + EMF_SAVEDATA_SIZE, data + size - 1));
-        emfhost::RunOptions o = options_from(uint8_t(opt & 0x7Fu), 256);
+        emfhost::RunOptions o = options_from(uint8_t(opt & 0x7Fu), 32);
+        // A save area that sends every read back over the same records makes each read
+        // repeat its output; the calls of earlier reads are dropped so that the host's
+        // memory stays in proportion to one read.
         auto feed = [&](emfhost::HostSession& s) {
+            std::vector<emfhost::Call>().swap(s.recorder.calls);
             std::array<uint8_t, EMF_SAVEDATA_SIZE> save = untrusted;
             if (keep_position) {
                 std::array<uint8_t, EMF_SAVEDATA_SIZE> own = s.get_data();
