@@ -7,16 +7,11 @@
 namespace emf {
 namespace {
 
-constexpr uint32_t kStroke = 1;
-constexpr uint32_t kFill = 2;
-constexpr uint32_t kStrokeAndFill = 3;
-
 // Point types of EMR_POLYDRAW; bit 0 closes the figure after the point.
 constexpr uint8_t kLineTo = 2;
 constexpr uint8_t kBezierTo = 4;
 constexpr uint8_t kMoveTo = 6;
 constexpr uint8_t kCloseFigure = 1;
-constexpr uint32_t kBezierFromCurrent = 9;
 
 // Records of the path end the look-ahead; the bounds are those of the record after it.
 bool ends_look_ahead(uint32_t type) { return type == EMR_ENDPATH || type == EMR_ABORTPATH || type == EMR_EOF; }
@@ -88,7 +83,7 @@ void draw_typed_points(FilterProc& p, const PointI* points, const uint8_t* types
                     report(p, HostError::BadData);
                     return;
                 }
-                emit(p, Item::PointsBegin, PointsBeginItem{kBezierFromCurrent, 3});
+                emit(p, Item::PointsBegin, PointsBeginItem{EMF_POINTS_BEZIER_FROM_CP, 3});
                 emit_bytes(p, Item::Points, points + i, uint16_t(3 * sizeof(PointI)));
                 emit_none(p, Item::PointsEnd);
                 last = i + 2;
@@ -123,9 +118,9 @@ void on_end_path(FilterProc& p) {
 
 void on_close_figure(FilterProc& p) { emit_none(p, Item::CloseFigure); }
 
-void on_fill_path(FilterProc& p) { draw_path(p, kFill); }
-void on_stroke_and_fill_path(FilterProc& p) { draw_path(p, kStrokeAndFill); }
-void on_stroke_path(FilterProc& p) { draw_path(p, kStroke); }
+void on_fill_path(FilterProc& p) { draw_path(p, EMF_DRAW_FILL); }
+void on_stroke_and_fill_path(FilterProc& p) { draw_path(p, EMF_DRAW_STROKE_FILL); }
+void on_stroke_path(FilterProc& p) { draw_path(p, EMF_DRAW_STROKE); }
 
 void on_select_clip_path(FilterProc& p) {
     read_u32(p);

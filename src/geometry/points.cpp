@@ -7,13 +7,6 @@
 namespace emf {
 namespace {
 
-// List kinds of item 0x307.
-constexpr uint32_t kPolyline = 1;
-constexpr uint32_t kPolygon = 2;
-constexpr uint32_t kBezier = 3;
-constexpr uint32_t kPolylineTo = 7;
-constexpr uint32_t kBezierTo = 9;
-
 constexpr uint32_t kMaxSingleCount = 65535;
 
 // How a single-list record is sent: its list kind and the width of its points.
@@ -24,26 +17,26 @@ struct ListForm {
 
 ListForm list_form(uint32_t type) {
     switch (type) {
-        case EMR_POLYBEZIER: return {kBezier, false};
-        case EMR_POLYGON: return {kPolygon, false};
-        case EMR_POLYLINE: return {kPolyline, false};
-        case EMR_POLYBEZIERTO: return {kBezierTo, false};
-        case EMR_POLYLINETO: return {kPolylineTo, false};
-        case EMR_POLYBEZIER16: return {kBezier, true};
-        case EMR_POLYGON16: return {kPolygon, true};
-        case EMR_POLYLINE16: return {kPolyline, true};
-        case EMR_POLYBEZIERTO16: return {kBezierTo, true};
-        default: return {kPolylineTo, true};
+        case EMR_POLYBEZIER: return {EMF_POINTS_BEZIER, false};
+        case EMR_POLYGON: return {EMF_POINTS_POLYGON, false};
+        case EMR_POLYLINE: return {EMF_POINTS_POLYLINE, false};
+        case EMR_POLYBEZIERTO: return {EMF_POINTS_BEZIER_FROM_CP, false};
+        case EMR_POLYLINETO: return {EMF_POINTS_POLYLINE_FROM_CP, false};
+        case EMR_POLYBEZIER16: return {EMF_POINTS_BEZIER, true};
+        case EMR_POLYGON16: return {EMF_POINTS_POLYGON, true};
+        case EMR_POLYLINE16: return {EMF_POINTS_POLYLINE, true};
+        case EMR_POLYBEZIERTO16: return {EMF_POINTS_BEZIER_FROM_CP, true};
+        default: return {EMF_POINTS_POLYLINE_FROM_CP, true};
     }
 }
 
 // How a multi-list record is sent: the kind of every sub-list and the width of its points.
 ListForm multi_form(uint32_t type) {
     switch (type) {
-        case EMR_POLYPOLYLINE: return {kPolyline, false};
-        case EMR_POLYPOLYGON: return {kPolygon, false};
-        case EMR_POLYPOLYLINE16: return {kPolyline, true};
-        default: return {kPolygon, true};
+        case EMR_POLYPOLYLINE: return {EMF_POINTS_POLYLINE, false};
+        case EMR_POLYPOLYGON: return {EMF_POINTS_POLYGON, false};
+        case EMR_POLYPOLYLINE16: return {EMF_POINTS_POLYLINE, true};
+        default: return {EMF_POINTS_POLYGON, true};
     }
 }
 
@@ -127,7 +120,7 @@ void on_poly(FilterProc& p) {
     p.save.point_count = uint16_t(cptl);
     p.save.point_sent = 0;
     emit(p, Item::PointsBegin, PointsBeginItem{form.kind, cptl});
-    bool track = form.kind == kPolylineTo || form.kind == kBezierTo;
+    bool track = form.kind == EMF_POINTS_POLYLINE_FROM_CP || form.kind == EMF_POINTS_BEZIER_FROM_CP;
     stream_points(p, p.doc.geometry.points, cptl, form.short_points, track, &p.save.point_sent);
     emit_none(p, Item::PointsEnd);
     p.save.point_sent = 0;
@@ -166,7 +159,7 @@ void on_poly_poly(FilterProc& p) {
         total += stream_points(p, g.multi_chunk, count, form.short_points, false, nullptr);
         emit_none(p, Item::PointsEnd);
         // Polylines are open: only polygons close their figures.
-        if (form.kind == kPolygon) emit_none(p, Item::CloseFigure);
+        if (form.kind == EMF_POINTS_POLYGON) emit_none(p, Item::CloseFigure);
         if (total > cptl) {
             release_multi(p);
             report(p, HostError::BadData);
@@ -176,7 +169,7 @@ void on_poly_poly(FilterProc& p) {
         }
     }
     emit_none(p, Item::GroupEnd);
-    emit(p, Item::DrawMode, DrawModeItem{form.kind == kPolygon ? 3u : 1u});
+    emit(p, Item::DrawMode, DrawModeItem{form.kind == EMF_POINTS_POLYGON ? EMF_DRAW_STROKE_FILL : EMF_DRAW_STROKE});
     release_multi(p);
     set_output(p);
 }

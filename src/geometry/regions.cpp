@@ -89,7 +89,7 @@ void on_frame_rgn(FilterProc& p) {
     select_region_brush(p);
     if (p.doc.released) return;
     const ObjectFields& o = p.doc.objects;
-    uint32_t colour = o.brush.style == 0 ? o.brush.colour : p.save.text_colour;
+    uint32_t colour = o.brush.style == EMF_BRUSH_SOLID ? o.brush.colour : p.save.text_colour;
     int32_t cx = read_i32(p);
     int32_t cy = read_i32(p);
     attr(p, Attr::Pen, PenAttr{0, cx, cy, colour});
