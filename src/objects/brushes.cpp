@@ -53,6 +53,8 @@ void send_brush(FilterProc& p, const BrushState& b) {
 void select_monochrome_pattern(FilterProc& p, uint32_t start, const PatternRecord& r) {
     ObjectFields& o = p.doc.objects;
     // The block lives across routine 91: it hangs off the document until it is released.
+    // One still held was left by an error exit that did not return.
+    heap_release(o.pattern_block);
     o.pattern_block = static_cast<uint8_t*>(heap_alloc_zero(EMF_PATTERN_BLOCK_SIZE));
     if (!o.pattern_block) {
         release_after_failure(p);

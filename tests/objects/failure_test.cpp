@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -194,6 +195,26 @@ TEST_P(Failures, PatternBlockHeldAcrossTheErrorExit) {
         ASSERT_EQ(blocks.size(), 1u);
         EXPECT_EQ(std::vector<uint8_t>(blocks[0].payload.begin() + 24, blocks[0].payload.end()), std::vector<uint8_t>(16, 0xFF));
     }
+}
+
+// A host that reads again after the error exit left during a pattern brush: the block of
+// the first attempt is not lost when the second one takes a block of its own.
+TEST(PatternBlock, ReadsRetriedAfterTheErrorExitLeaveNoBlock) {
+    EmfBuilder b;
+    Pattern pt;
+    pt.forged_off_bits = 0x100000;
+    create_pattern(b, 1, pt);
+    select(b, 1);
+    std::vector<uint8_t> bytes = b.bytes();
+    emftest::MemoryFile file(bytes);
+    int64_t before = emftest::heap_outstanding();
+    {
+        emftest::HostSession s(emftest::module(), file, emftest::with_exit(Exit::Leaving));
+        ASSERT_EQ(s.open(), std::optional<uint16_t>(0));
+        ASSERT_EQ(s.section(), std::optional<uint16_t>(0));
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(s.read(), std::nullopt);
+    }
+    EXPECT_EQ(emftest::heap_outstanding(), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Objects, Failures, emftest::both_exits(), [](const auto& i) { return emftest::exit_name(i.param); });
