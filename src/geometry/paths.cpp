@@ -97,10 +97,15 @@ void draw_typed_points(FilterProc& p, const PointI* points, const uint8_t* types
 
 }  // namespace
 
+// A path begun while another is open replaces it: the open group is closed first, undrawn,
+// so that the host's groups stay balanced. The flags of an earlier path, aborted or holding
+// text that no fill or stroke consumed (a clip path), do not reach the new one.
 void on_begin_path(FilterProc& p) {
     SaveData& s = p.save;
+    if (s.in_path != 0) emit_none(p, Item::GroupEnd);
     s.in_path = 1;
     s.path_aborted = 0;
+    s.text_in_path = 0;
     uint32_t resume = tell(p);
     RectI b = look_ahead_bounds(p);
     s.path_bounds = GroupItem{24, b.left, b.top, b.right, b.bottom, 0};

@@ -98,6 +98,21 @@ TEST(Paths, OnlyAnOpenPathIsClosed) {
     EXPECT_EQ(got[2], "38 030B");
 }
 
+// EMR_BEGINPATH inside an open path starts a new path: the open group is closed, undrawn,
+// and the fill draws the new group.
+TEST(Paths, PathBegunInsideAnOpenPathClosesItsGroupFirst) {
+    Lines got = trace([](EmfBuilder& b) {
+        b.record(EMR_BEGINPATH);
+        b.record(EMR_LINETO).pt32(1, 1);
+        b.record(EMR_BEGINPATH);
+        b.record(EMR_LINETO).pt32(2, 2);
+        b.record(EMR_ENDPATH);
+        b.record(EMR_FILLPATH).rect(1, 2, 3, 4);
+    });
+    EXPECT_EQ(got, (Lines{"38 030A 24 1 2 3 4 0", "38 0318 1 1", "38 030B", "38 030A 24 1 2 3 4 0", "38 0318 2 2",
+                          "38 030B", "38 030D 2"}));
+}
+
 TEST(Paths, TextInPathFlagSuppressesOneDrawModeAndIsCleared) {
     RunOptions opts;
     opts.after_section = [](emftest::HostSession& h) {
