@@ -79,6 +79,13 @@ void fail_string(FilterProc& p) {
     report(p, HostError::NoMemory);
 }
 
+// The group that carries the open path on after the text: the saved bounds, with the size
+// word and last word the item always has (the save area may hold anything there).
+GroupItem path_group(const SaveData& s) {
+    const GroupItem& g = s.path_bounds;
+    return GroupItem{24, g.left, g.top, g.right, g.bottom, 0};
+}
+
 void update_position(FilterProc& p, PointI at) {
     p.save.current = at;
     attr(p, Attr::Position, at);
@@ -159,7 +166,7 @@ void text_out(FilterProc& p, const TextForm& form) {
         send_text_code(p, EMF_TEXT_END_RUN);
     if (clipped) send_clip_rect(p, frame_rect(p));
     if (!form.ext && update_cp) update_position(p, at);
-    if (in_path) emit(p, Item::GroupBegin, s.path_bounds);
+    if (in_path) emit(p, Item::GroupBegin, path_group(s));
     seek_to(p, start + size);
     set_output(p);
 }

@@ -300,6 +300,47 @@ TEST(TextInPath, LeavesAndReentersTheGroup) {
     EXPECT_EQ(emftest::trace_of(b.bytes()), want);
 }
 
+// Text of a path that becomes the clip, with no fill or stroke after it, does not keep the
+// next path from being drawn.
+TEST(TextInPath, ClipPathWithTextLeavesTheNextPathDrawn) {
+    EmfBuilder b;
+    b.record(EMR_BEGINPATH);
+    write_text(b, {.type = EMR_EXTTEXTOUTA, .units = units(u"A")});
+    b.record(EMR_ENDPATH);
+    b.record(EMR_SELECTCLIPPATH).u32(1);
+    b.record(EMR_BEGINPATH);
+    b.record(EMR_LINETO).pt32(9, 9);
+    b.record(EMR_ENDPATH);
+    b.record(EMR_FILLPATH).rect(5, 6, 7, 8);
+    Lines got = emftest::trace_of(b.bytes());
+    ASSERT_GE(got.size(), 2u);
+    EXPECT_EQ(Lines(got.end() - 5, got.end()),
+              (Lines{"39 010A 1", "38 030A 24 5 6 7 8 0", "38 0318 9 9", "38 030B", "38 030D 2"}));
+}
+
+// The group that takes the path on after the text has the item's fixed size and last word,
+// whatever the save area holds there.
+TEST(TextInPath, ReenteredGroupHasItsFixedSizeAndLastWord) {
+    emftest::RunOptions opts;
+    opts.after_section = [](emftest::HostSession& h) {
+        auto d = h.get_data();
+        auto put = [&d](size_t at, uint32_t v) {
+            for (size_t i = 0; i < 4; ++i) d[at + i] = uint8_t(v >> (8 * i));
+        };
+        put(196, 1);  // in a path
+        for (size_t i = 0; i < 6; ++i) put(172 + 4 * i, 0xDEAD0000u + uint32_t(i));
+        h.set_data(d);
+    };
+    EmfBuilder b;
+    write_text(b, {.type = EMR_EXTTEXTOUTA});
+    Lines got = emftest::trace_of(b.bytes(), opts);
+    ASSERT_FALSE(got.empty());
+    const int32_t base = int32_t(0xDEAD0000u);
+    EXPECT_EQ(got.front(), "38 030B");
+    EXPECT_EQ(got.back(), "38 030A 24 " + std::to_string(base + 1) + " " + std::to_string(base + 2) + " " +
+                              std::to_string(base + 3) + " " + std::to_string(base + 4) + " 0");
+}
+
 // EMR_SMALLTEXTOUT leaves the output flag clear: the host is not asked to stop after it.
 TEST(SmallTextOut, AsksNoBreak) {
     EmfBuilder b;
