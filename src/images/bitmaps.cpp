@@ -87,6 +87,8 @@ struct Derived {
     int32_t x, y, cx, cy;
     int32_t x_src, y_src, sx, sy;
     uint32_t width, height;  // magnitudes of biWidth and biHeight
+    // The size is an unsigned count (scan lines and the width they give): never negative.
+    bool size_unsigned;
 };
 
 Derived derive(const BitmapForm& f, const int32_t (&v)[kFieldCount]) {
@@ -114,6 +116,7 @@ Derived derive(const BitmapForm& f, const int32_t (&v)[kFieldCount]) {
             uint32_t scans = uint32_t(v[kScans]);
             d.cx = scans == 0 ? 0 : int32_t(uint32_t(v[kCbBits]) / scans);
             d.cy = int32_t(scans);
+            d.size_unsigned = true;
             break;
         }
     }
@@ -136,7 +139,9 @@ Derived derive(const BitmapForm& f, const int32_t (&v)[kFieldCount]) {
 }
 
 // A mirroring flag is set when the size and the window extent of an axis have opposite signs.
-bool opposite(int32_t a, int32_t b) { return a != 0 && b != 0 && (a < 0) != (b < 0); }
+bool opposite(int32_t size, bool size_unsigned, int32_t extent) {
+    return size != 0 && extent != 0 && (!size_unsigned && size < 0) != (extent < 0);
+}
 
 void pattern_fill(FilterProc& p, uint32_t rop, const Derived& d) {
     if (rop != kPatCopy && rop != kPatInvert) return;
@@ -200,8 +205,8 @@ void announce_image(FilterProc& p, uint32_t start, uint32_t bmi_at, const Derive
     put(description, desc::kCy, uint32_t(d.cy));
     put(description, desc::kCx, uint32_t(d.cx));
     uint32_t flags = 0;
-    if (opposite(d.cy, p.save.window_extent.y)) flags |= kMirrorY;
-    if (opposite(d.cx, p.save.window_extent.x)) flags |= kMirrorX;
+    if (opposite(d.cy, d.size_unsigned, p.save.window_extent.y)) flags |= kMirrorY;
+    if (opposite(d.cx, d.size_unsigned, p.save.window_extent.x)) flags |= kMirrorX;
     put(description, desc::kFlags, flags);
     put(description, 68, 1);
     put(description, 88, 1);

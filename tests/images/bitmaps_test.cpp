@@ -157,6 +157,13 @@ const ImageCase kImages[] = {
      {0, 100, 100, 1, 2, 89, 78, 100, 300}},
     {"setdibitstodevice_no_scans", EMR_SETDIBITSTODEVICE, with_scans(with_source(dest(3, 4, 0, 0), 0, 0, 20, 10), 0),
      100, 100, 1000, 1000, {3, 4, 0, 0}, {0, 100, 100, 0, 0, 90, 80, 0, 0}},
+    // The scan count and the width it gives are unsigned: never negative, so never mirrored by their sign.
+    {"setdibitstodevice_huge_scans_count_as_positive", EMR_SETDIBITSTODEVICE,
+     with_scans(with_source(dest(3, 4, 0, 0), 0, 0, 20, 10), 0x80000000u), 100, 100, 1000, 1000,
+     {3, 4, 0, INT32_MIN}, {0, 100, 100, 0, 0, 90, 80, INT32_MIN, 0}},
+    {"setdibitstodevice_huge_scans_under_negative_window", EMR_SETDIBITSTODEVICE,
+     with_scans(with_source(dest(3, 4, 0, 0), 0, 0, 20, 10), 0x80000000u), 100, 100, 1000, -1000,
+     {3, 4, 0, INT32_MIN}, {0x200, 100, 100, 0, 0, 90, 80, INT32_MIN, 0}},
     {"stretchdibits_mirrored_vertically", EMR_STRETCHDIBITS, with_source(dest(0, 0, 400, -200), 0, 0, 200, 100),
      200, 100, 1000, 1000, {0, 0, 400, -200}, {0x200, 100, 200, 0, 0, 0, 0, -200, 400}},
     {"stretchdibits_negative_width", EMR_STRETCHDIBITS, with_source(dest(0, 0, -400, 200), 0, 0, 200, 100), 200,
