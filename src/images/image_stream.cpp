@@ -10,9 +10,9 @@ namespace emf {
 namespace {
 
 // A read-only file object over one bitmap: the BITMAPINFO, then the pixel bits. It starts
-// with the nine inline operations of a HostFile so that a host may treat it as one.
+// with the inline operations of a HostFile so that a host may treat it as one.
 struct SpecialStream {
-    VwProc ops[9];
+    HostFile file;
     SpecialStream* self;
     FilterProc* doc;
     uint32_t first_position;
@@ -22,7 +22,7 @@ struct SpecialStream {
     uint32_t total;
     uint32_t position;
 };
-static_assert(offsetof(SpecialStream, ops) == 0);
+static_assert(offsetof(SpecialStream, file) == 0);
 
 template <class Fn> VwProc as_proc(Fn fn) { return reinterpret_cast<VwProc>(fn); }
 
@@ -50,13 +50,13 @@ uint16_t open_image_stream(InputBlock* input, uint32_t base, void** stream, uint
     FilterProc& p = *proc;
     auto* s = static_cast<SpecialStream*>(heap_alloc_zero(sizeof(SpecialStream)));
     if (!s) return EMF_STATUS_NO_MEMORY;
-    s->ops[EMF_FILE_OP_CLOSE] = as_proc(&EmfSpecialClose);
-    s->ops[EMF_FILE_OP_READ] = as_proc(&EmfSpecialRead);
-    s->ops[EMF_FILE_OP_SEEK] = as_proc(&EmfSpecialSeek);
-    s->ops[EMF_FILE_OP_TELL] = as_proc(&EmfSpecialTell);
-    s->ops[EMF_FILE_OP_INFO] = as_proc(&EmfSpecialGetInfo);
+    s->file.ops[EMF_FILE_OP_CLOSE] = as_proc(&EmfSpecialClose);
+    s->file.ops[EMF_FILE_OP_READ] = as_proc(&EmfSpecialRead);
+    s->file.ops[EMF_FILE_OP_SEEK] = as_proc(&EmfSpecialSeek);
+    s->file.ops[EMF_FILE_OP_TELL] = as_proc(&EmfSpecialTell);
+    s->file.ops[EMF_FILE_OP_INFO] = as_proc(&EmfSpecialGetInfo);
     const InputBlock* own = input ? input : p.doc.input;
-    if (own->file) s->ops[EMF_FILE_OP_SIX] = own->file->ops[EMF_FILE_OP_SIX];
+    if (own->file) s->file.ops[EMF_FILE_OP_SIX] = own->file->ops[EMF_FILE_OP_SIX];
     s->self = s;
     s->doc = proc;
     // Stored before the first read: an error exit that leaves still hands the host a stream
