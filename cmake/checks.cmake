@@ -25,9 +25,3 @@ if(TARGET test_tool AND TARGET emfilter_tool)
                                                EMFILTER_MODULE_FILE="$<TARGET_FILE:emfilter>")
   add_dependencies(test_tool emfilter_tool emfilter-make-sample emfilter)
 endif()
-
-# Under clang's sanitizers the runtime lives in the executable that loads the module, so
-# the module's references to it stay open until dlopen resolves them.
-if(EMFILTER_SANITIZE AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-  target_link_options(emfilter PRIVATE -Wl,-z,undefs)
-endif()

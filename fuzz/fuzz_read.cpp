@@ -1,6 +1,7 @@
 // Converts one input: the bytes but the last are the file, in an exact-size block behind
 // a memory host file; the last byte chooses option 112, the break answers and the error
-// exit. Reads are capped; close, local-down and free always run (the driver sees to it).
+// exit. Reads are capped; close, local-down and free always run (the driver sees to it);
+// every bitmap announced is read back through its image stream.
 #include <vector>
 
 #include "harness.h"
@@ -13,7 +14,7 @@ int fuzz_read_one(const uint8_t* data, size_t size) {
     {
         emfhost::MemoryFile file(std::vector<uint8_t>(data, data + size - 1));
         emfhost::RunOptions o = options_from(data[size - 1], 1u << 14);
-        emfhost::run_document(module(), file, o);
+        convert_reading_images(file, o);
     }
     check_heap(before);
     return 0;

@@ -35,7 +35,7 @@ int fuzz_savedata_one(const uint8_t* data, size_t size) {
         };
         o.after_section = feed;
         o.between_reads = feed;
-        emfhost::run_document(module(), file, o);
+        convert_reading_images(file, o);
     }
     check_heap(before);
     return 0;

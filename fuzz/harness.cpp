@@ -2,44 +2,110 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "emfilter/emfilter.h"
 #include "platform/heap.h"
+#include "static_module.h"
 
 namespace emffuzz {
 
-const emfhost::ModuleApi& module() {
-    static const emfhost::ModuleApi api = [] {
-        emfhost::ModuleApi a;
-        a.GetRtns = &VwGetRtns;
-        a.GetInfo = &VwGetInfo;
-        a.AllocProc = &VwAllocProc;
-        a.FreeProc = &VwFreeProc;
-        a.LocalUp = &VwLocalUp;
-        a.LocalDown = &VwLocalDown;
-        a.SetSoRtn = &VwSetSoRtn;
-        a.SetUser = &VwSetUser;
-        a.StreamOpen = &VwStreamOpen;
-        a.StreamSection = &VwStreamSection;
-        a.StreamRead = &VwStreamRead;
-        a.StreamSeek = &VwStreamSeek;
-        a.StreamTell = &VwStreamTell;
-        a.StreamClose = &VwStreamClose;
-        a.GetData = &VwGetData;
-        a.SetData = &VwSetData;
-        a.DoSpecial = &VwDoSpecial;
-        a.Dummy = &SODummy;
-        a.GetSectionData = &VwGetSectionData;
-        a.SetSectionData = &VwSetSectionData;
-        a.StreamReadRecord = &VwStreamReadRecord;
-        a.SpecialRead = &EmfSpecialRead;
-        a.SpecialSeek = &EmfSpecialSeek;
-        a.SpecialTell = &EmfSpecialTell;
-        a.SpecialGetInfo = &EmfSpecialGetInfo;
-        a.SpecialClose = &EmfSpecialClose;
-        return a;
-    }();
-    return api;
+namespace {
+
+constexpr uint32_t kTagImageAt = 193;
+constexpr uint8_t kSentinel = 0x88;
+// Bytes read from one stream at most, whatever size it announces.
+constexpr uint32_t kStreamReadCap = 1u << 16;
+
+[[noreturn]] void fail(const char* what, uint32_t a, uint32_t b) {
+    std::fprintf(stderr, "fuzz: image stream %s (%u, %u)\n", what, a, b);
+    std::abort();
+}
+
+// Opens, walks and closes the image stream of every bitmap while the filter places it.
+// Routine 20 returns while the stream is used: a longjmp out of this sink would skip the
+// recorder's own frames and leave the stream open.
+class ImageReader : public emfhost::CallSink {
+public:
+    emfhost::HostSession* session = nullptr;
+
+    void on_call(const emfhost::Call& c) override {
+        if (c.routine == EMF_RTN_TAGGED && c.args.size() == 4 && c.args[0] == kTagImageAt) {
+            base_ = c.args[2];
+            pos_ = c.args[3];
+            announced_ = true;
+        } else if (c.routine == EMF_RTN_IMAGE_PLACE && announced_) {
+            announced_ = false;
+            if (!session) return;
+            bool armed = session->recorder.armed;
+            session->recorder.armed = false;
+            read_stream(session->api);
+            session->recorder.armed = armed;
+        }
+    }
+
+private:
+    void read_stream(const emfhost::ModuleApi& api) {
+        void* stream = nullptr;
+        if (api.DoSpecial(session->input, base_, &stream, pos_, 0, 0, session->proc) != 0 || !stream) return;
+        uint32_t total = 0, at = 0;
+        api.SpecialSeek(stream, 2, 0);
+        api.SpecialTell(stream, &total);
+        if (api.SpecialSeek(stream, 0, 0) != 0) fail("refused a seek to 0 of", total, 0);
+        uint32_t budget = total < kStreamReadCap ? total : kStreamReadCap;
+        for (int32_t want : {40, 1024, 4000, 4096}) {
+            while (budget > 0) {
+                uint32_t got = read(api, stream, want);
+                if (got == 0) break;
+                budget -= got < budget ? got : budget;
+            }
+        }
+        // Past the end, backwards over both parts, and the modes that change nothing.
+        if (api.SpecialSeek(stream, 0, int32_t(total + 1)) == 0 && total < 0x7FFFFFFFu)
+            fail("accepted a seek past its end", total, total + 1);
+        api.SpecialTell(stream, &at);
+        if (at > total) fail("sits past its end", at, total);
+        api.SpecialSeek(stream, 2, -int32_t(total / 2 < 100 ? total / 2 : 100));
+        read(api, stream, 4096);
+        api.SpecialSeek(stream, 1, -50);
+        read(api, stream, 77);
+        api.SpecialSeek(stream, 7, 123);
+        api.SpecialGetInfo(stream, 0, nullptr);
+        api.SpecialClose(stream);
+    }
+
+    // One read into a sentinel-filled buffer larger than asked.
+    uint32_t read(const emfhost::ModuleApi& api, void* stream, int32_t want) {
+        uint32_t before = 0, after = 0, got = 0xFFFFFFFFu;
+        api.SpecialTell(stream, &before);
+        std::memset(buffer_, kSentinel, sizeof(buffer_));
+        api.SpecialRead(stream, buffer_, want, &got);
+        if (got > uint32_t(want)) fail("delivered more than asked", got, uint32_t(want));
+        for (size_t i = got; i < sizeof(buffer_); ++i)
+            if (buffer_[i] != kSentinel) fail("wrote past the bytes it delivered", got, uint32_t(i));
+        api.SpecialTell(stream, &after);
+        if (after - before != got) fail("moved other than it delivered", after - before, got);
+        return got;
+    }
+
+    uint8_t buffer_[4096 + 64];
+    uint32_t base_ = 0, pos_ = 0;
+    bool announced_ = false;
+};
+
+}  // namespace
+
+const emfhost::ModuleApi& module() { return emfhost::static_module(); }
+
+void convert_reading_images(emfhost::HostFileBase& file, emfhost::RunOptions opts) {
+    ImageReader reader;
+    opts.sink = &reader;
+    auto then = opts.after_section;
+    opts.after_section = [&reader, then](emfhost::HostSession& s) {
+        reader.session = &s;
+        if (then) then(s);
+    };
+    emfhost::run_document(module(), file, opts);
 }
 
 emfhost::RunOptions options_from(uint8_t b, uint32_t read_cap) {

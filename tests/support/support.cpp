@@ -5,42 +5,11 @@
 #include <filesystem>
 
 #include "platform/heap.h"
+#include "static_module.h"
 
 namespace emftest {
 
-const emfhost::ModuleApi& module() {
-    static const emfhost::ModuleApi api = [] {
-        emfhost::ModuleApi a;
-        a.GetRtns = &VwGetRtns;
-        a.GetInfo = &VwGetInfo;
-        a.AllocProc = &VwAllocProc;
-        a.FreeProc = &VwFreeProc;
-        a.LocalUp = &VwLocalUp;
-        a.LocalDown = &VwLocalDown;
-        a.SetSoRtn = &VwSetSoRtn;
-        a.SetUser = &VwSetUser;
-        a.StreamOpen = &VwStreamOpen;
-        a.StreamSection = &VwStreamSection;
-        a.StreamRead = &VwStreamRead;
-        a.StreamSeek = &VwStreamSeek;
-        a.StreamTell = &VwStreamTell;
-        a.StreamClose = &VwStreamClose;
-        a.GetData = &VwGetData;
-        a.SetData = &VwSetData;
-        a.DoSpecial = &VwDoSpecial;
-        a.Dummy = &SODummy;
-        a.GetSectionData = &VwGetSectionData;
-        a.SetSectionData = &VwSetSectionData;
-        a.StreamReadRecord = &VwStreamReadRecord;
-        a.SpecialRead = &EmfSpecialRead;
-        a.SpecialSeek = &EmfSpecialSeek;
-        a.SpecialTell = &EmfSpecialTell;
-        a.SpecialGetInfo = &EmfSpecialGetInfo;
-        a.SpecialClose = &EmfSpecialClose;
-        return a;
-    }();
-    return api;
-}
+const emfhost::ModuleApi& module() { return emfhost::static_module(); }
 
 namespace {
 
