@@ -63,6 +63,29 @@ void TraceWriter::call(const Call& c, const RecordSpan& record) {
     }
     if (c.routine == EMF_RTN_CHARSET && !c.args.empty()) charset_ = c.args[0];
     for (TraceSink* s : sinks_) s->call(t);
+    gather_run(c, t.seq);
+}
+
+void TraceWriter::gather_run(const Call& c, uint64_t seq) {
+    constexpr uint32_t kTab = 1, kLineBreak = 5;
+    if (c.routine == EMF_RTN_ITEM && c.code() == EMF_ITEM_CHARS_BEGIN) {
+        in_run_ = true;
+        run_.clear();
+    } else if (!in_run_ || c.args.empty()) {
+        return;
+    } else if (c.routine == EMF_RTN_CHAR) {
+        run_.push_back({c.args[0], charset_});
+    } else if (c.routine == EMF_RTN_TEXT_CODE && (c.args[0] == kTab || c.args[0] == kLineBreak)) {
+        run_.push_back({c.args[0] == kTab ? 9u : 10u, 0});
+    } else if (c.routine == EMF_RTN_ITEM && c.code() == EMF_ITEM_CHARS_END) {
+        TextRun r;
+        r.seq = seq;
+        r.chars = run_.size();
+        r.text = decode_run(run_);
+        in_run_ = false;
+        run_.clear();
+        for (TraceSink* s : sinks_) s->text_run(r);
+    }
 }
 
 void TraceWriter::end(const TraceEnd& e) {
@@ -85,6 +108,7 @@ public:
     void begin(const TraceBegin& b) override { out_ << "# trace of " << b.file << " (" << b.file_size << " bytes)\n"; }
     void entry(const EntryResult& e) override { out_ << entry_text(e) << '\n'; }
     void call(const TracedCall& c) override { out_ << text_line(c.what) << '\n'; }
+    void text_run(const TextRun& r) override { out_ << "# text " << to_text(Value::text(r.text)) << '\n'; }
     void end(const TraceEnd& e) override {
         out_ << "# end: " << e.calls << " calls, " << e.errors << " errors, " << e.reads << " reads, "
              << (e.reached_eof ? "EMR_EOF reached" : "EMR_EOF not reached") << '\n';
@@ -123,6 +147,10 @@ public:
             out_ << json_string(d.fields[i].first) << ':' << to_json(d.fields[i].second);
         }
         out_ << "}}\n";
+    }
+    void text_run(const TextRun& r) override {
+        out_ << "{\"type\":\"text\",\"seq\":" << r.seq << ",\"chars\":" << r.chars
+             << ",\"text\":" << json_string(r.text) << "}\n";
     }
     void end(const TraceEnd& e) override {
         out_ << "{\"type\":\"end\",\"calls\":" << e.calls << ",\"errors\":" << e.errors << ",\"reads\":" << e.reads

@@ -13,6 +13,7 @@
 
 #include "recorder.h"
 #include "trace/describe.h"
+#include "trace/run_text.h"
 
 namespace emfhost {
 
@@ -62,6 +63,16 @@ struct TracedCall {
     RecordSpan record;
 };
 
+// The whole string of one text run, told after its item 0x401.
+struct TextRun {
+    // Sequence number of the 0x401 call.
+    uint64_t seq = 0;
+    // Characters sent (host routines 1 and 2) between 0x400 and 0x401.
+    uint64_t chars = 0;
+    // The string decoded, UTF-8.
+    std::string text;
+};
+
 // A trace output.
 class TraceSink {
 public:
@@ -72,11 +83,14 @@ public:
     virtual void entry(const EntryResult& e) = 0;
     // One host call.
     virtual void call(const TracedCall& c) = 0;
+    // After the call that ended a text run.
+    virtual void text_run(const TextRun&) {}
     // After the last call.
     virtual void end(const TraceEnd& e) = 0;
 };
 
-// One line per call: "<routine> <name>[ <code> <code name>] field=value ...".
+// One line per call: "<routine> <name>[ <code> <code name>] field=value ...", and after
+// each text run "# text "<the run's string>"".
 std::unique_ptr<TraceSink> make_text_sink(std::ostream& out);
 // One JSON object per line, of type "begin", "entry", "call" and "end".
 std::unique_ptr<TraceSink> make_json_sink(std::ostream& out);
@@ -86,7 +100,8 @@ std::unique_ptr<TraceSink> make_summary_sink(std::ostream& out, bool json);
 // The text form of one described call (what the text sink prints for it).
 std::string text_line(const Description& d);
 
-// Decodes calls once, keeps the character set of routine 90, and feeds every sink.
+// Decodes calls once, keeps the character set of routine 90, gathers the characters of
+// each text run, and feeds every sink.
 class TraceWriter {
 public:
     // Adds a sink (not owned).
@@ -98,9 +113,14 @@ public:
     void end(const TraceEnd& e);
 
 private:
+    // Keeps the characters of the open text run; tells the sinks its string at item 0x401.
+    void gather_run(const Call& c, uint64_t seq);
     std::vector<TraceSink*> sinks_;
     uint64_t seq_ = 0;
     uint32_t charset_ = 0;
+    // Inside a text run: the characters so far.
+    bool in_run_ = false;
+    std::vector<RunChar> run_;
 };
 
 // The decoder's view of a recorded call; args receives the widened arguments.

@@ -96,6 +96,35 @@ TEST(Tool, JsonLinesCarryTheSameFields) {
     EXPECT_NE(r.out.find("\"fields\":{\"n\":2,\"points\":[[1,2],[3,-4]]}"), std::string::npos);
 }
 
+// An 8-bit string in a Shift-JIS font and a UTF-16 string, each run told as one string.
+std::vector<uint8_t> two_text_runs() {
+    EmfBuilder b;
+    b.record(EMR_EXTCREATEFONTINDIRECTW).u32(1);
+    b.i32(-20).i32(0).i32(0).i32(0).i32(400);
+    b.u8(0).u8(0).u8(0).u8(128).u8(0).u8(0).u8(0).u8(0);  // italic, underline, strike-out, SHIFTJIS_CHARSET, ...
+    b.utf16(u"MS Gothic").zeros(2 * (32 - 9));
+    b.record(EMR_SELECTOBJECT).u32(1);
+    const std::vector<uint8_t> sjis = {0x93, 0xFA, 0x96, 0x7B, 'A', 0xB1};
+    b.record(EMR_EXTTEXTOUTA).rect(0, 0, 99, 99).u32(1).f32(1.0f).f32(1.0f);
+    b.pt32(10, 50).u32(uint32_t(sjis.size())).u32(76).u32(0).rect(0, 0, 0, 0).u32(0);
+    b.bytes(sjis).align4();
+    const std::u16string_view wide = u"\u20AC \U0001F600";
+    b.record(EMR_EXTTEXTOUTW).rect(0, 0, 99, 99).u32(1).f32(1.0f).f32(1.0f);
+    b.pt32(10, 80).u32(uint32_t(wide.size())).u32(76).u32(0).rect(0, 0, 0, 0).u32(0);
+    b.utf16(wide).align4();
+    return b.bytes();
+}
+
+TEST(Tool, TextRunsReadAsWholeStrings) {
+    std::string f = write_file("runs.emf", two_text_runs());
+    ToolRun r = tool({"trace", f});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(r.has_line("# text \"\u65E5\u672CA\uFF71\"")) << r.out;
+    EXPECT_TRUE(r.has_line("# text \"\u20AC \U0001F600\"")) << r.out;
+    ToolRun j = tool({"trace", "--json", f});
+    EXPECT_NE(j.out.find("\"chars\":4,\"text\":\"\u65E5\u672CA\uFF71\"}\n"), std::string::npos) << j.out;
+}
+
 TEST(Tool, BreakEveryRecordShowsResumption) {
     std::string f = write_file("poly_break.emf", two_point_polyline());
     ToolRun r = tool({"trace", "--break-every", "1", f});
