@@ -2,21 +2,13 @@
 // a memory host file; the last byte chooses option 112, the break answers and the error
 // exit. Reads are capped; close, local-down and free always run (the driver sees to it);
 // every bitmap announced is read back through its image stream.
-#include <vector>
-
 #include "harness.h"
 
 namespace emffuzz {
 
 int fuzz_read_one(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
-    int64_t before = heap_now();
-    {
-        emfhost::MemoryFile file(std::vector<uint8_t>(data, data + size - 1));
-        emfhost::RunOptions o = options_from(data[size - 1], 1u << 14);
-        convert_reading_images(file, o);
-    }
-    check_heap(before);
+    convert_checked(data, size - 1, options_from(data[size - 1], 1u << 14));
     return 0;
 }
 

@@ -17,27 +17,22 @@ int fuzz_savedata_one(const uint8_t* data, size_t size) {
     std::copy(data, data + EMF_SAVEDATA_SIZE, untrusted.begin());
     uint8_t opt = data[size - 1];
     bool keep_position = (opt & 0x80u) != 0;
-    int64_t before = heap_now();
-    {
-        emfhost::MemoryFile file(std::vector<uint8_t>(data + EMF_SAVEDATA_SIZE, data + size - 1));
-        emfhost::RunOptions o = options_from(uint8_t(opt & 0x7Fu), 32);
-        // A save area that sends every read back over the same records makes each read
-        // repeat its output; the calls of earlier reads are dropped so that the host's
-        // memory stays in proportion to one read.
-        auto feed = [&](emfhost::HostSession& s) {
-            std::vector<emfhost::Call>().swap(s.recorder.calls);
-            std::array<uint8_t, EMF_SAVEDATA_SIZE> save = untrusted;
-            if (keep_position) {
-                std::array<uint8_t, EMF_SAVEDATA_SIZE> own = s.get_data();
-                std::copy(own.begin(), own.begin() + 4, save.begin());
-            }
-            s.set_data(save);
-        };
-        o.after_section = feed;
-        o.between_reads = feed;
-        convert_reading_images(file, o);
-    }
-    check_heap(before);
+    emfhost::RunOptions o = options_from(uint8_t(opt & 0x7Fu), 32);
+    // A save area that sends every read back over the same records makes each read
+    // repeat its output; the calls of earlier reads are dropped so that the host's
+    // memory stays in proportion to one read.
+    auto feed = [&](emfhost::HostSession& s) {
+        std::vector<emfhost::Call>().swap(s.recorder.calls);
+        std::array<uint8_t, EMF_SAVEDATA_SIZE> save = untrusted;
+        if (keep_position) {
+            std::array<uint8_t, EMF_SAVEDATA_SIZE> own = s.get_data();
+            std::copy(own.begin(), own.begin() + 4, save.begin());
+        }
+        s.set_data(save);
+    };
+    o.after_section = feed;
+    o.between_reads = feed;
+    convert_checked(data + EMF_SAVEDATA_SIZE, size - 1 - EMF_SAVEDATA_SIZE, o);
     return 0;
 }
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "emfilter/emfilter.h"
 #include "platform/heap.h"
@@ -97,15 +98,25 @@ private:
 
 const emfhost::ModuleApi& module() { return emfhost::static_module(); }
 
-void convert_reading_images(emfhost::HostFileBase& file, emfhost::RunOptions opts) {
-    ImageReader reader;
-    opts.sink = &reader;
-    auto then = opts.after_section;
-    opts.after_section = [&reader, then](emfhost::HostSession& s) {
-        reader.session = &s;
-        if (then) then(s);
-    };
-    emfhost::run_document(module(), file, opts);
+void convert_checked(const uint8_t* file, size_t size, emfhost::RunOptions opts) {
+    int64_t before = emf::heap_test::outstanding();
+    {
+        emfhost::MemoryFile host_file(std::vector<uint8_t>(file, file + size));
+        ImageReader reader;
+        opts.sink = &reader;
+        auto then = opts.after_section;
+        opts.after_section = [&reader, then](emfhost::HostSession& s) {
+            reader.session = &s;
+            if (then) then(s);
+        };
+        emfhost::run_document(module(), host_file, opts);
+    }
+    int64_t now = emf::heap_test::outstanding();
+    if (now != before) {
+        std::fprintf(stderr, "fuzz: %lld heap blocks of the module were not released\n",
+                     static_cast<long long>(now - before));
+        std::abort();
+    }
 }
 
 emfhost::RunOptions options_from(uint8_t b, uint32_t read_cap) {
@@ -123,17 +134,6 @@ emfhost::RunOptions options_from(uint8_t b, uint32_t read_cap) {
     o.stop_at_eof = (b & 0x80u) == 0;
     o.read_cap = read_cap;
     return o;
-}
-
-int64_t heap_now() { return emf::heap_test::outstanding(); }
-
-void check_heap(int64_t before) {
-    int64_t now = heap_now();
-    if (now != before) {
-        std::fprintf(stderr, "fuzz: %lld heap blocks of the module were not released\n",
-                     static_cast<long long>(now - before));
-        std::abort();
-    }
 }
 
 }  // namespace emffuzz

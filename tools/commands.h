@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "module_api.h"
+
 // Exit statuses shared by the subcommands.
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitErrors = 1;
@@ -22,3 +24,7 @@ int run_images(int argc, char** argv);
 // libemfilter.so beside the tool, else in the library folder of an installed tool.
 // Sets error and returns "" when none exists.
 std::string find_module(const std::string& explicit_path, std::string& error);
+
+// Finds the module as find_module does and loads it with every name resolved into out;
+// returns its path, or "" with the reason on stderr when it cannot.
+std::string load_filter_module(const std::string& explicit_path, emfhost::LoadedModule& out);

@@ -266,12 +266,7 @@ private:
                 note = " (bit-field masks taken from the record)";
             }
         }
-        declare_short_table(bytes, info_size, note);
-        std::vector<uint8_t> head = file_header(kFileHeaderSize + bytes.size(), kFileHeaderSize + info_size);
-        std::string why;
-        if (!write_file(name(number), head, bytes, why)) return fail(number, why);
-        write_embedded(name(number), bytes, info_size, note);
-        done(number, "bitmap", info, head.size() + bytes.size(), note);
+        write_bmp(number, "bitmap", info, bytes, info_size, note);
     }
 
     void pattern(uint32_t number, const std::vector<uint8_t>& desc) {
@@ -283,13 +278,19 @@ private:
         std::vector<uint8_t> bytes(file_.begin() + std::ptrdiff_t(at), file_.begin() + std::ptrdiff_t(at + length));
         if (bytes.size() < kInfoHeaderSize) return fail(number, "the stretch it names holds no bitmap header");
         uint64_t info_size = std::min<uint64_t>(le32(bytes, 0) + table_bytes(bytes), bytes.size());
-        std::string note;
+        write_bmp(number, "pattern brush", bytes, bytes, info_size, "");
+    }
+
+    // Writes DIR/image-N.bmp: a file header, then the BITMAPINFO (info_size bytes) and the
+    // bits; shown is the header the line on stdout describes.
+    void write_bmp(uint32_t number, const char* what, const std::vector<uint8_t>& shown, std::vector<uint8_t>& bytes,
+                   uint64_t info_size, std::string note) {
         declare_short_table(bytes, info_size, note);
         std::vector<uint8_t> head = file_header(kFileHeaderSize + bytes.size(), kFileHeaderSize + info_size);
         std::string why;
         if (!write_file(name(number), head, bytes, why)) return fail(number, why);
         write_embedded(name(number), bytes, info_size, note);
-        done(number, "pattern brush", bytes, head.size() + bytes.size(), note);
+        done(number, what, shown, head.size() + bytes.size(), note);
     }
 
     const std::vector<uint8_t>& file_;
@@ -317,20 +318,9 @@ int run_images(int argc, char** argv) {
         return kExitUsage;
     }
 
-    std::string module_error;
-    std::string module_path = find_module(a.module, module_error);
-    if (module_path.empty()) {
-        std::fprintf(stderr, "emfilter: %s\n", module_error.c_str());
-        return kExitUsage;
-    }
-    emfhost::LoadedModule module = emfhost::load_module(module_path);
-    if (!module.ok()) {
-        std::string detail = module.error;
-        for (const std::string& m : module.missing) detail += (detail.empty() ? "missing " : ", missing ") + m;
-        std::fprintf(stderr, "emfilter: cannot load the filter module %s: %s\n", module_path.c_str(),
-                     detail.c_str());
-        return kExitUsage;
-    }
+    emfhost::LoadedModule module;
+    std::string module_path = load_filter_module(a.module, module);
+    if (module_path.empty()) return kExitUsage;
 
     emfhost::MemoryFile file(bytes);
     ImageWriter writer(bytes, a.out);

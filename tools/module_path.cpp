@@ -1,5 +1,6 @@
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -30,5 +31,20 @@ std::string find_module(const std::string& explicit_path, std::string& error) {
     for (size_t i = 0; i < places.size(); ++i) error += (i ? ", " : " (looked at ") + places[i].string();
     if (!places.empty()) error += ")";
     error += "; give its path with --module PATH";
+    return "";
+}
+
+std::string load_filter_module(const std::string& explicit_path, emfhost::LoadedModule& out) {
+    std::string error;
+    std::string path = find_module(explicit_path, error);
+    if (path.empty()) {
+        std::fprintf(stderr, "emfilter: %s\n", error.c_str());
+        return "";
+    }
+    out = emfhost::load_module(path);
+    if (out.ok()) return path;
+    std::string detail = out.error;
+    for (const std::string& m : out.missing) detail += (detail.empty() ? "missing " : ", missing ") + m;
+    std::fprintf(stderr, "emfilter: cannot load the filter module %s: %s\n", path.c_str(), detail.c_str());
     return "";
 }

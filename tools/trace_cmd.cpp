@@ -401,20 +401,9 @@ int run_trace(int argc, char** argv) {
         return kExitUnreadable;
     }
 
-    std::string module_error;
-    std::string module_path = find_module(a.module, module_error);
-    if (module_path.empty()) {
-        std::fprintf(stderr, "emfilter: %s\n", module_error.c_str());
-        return kExitUsage;
-    }
-    emfhost::LoadedModule module = emfhost::load_module(module_path);
-    if (!module.ok()) {
-        std::string detail = module.error;
-        for (const std::string& m : module.missing) detail += (detail.empty() ? "missing " : ", missing ") + m;
-        std::fprintf(stderr, "emfilter: cannot load the filter module %s: %s\n", module_path.c_str(),
-                     detail.c_str());
-        return kExitUsage;
-    }
+    emfhost::LoadedModule module;
+    std::string module_path = load_filter_module(a.module, module);
+    if (module_path.empty()) return kExitUsage;
 
     std::string table_error;
     if (!take_entry_table(module.api, table_error)) {

@@ -7,6 +7,9 @@
 
 namespace emfhost {
 
+// Appends one code point as UTF-8.
+void append_utf8(std::string& out, uint32_t cp);
+
 // One character of a run: a host routine 1 value (or a tab or line feed for the control
 // codes of routine 2) and the character-set code of routine 90 in force when it came.
 struct RunChar {

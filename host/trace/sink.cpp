@@ -22,14 +22,24 @@ CallView view_of(const Call& c, std::vector<uint64_t>& args) {
     return v;
 }
 
-std::string text_line(const Description& d) {
-    std::string line = std::to_string(d.routine) + " " + d.routine_name;
+namespace {
+
+// "<routine> <name>[ <code> <code name>]": the head of a text line and a summary key.
+std::string call_key(const Description& d) {
+    std::string key = std::to_string(d.routine) + " " + d.routine_name;
     if (d.has_code) {
         char buf[16];
         std::snprintf(buf, sizeof buf, " 0x%04X", d.code);
-        line += buf;
-        line += " " + (d.code_name.empty() ? std::string("unknown") : d.code_name);
+        key += buf;
+        key += " " + (d.code_name.empty() ? std::string("unknown") : d.code_name);
     }
+    return key;
+}
+
+}  // namespace
+
+std::string text_line(const Description& d) {
+    std::string line = call_key(d);
     for (const auto& [key, value] : d.fields) line += " " + key + "=" + to_text(value);
     return line;
 }
@@ -170,15 +180,8 @@ public:
     }
     void call(const TracedCall& c) override {
         const Description& d = c.what;
-        std::string key = std::to_string(d.routine) + " " + d.routine_name;
-        if (d.has_code) {
-            char buf[16];
-            std::snprintf(buf, sizeof buf, " 0x%04X", d.code);
-            key += buf;
-            key += " " + (d.code_name.empty() ? std::string("unknown") : d.code_name);
-        }
         auto& slot = counts_[{d.routine, d.has_code ? d.code : 0}];
-        slot.first = key;
+        slot.first = call_key(d);
         ++slot.second;
         if (d.routine == EMF_RTN_ERROR && c.raw && !c.raw->args.empty()) ++error_codes_[c.raw->args[0]];
     }

@@ -43,6 +43,16 @@ void check_bounded(const emftest::RunResult& r, size_t size) {
     EXPECT_LE(r.calls.size(), call_bound(size)) << "more host calls than the file's size can explain";
 }
 
+// Converts with a break after every record and no more reads than the bound allows.
+emftest::RunResult convert_stepwise(const std::vector<uint8_t>& bytes, Exit exit) {
+    emftest::RunOptions o = emftest::with_exit(exit);
+    o.break_every = 1;
+    o.read_cap = read_bound(bytes.size());
+    emftest::RunResult r = convert(bytes, o);
+    check_bounded(r, bytes.size());
+    return r;
+}
+
 // The canonical form of a call, for comparing two conversions.
 std::string key_of(const emftest::Call& c) {
     std::string k = emftest::brief(c);
@@ -70,13 +80,8 @@ TEST(Corpus, IsPresent) {
 
 TEST_P(RealFile, ReachesEofWithinBound) {
     const auto& [path, exit] = GetParam();
-    std::vector<uint8_t> bytes = read_all(path);
-    emftest::RunOptions o = emftest::with_exit(exit);
-    o.break_every = 1;
-    o.read_cap = read_bound(bytes.size());
-    emftest::RunResult r = convert(bytes, o);
+    emftest::RunResult r = convert_stepwise(read_all(path), exit);
     EXPECT_EQ(r.open_status, EMF_STATUS_OK);
-    check_bounded(r, bytes.size());
     if (exit == Exit::Returning || r.errors.empty()) {
         EXPECT_TRUE(r.reached_eof) << "EMR_EOF was not reached; " << r.errors.size() << " errors reported";
     } else {
@@ -87,11 +92,7 @@ TEST_P(RealFile, ReachesEofWithinBound) {
 TEST_P(DamagedFile, EndsCleanlyWithinBound) {
     const auto& [path, exit] = GetParam();
     std::vector<uint8_t> bytes = read_all(path);
-    emftest::RunOptions o = emftest::with_exit(exit);
-    o.break_every = 1;
-    o.read_cap = read_bound(bytes.size());
-    emftest::RunResult r = convert(bytes, o);
-    check_bounded(r, bytes.size());
+    emftest::RunResult r = convert_stepwise(bytes, exit);
     if (exit == Exit::Leaving && !r.errors.empty()) {
         EXPECT_EQ(r.errors.size(), 1u) << "the leaving exit must end the conversion at the first error";
     }
