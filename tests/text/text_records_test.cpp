@@ -327,8 +327,9 @@ TEST(TextInPath, ReenteredGroupHasItsFixedSizeAndLastWord) {
         auto put = [&d](size_t at, uint32_t v) {
             for (size_t i = 0; i < 4; ++i) d[at + i] = uint8_t(v >> (8 * i));
         };
-        put(196, 1);  // in a path
-        for (size_t i = 0; i < 6; ++i) put(172 + 4 * i, 0xDEAD0000u + uint32_t(i));
+        constexpr size_t kPathBoundsAt = 172, kInPathAt = 196;
+        put(kInPathAt, 1);
+        for (size_t i = 0; i < 6; ++i) put(kPathBoundsAt + 4 * i, 0xDEAD0000u + uint32_t(i));
         h.set_data(d);
     };
     EmfBuilder b;
