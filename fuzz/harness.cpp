@@ -23,7 +23,8 @@ constexpr uint32_t kStreamReadCap = 1u << 16;
     std::abort();
 }
 
-// Opens, walks and closes the image stream of every bitmap while the filter places it.
+// Opens, walks and closes the image stream of every bitmap while the filter places it,
+// and that of the last one placed again between reads.
 // Routine 20 returns while the stream is used: a longjmp out of this sink would skip the
 // recorder's own frames and leave the stream open.
 class ImageReader : public emfhost::CallSink {
@@ -37,15 +38,25 @@ public:
             announced_ = true;
         } else if (c.routine == EMF_RTN_IMAGE_PLACE && announced_) {
             announced_ = false;
-            if (!session) return;
-            bool armed = session->recorder.armed;
-            session->recorder.armed = false;
-            read_stream(session->api);
-            session->recorder.armed = armed;
+            placed_ = true;
+            read_stream();
         }
     }
 
+    // Between two reads a host may still read the last image placed.
+    void read_last_again() {
+        if (placed_) read_stream();
+    }
+
 private:
+    void read_stream() {
+        if (!session) return;
+        bool armed = session->recorder.armed;
+        session->recorder.armed = false;
+        read_stream(session->api);
+        session->recorder.armed = armed;
+    }
+
     void read_stream(const emfhost::ModuleApi& api) {
         void* stream = nullptr;
         if (api.DoSpecial(session->input, base_, &stream, pos_, 0, 0, session->proc) != 0 || !stream) return;
@@ -91,7 +102,7 @@ private:
 
     uint8_t buffer_[4096 + 64];
     uint32_t base_ = 0, pos_ = 0;
-    bool announced_ = false;
+    bool announced_ = false, placed_ = false;
 };
 
 }  // namespace
@@ -108,6 +119,11 @@ void convert_checked(const uint8_t* file, size_t size, emfhost::RunOptions opts)
         opts.after_section = [&reader, then](emfhost::HostSession& s) {
             reader.session = &s;
             if (then) then(s);
+        };
+        auto between = opts.between_reads;
+        opts.between_reads = [&reader, between](emfhost::HostSession& s) {
+            reader.read_last_again();
+            if (between) between(s);
         };
         emfhost::run_document(module(), host_file, opts);
     }

@@ -16,10 +16,11 @@ const emfhost::ModuleApi& module();
 // error exit (bit 5), 64-bit host file (bit 6), go on past EMR_EOF (bit 7).
 emfhost::RunOptions options_from(uint8_t b, uint32_t read_cap);
 
-// Converts the bytes as a memory host file of exactly their size, as run_document does,
-// and while each bitmap is placed opens its embedded image stream, seeks and reads it as a
-// host does, and closes it. Aborts when a stream delivers more than asked, writes outside
-// the buffer or leaves its bounds, and when the module's heap holds other blocks after.
+// Converts the bytes as a memory host file of exactly their size, as run_document does.
+// While each bitmap is placed, and for the last one placed again between reads, it opens
+// the embedded image stream, seeks and reads it as a host does, and closes it. Aborts when
+// a stream delivers more than asked, writes outside the buffer or leaves its bounds, and
+// when the module's heap holds other blocks after.
 void convert_checked(const uint8_t* file, size_t size, emfhost::RunOptions opts);
 
 // One input of each target (the libFuzzer entry points and the replay call these).
