@@ -15,8 +15,12 @@ namespace {
 
 constexpr uint32_t kTagImageAt = 193;
 constexpr uint8_t kSentinel = 0x88;
-// Bytes read from one stream at most, whatever size it announces.
+// Bytes read from one stream at most, whatever size it announces, and from all the
+// streams of one conversion (a save area can make every read place the same images again).
 constexpr uint32_t kStreamReadCap = 1u << 16;
+constexpr uint64_t kConversionReadCap = 1u << 22;
+// Room after the bytes asked for in which a stray write shows.
+constexpr size_t kSlack = 64;
 
 [[noreturn]] void fail(const char* what, uint32_t a, uint32_t b) {
     std::fprintf(stderr, "fuzz: image stream %s (%u, %u)\n", what, a, b);
@@ -58,19 +62,21 @@ private:
     }
 
     void read_stream(const emfhost::ModuleApi& api) {
+        if (spent_ >= kConversionReadCap) return;
         void* stream = nullptr;
         if (api.DoSpecial(session->input, base_, &stream, pos_, 0, 0, session->proc) != 0 || !stream) return;
         uint32_t total = 0, at = 0;
         api.SpecialSeek(stream, 2, 0);
         api.SpecialTell(stream, &total);
         if (api.SpecialSeek(stream, 0, 0) != 0) fail("refused a seek to 0 of", total, 0);
+        // The header alone, an odd size across the two parts, then whole buffers.
         uint32_t budget = total < kStreamReadCap ? total : kStreamReadCap;
-        for (int32_t want : {40, 1024, 4000, 4096}) {
-            while (budget > 0) {
+        for (int32_t want : {40, 1000, 4096}) {
+            do {
                 uint32_t got = read(api, stream, want);
                 if (got == 0) break;
                 budget -= got < budget ? got : budget;
-            }
+            } while (want == 4096 && budget > 0 && spent_ < kConversionReadCap);
         }
         // Past the end, backwards over both parts, and the modes that change nothing.
         if (api.SpecialSeek(stream, 0, int32_t(total + 1)) == 0 && total < 0x7FFFFFFFu)
@@ -90,17 +96,21 @@ private:
     uint32_t read(const emfhost::ModuleApi& api, void* stream, int32_t want) {
         uint32_t before = 0, after = 0, got = 0xFFFFFFFFu;
         api.SpecialTell(stream, &before);
-        std::memset(buffer_, kSentinel, sizeof(buffer_));
+        size_t room = size_t(want) + kSlack;
+        std::memset(buffer_, kSentinel, room);
         api.SpecialRead(stream, buffer_, want, &got);
         if (got > uint32_t(want)) fail("delivered more than asked", got, uint32_t(want));
-        for (size_t i = got; i < sizeof(buffer_); ++i)
+        for (size_t i = got; i < room; ++i)
             if (buffer_[i] != kSentinel) fail("wrote past the bytes it delivered", got, uint32_t(i));
+        spent_ += got + 1;
         api.SpecialTell(stream, &after);
         if (after - before != got) fail("moved other than it delivered", after - before, got);
         return got;
     }
 
-    uint8_t buffer_[4096 + 64];
+    uint8_t buffer_[4096 + kSlack];
+    // Bytes read (and reads made) from the streams of this conversion.
+    uint64_t spent_ = 0;
     uint32_t base_ = 0, pos_ = 0;
     bool announced_ = false, placed_ = false;
 };
