@@ -51,7 +51,7 @@ void seek(InputBlock& in, uint32_t t);
 bool seek_checked(InputBlock& in, uint32_t t);
 
 // The document's input block.
-InputBlock& input_of(FilterProc& p);
+inline InputBlock& input_of(FilterProc& p);
 
 // Readers: end marks reported to routine 20 with 9, one report per missing byte.
 uint16_t read_u16(FilterProc& p);
@@ -70,9 +70,9 @@ int32_t float_bytes_to_int(const uint8_t b[4]);
 uint32_t float_bytes_to_ratio(const uint8_t b[4]);
 
 // Current position of the document's input.
-uint32_t tell(FilterProc& p);
+inline uint32_t tell(FilterProc& p);
 // Seeks the document's input.
-void seek_to(FilterProc& p, uint32_t t);
+inline void seek_to(FilterProc& p, uint32_t t);
 
 }  // namespace emf
 
