@@ -83,4 +83,10 @@ inline InputBlock& input_of(FilterProc& p) { return *p.doc.input; }
 inline uint8_t read_u8_silent(FilterProc& p) { return uint8_t(take_byte(input_of(p))); }
 inline uint32_t tell(FilterProc& p) { return position(input_of(p)); }
 inline void seek_to(FilterProc& p, uint32_t t) { seek(input_of(p), t); }
+// Moves the document's input bytes further on (modulo 2^32).
+inline void skip(FilterProc& p, uint32_t bytes) { seek_to(p, tell(p) + bytes); }
+// Two signed 32-bit values, x then y.
+inline PointI read_point(FilterProc& p) { return {read_i32(p), read_i32(p)}; }
+// Four signed 32-bit values: left, top, right, bottom.
+inline RectI read_rect(FilterProc& p) { return {read_i32(p), read_i32(p), read_i32(p), read_i32(p)}; }
 }  // namespace emf

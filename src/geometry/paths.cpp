@@ -39,8 +39,8 @@ RectI look_ahead_bounds(FilterProc& p) {
         seek_to(p, record + size);
     }
     read_u32(p);
-    seek_to(p, tell(p) + 8);
-    return {read_i32(p), read_i32(p), read_i32(p), read_i32(p)};
+    skip(p, 8);
+    return read_rect(p);
 }
 
 void draw_path(FilterProc& p, uint32_t mode) {
@@ -51,7 +51,7 @@ void draw_path(FilterProc& p, uint32_t mode) {
     } else {
         s.text_in_path = 0;
     }
-    seek_to(p, tell(p) + 16);
+    skip(p, 16);
     set_output(p);
 }
 
@@ -144,7 +144,7 @@ void on_abort_path(FilterProc& p) {
 
 void on_poly_draw(FilterProc& p) {
     bool short_points = p.doc.record_type == EMR_POLYDRAW16;
-    seek_to(p, tell(p) + 16);
+    skip(p, 16);
     uint16_t n = uint16_t(read_u32(p));
     p.save.point_count = n;
     if (28 + uint64_t(short_points ? 5 : 9) * n > p.doc.record_size) {

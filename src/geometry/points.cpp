@@ -129,7 +129,7 @@ void on_poly(FilterProc& p) {
 
 void on_poly_poly(FilterProc& p) {
     ListForm form = multi_form(p.doc.record_type);
-    RectI bounds{read_i32(p), read_i32(p), read_i32(p), read_i32(p)};
+    RectI bounds = read_rect(p);
     uint32_t n_polys = read_u32(p);
     uint32_t cptl = read_u32(p);
     if (int32_t(n_polys) < 0 || int32_t(cptl) < 0) {

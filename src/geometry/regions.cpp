@@ -10,9 +10,7 @@ namespace {
 // How a fill-like region record sets up its tools before drawing its rectangles.
 enum class RegionTools : uint8_t { FillBrush, Invert, Paint };
 
-void skip(FilterProc& p, uint32_t bytes) { seek_to(p, tell(p) + bytes); }
 
-RectI read_rect(FilterProc& p) { return {read_i32(p), read_i32(p), read_i32(p), read_i32(p)}; }
 
 // Selects the record's ihBrush as EMR_SELECTOBJECT would, tested against the record's start.
 void select_region_brush(FilterProc& p) {

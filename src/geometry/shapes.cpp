@@ -12,8 +12,6 @@ constexpr uint8_t kCounterClockwise = 1;
 
 bool counter_clockwise(const FilterProc& p) { return p.save.arc_direction == kCounterClockwise; }
 
-RectI read_rect(FilterProc& p) { return {read_i32(p), read_i32(p), read_i32(p), read_i32(p)}; }
-PointI read_point(FilterProc& p) { return {read_i32(p), read_i32(p)}; }
 
 ArcItem read_arc(FilterProc& p) {
     ArcItem a;

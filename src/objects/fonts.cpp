@@ -9,7 +9,6 @@ namespace {
 constexpr int32_t kDefaultHeight = 100;
 constexpr uint32_t kFaceUnits = 32;
 
-void skip(FilterProc& p, uint32_t bytes) { seek_to(p, tell(p) + bytes); }
 
 }  // namespace
 

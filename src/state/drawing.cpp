@@ -53,7 +53,7 @@ uint32_t read_colour_rgbquad(FilterProc& p) {
 }
 
 void on_set_brush_org(FilterProc& p) {
-    PointI at{read_i32(p), read_i32(p)};
+    PointI at = read_point(p);
     attr(p, Attr::BrushOrigin, BrushOriginAttr{12, frame_width(p), frame_height(p), at.x, at.y});
 }
 

@@ -85,7 +85,7 @@ void send_world_first(FilterProc& p) {
 
 // Extent records: the pair 1 in either field stands for `one`, a 0 in either field is ignored.
 void set_extent(FilterProc& p, PointI& target, PointI one, uint32_t type) {
-    PointI pair{read_i32(p), read_i32(p)};
+    PointI pair = read_point(p);
     if (!scaled_mode(p)) return;
     if (pair.x == 1 || pair.y == 1) {
         pair = one;
@@ -99,7 +99,7 @@ void set_extent(FilterProc& p, PointI& target, PointI one, uint32_t type) {
 }
 
 void set_origin(FilterProc& p, PointI& target, uint32_t type) {
-    PointI pair{read_i32(p), read_i32(p)};
+    PointI pair = read_point(p);
     if (same(pair, target)) return;
     target = pair;
     mapping_update(p, type);

@@ -26,7 +26,6 @@ struct TextForm {
     uint32_t fields;  // offset of ptlReference in the record
 };
 
-RectI read_rect(FilterProc& p) { return RectI{read_i32(p), read_i32(p), read_i32(p), read_i32(p)}; }
 
 RectI frame_rect(const FilterProc& p) {
     const GraphicHeader& h = p.doc.header;
@@ -105,7 +104,7 @@ void text_out(FilterProc& p, const TextForm& form) {
     const RectI bounds = read_rect(p);
     seek_to(p, start + 36);
     if (!form.ext) read_u32(p);  // cStrings: only the first string of the record is sent
-    const PointI ref{read_i32(p), read_i32(p)};
+    const PointI ref = read_point(p);
     const uint32_t n_chars = read_u32(p);
     const uint32_t off_string = read_u32(p);
     const uint32_t options = read_u32(p);
@@ -184,7 +183,7 @@ void on_poly_text_out(FilterProc& p) {
 void on_small_text_out(FilterProc& p) {
     SaveData& s = p.save;
     const uint32_t start = p.doc.record_start;
-    const PointI ref{read_i32(p), read_i32(p)};
+    const PointI ref = read_point(p);
     const uint32_t n_chars = read_u32(p);
     const uint32_t options = read_u32(p);
     if (n_chars != 0) {
