@@ -1,0 +1,83 @@
+#pragma once
+// Images: the filter's image calls made into decoded bitmaps and placements, and the writers'
+// image code.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "render/basic.h"
+#include "render/image/image_op.h"
+
+typedef struct _cairo cairo_t;
+typedef struct _cairo_surface cairo_surface_t;
+
+namespace emfrender {
+
+struct Scene;
+enum class Blend : uint8_t;
+
+namespace image {
+
+// Where image bytes come from: the embedded image stream and stretches of the file.
+class Source {
+public:
+    virtual ~Source() = default;
+    // All bytes of the embedded image stream that the filter opens at (base, pos), the two
+    // positions of routine 99's image tag; false when it cannot be opened. At most `limit` bytes.
+    virtual bool stream(uint32_t base, uint32_t pos, uint64_t limit, std::vector<uint8_t>& out) = 0;
+    // `length` bytes of the file at `at`; false unless they are all there.
+    virtual bool file_bytes(uint64_t at, uint64_t length, std::vector<uint8_t>& out) = 0;
+};
+
+// Receives the image calls of one conversion, in the order they come.
+class ImageBuilder {
+public:
+    explicit ImageBuilder(Source& source);
+    ~ImageBuilder();
+    ImageBuilder(const ImageBuilder&) = delete;
+    ImageBuilder& operator=(const ImageBuilder&) = delete;
+
+    // Routine 99 (the image tag carries the positions of the stream).
+    void on_tagged(uint32_t tag, uint32_t kind, uint32_t v1, uint32_t v2);
+    // Routine 49: an image begins (kind 0xA0090000 bitmap, 0xA0150000 pattern brush).
+    void on_image_begin(uint32_t kind, uint32_t number);
+    // Routine 45: the 196-byte description of a bitmap.
+    void on_image_desc(const uint8_t* desc196);
+    // Routine 44: the 1208-byte description of an image pattern brush.
+    void on_pattern_desc(const uint8_t* desc1208);
+    // Routine 96: the 32-byte tail that the host fills.
+    void on_image_tail(uint8_t* tail32);
+    // Routine 50: the image ends.
+    void on_image_end(uint32_t kind, uint32_t number);
+    // Routine 91: a monochrome pattern block (40 bytes); returns the pattern id to write back.
+    uint32_t on_pattern_block(const uint8_t* block40);
+    // Routine 75: decodes the placed bitmap into `scene.images` and fills `out` and `blend`
+    // (from the raster operation); false when nothing is drawn (a warning then says why).
+    bool on_image_place(uint32_t number, const uint8_t* placement188, const Affine& to_device, Scene& scene,
+                        ImageOp& out, Blend& blend);
+    // The tile of the image pattern brush with this image number (brush style 8), as an index
+    // into scene.images; -1 when it cannot be had (a warning then says why).
+    int32_t image_pattern(uint32_t image_number, Scene& scene);
+    // The tile of the monochrome pattern brush with this pattern id (brush style 3): bits 1
+    // in `fg`, bits 0 in `bg`; -1 when unknown.
+    int32_t mono_pattern(uint32_t pattern_id, Rgba fg, Rgba bg, Scene& scene);
+
+private:
+    struct State;
+    std::unique_ptr<State> s_;
+};
+
+// The bitmap as PNG bytes (kept in image.png once made).
+const std::string& png_of(const Image& image);
+// A cairo image surface of the bitmap (premultiplied ARGB32); the caller destroys it.
+cairo_surface_t* surface_of(const Image& image);
+// Appends the SVG of one placement (an <image> with a data URI, cropped and mirrored as the
+// placement says); `clip_attr` is empty or a ready ` clip-path="url(#...)"` attribute.
+void write_svg(std::string& out, const ImageOp& op, const Scene& scene, const std::string& clip_attr);
+// Draws one placement on a cairo context whose user space is device units (clip already set).
+void draw_cairo(cairo_t* cr, const ImageOp& op, const Scene& scene);
+
+}  // namespace image
+}  // namespace emfrender

@@ -1,0 +1,120 @@
+#pragma once
+// The scene: what one EMF picture draws, in device units, in drawing order. One interpretation
+// of the filter's host calls fills it; every writer (SVG, PNG) draws from it alone.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "render/basic.h"
+#include "render/image/image_op.h"
+#include "render/text/text_op.h"
+
+namespace emfrender {
+
+// Path verbs: Move and Line take one point, Cubic three (two controls, then the end), Close none.
+enum class Verb : uint8_t { Move, Line, Cubic, Close };
+
+// Figures in device units.
+struct Path {
+    std::vector<Verb> verbs;
+    std::vector<PointD> points;
+    void move_to(PointD p) { verbs.push_back(Verb::Move), points.push_back(p); }
+    void line_to(PointD p) { verbs.push_back(Verb::Line), points.push_back(p); }
+    void cubic_to(PointD c1, PointD c2, PointD p) {
+        verbs.push_back(Verb::Cubic), points.push_back(c1), points.push_back(c2), points.push_back(p);
+    }
+    void close() { verbs.push_back(Verb::Close); }
+    bool empty() const { return verbs.empty(); }
+};
+
+enum class FillRule : uint8_t { EvenOdd, NonZero };
+
+enum class PaintKind : uint8_t { None, Solid, Hatch, Pattern };
+
+// How an area or a line is painted.
+struct Paint {
+    PaintKind kind = PaintKind::None;
+    // Solid colour, hatch line colour, or the foreground of a monochrome pattern.
+    Rgba colour;
+    // Hatch style 0..5 (horizontal, vertical, forward diagonal, backward diagonal, cross, diagonal cross).
+    uint8_t hatch = 0;
+    // Behind hatch lines and monochrome pattern zeros; alpha 0 leaves what is below.
+    Rgba background{255, 255, 255, 0};
+    // Pattern: index into Scene::images of the tile.
+    int32_t image = -1;
+    // Pattern and hatch: maps tile pixels to device units (a hatch tile is 8 by 8 pixels).
+    Affine tile_to_device;
+};
+
+enum class LineCap : uint8_t { Round, Square, Flat };
+enum class LineJoin : uint8_t { Round, Bevel, Miter };
+
+// How an outline is drawn.
+struct Stroke {
+    Paint paint;
+    // Device units; 0 is a hairline of one output pixel, whatever the scale.
+    double width = 1;
+    // Dash and gap lengths in device units; empty for a solid line.
+    std::vector<double> dashes;
+    LineCap cap = LineCap::Round;
+    LineJoin join = LineJoin::Round;
+    double miter_limit = 10;
+};
+
+// How an operation combines with what is below (the raster operations a writer can express).
+enum class Blend : uint8_t { Normal, Multiply, Screen, Difference, Darken, Lighten, Exclusion };
+
+// A clip: the area of `path`, intersected with the clip `parent` (-1: none).
+struct ClipPath {
+    Path path;
+    FillRule rule = FillRule::NonZero;
+    int32_t parent = -1;
+};
+
+// A filled and or stroked path.
+struct ShapeOp {
+    Path path;
+    FillRule rule = FillRule::EvenOdd;
+    Paint fill;
+    // stroke.paint.kind None: no outline.
+    Stroke stroke;
+};
+
+enum class OpKind : uint8_t { Shape, Text, Image };
+
+// One drawing operation; `index` points into the list of its kind.
+struct Op {
+    OpKind kind = OpKind::Shape;
+    uint32_t index = 0;
+    // Index into Scene::clips, -1 when unclipped.
+    int32_t clip = -1;
+    Blend blend = Blend::Normal;
+};
+
+// Something the renderer could not draw as the file asks; shown to the user.
+struct Warning {
+    std::string text;
+    // File offset of the record it concerns, -1 when unknown.
+    int64_t offset = -1;
+};
+
+// One picture.
+struct Scene {
+    // The frame in device units: the area that the document shows (viewBox of the SVG).
+    double frame_x = 0, frame_y = 0, frame_w = 1, frame_h = 1;
+    // Physical size of the frame in millimetres (0 when unknown).
+    double width_mm = 0, height_mm = 0;
+    // Device pixels per inch of the reference device (0 when unknown).
+    double dpi_x = 0, dpi_y = 0;
+    std::vector<Op> ops;
+    std::vector<ShapeOp> shapes;
+    std::vector<TextOp> texts;
+    std::vector<ImageOp> placed;
+    // Decoded bitmaps, referenced by ImageOp::image and Paint::image.
+    std::vector<Image> images;
+    std::vector<ClipPath> clips;
+    std::vector<Warning> warnings;
+};
+
+}  // namespace emfrender

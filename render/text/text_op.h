@@ -1,0 +1,44 @@
+#pragma once
+// Text runs of a scene, laid out in device units.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "render/basic.h"
+
+namespace emfrender {
+
+// One run of text: characters placed along a baseline.
+struct TextOp {
+    // The run's characters as Unicode code points, one per placed character.
+    std::u32string chars;
+    // Baseline origin of each character in device units, along the run's baseline
+    // (before the rotation below is applied about `origin_x, origin_y`).
+    std::vector<double> x;
+    // Reference point on the baseline in device units; the run is turned about it.
+    double origin_x = 0, origin_y = 0;
+    // Baseline y in device units (before rotation).
+    double baseline_y = 0;
+    // Counter-clockwise angle of the baseline in degrees as seen on the page.
+    double angle = 0;
+    // Extra linear map applied about the origin after the rotation (world-transform shear
+    // and mirror; e and f unused), identity for plain runs.
+    Affine glyph_map;
+    // The em size in device units (the size a CSS font-size takes).
+    double size = 12;
+    // CSS font-family list: the file's face name first, then the stand-in, then a generic family.
+    std::string css_family;
+    // The stand-in font that the PNG writer draws with (file and face index), and its family.
+    std::string font_file;
+    int32_t font_index = 0;
+    std::string family;
+    int32_t weight = 400;
+    bool italic = false, underline = false, strike = false;
+    Rgba colour{0, 0, 0, 255};
+    // Opaque background box (device units, before rotation) when `box_w, box_h` are not 0.
+    double box_x = 0, box_y = 0, box_w = 0, box_h = 0;
+    Rgba box_colour{255, 255, 255, 0};
+};
+
+}  // namespace emfrender
