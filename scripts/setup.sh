@@ -8,6 +8,9 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   pkg-config git imagemagick
   libcairo2-dev
+  libfreetype-dev libharfbuzz-dev libfontconfig-dev libpng-dev
+  fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea fonts-noto-cjk fonts-wine fonts-dejavu-core
+  chromium-headless-shell
 )
 
 missing=()
