@@ -116,6 +116,24 @@ void append_css_name(std::string& css, const std::string& name) {
     css += '\'';
 }
 
+// Live font caches, and whether the process-wide caches are to be released once none is left.
+struct Lifetime {
+    std::mutex m;
+    int live = 0;
+    bool release_pending = false;
+};
+
+Lifetime& lifetime() {
+    static Lifetime l;
+    return l;
+}
+
+void release_now() {
+    std::lock_guard<std::mutex> lock(fontconfig_lock());
+    cairo_debug_reset_static_data();
+    FcFini();
+}
+
 bool file_exists(const std::string& path) { return !path.empty() && access(path.c_str(), R_OK) == 0; }
 
 // Asks fontconfig for the best installed font of a family (and the generic family behind it).
@@ -234,13 +252,21 @@ double em_of_height(const FontMetrics& m, double height, bool cell_height) {
     return height * m.units_per_em / cell;
 }
 
-FontCache::FontCache() = default;
+FontCache::FontCache() {
+    std::lock_guard<std::mutex> lock(lifetime().m);
+    ++lifetime().live;
+}
 
 FontCache::~FontCache() {
     for (auto& [key, font] : shapers_)
         if (font != nullptr) hb_font_destroy(font);
     for (auto& [key, face] : cairo_faces_)
         if (face != nullptr) cairo_font_face_destroy(face);
+    std::lock_guard<std::mutex> lock(lifetime().m);
+    if (--lifetime().live == 0 && lifetime().release_pending) {
+        lifetime().release_pending = false;
+        release_now();
+    }
 }
 
 const ResolvedFont& FontCache::resolve(const FontRequest& q) {
@@ -344,9 +370,12 @@ cairo_font_face_t* FontCache::cairo_face(const std::string& file, int32_t index)
 std::shared_ptr<FontCache> make_font_cache() { return std::make_shared<FontCache>(); }
 
 void release_process_fonts() {
-    std::lock_guard<std::mutex> lock(fontconfig_lock());
-    cairo_debug_reset_static_data();
-    FcFini();
+    std::lock_guard<std::mutex> lock(lifetime().m);
+    if (lifetime().live > 0) {
+        lifetime().release_pending = true;
+        return;
+    }
+    release_now();
 }
 
 }  // namespace emfrender::text

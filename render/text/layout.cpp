@@ -88,12 +88,14 @@ struct TextBuilder::State {
         units.clear();
     }
     bool finish(const TextContext& ctx, TextOp& out, std::vector<Warning>& warnings);
-    std::u32string decode(const ResolvedFont& font, uint32_t code_page, std::vector<double>& dx, bool& all_dx);
+    std::u32string decode(const ResolvedFont& font, uint32_t code_page, std::vector<double>& dx, bool& all_dx,
+                          std::u32string& glyph_chars);
 };
 
 std::u32string TextBuilder::State::decode(const ResolvedFont& font, uint32_t code_page, std::vector<double>& dx,
-                                          bool& all_dx) {
+                                          bool& all_dx, std::u32string& glyph_chars) {
     std::u32string chars;
+    glyph_chars.clear();
     all_dx = true;
     for (size_t i = 0; i < units.size(); ++i) {
         const Unit& u = units[i];
@@ -108,6 +110,8 @@ std::u32string TextBuilder::State::decode(const ResolvedFont& font, uint32_t cod
             uint16_t v = (u.ch >= 0xF020 && u.ch <= 0xF0FF) ? uint16_t(u.ch - 0xF000) : u.ch;
             char32_t m = symbol_font_unicode(v);
             c = m != 0 ? m : symbol_code_point(v);
+            glyph_chars.resize(chars.size(), U' ');
+            glyph_chars += v;
         } else if (u.code == kUtf16Code) {
             if (is_high(c) && i + 1 < units.size() && !units[i + 1].control && units[i + 1].code == kUtf16Code &&
                 is_low(units[i + 1].ch)) {
@@ -124,6 +128,7 @@ std::u32string TextBuilder::State::decode(const ResolvedFont& font, uint32_t cod
             c = decoder.decode(u.ch, code_page);
         }
         chars += c;
+        if (!glyph_chars.empty() && glyph_chars.size() < chars.size()) glyph_chars += c;
         dx.push_back(d);
         all_dx = all_dx && has;
     }
@@ -145,7 +150,8 @@ bool TextBuilder::State::finish(const TextContext& ctx, TextOp& out, std::vector
     const ResolvedFont* font = &fonts->resolve(q);
     std::vector<double> dx;
     bool all_dx = false;
-    std::u32string chars = decode(*font, decode_page, dx, all_dx);
+    std::u32string glyph_chars;
+    std::u32string chars = decode(*font, decode_page, dx, all_dx, glyph_chars);
     hb_font_t* shaper = fonts->shaper(font->file, font->index);
     if (shaper != nullptr && !font->symbol_glyphs) {
         for (char32_t c : chars) {
@@ -176,8 +182,8 @@ bool TextBuilder::State::finish(const TextContext& ctx, TextOp& out, std::vector
     } else if (shaper != nullptr) {
         hb_buffer_t* buf = hb_buffer_create();
         for (size_t i = 0; i < chars.size(); ++i) {
-            char32_t c = chars[i] < 0x20 ? U' ' : chars[i];
-            hb_buffer_add(buf, c, unsigned(i));
+            char32_t c = glyph_chars.empty() ? chars[i] : glyph_chars[i];
+            hb_buffer_add(buf, c < 0x20 ? U' ' : c, unsigned(i));
         }
         hb_buffer_set_content_type(buf, HB_BUFFER_CONTENT_TYPE_UNICODE);
         hb_buffer_guess_segment_properties(buf);
@@ -208,6 +214,7 @@ bool TextBuilder::State::finish(const TextContext& ctx, TextOp& out, std::vector
 
     out = TextOp{};
     out.chars = std::move(chars);
+    out.glyph_chars = std::move(glyph_chars);
     out.x.resize(out.chars.size());
     double at = p.x + start;
     for (size_t i = 0; i < adv.size(); ++i) {

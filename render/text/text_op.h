@@ -39,6 +39,9 @@ struct TextOp {
     // Opaque background box (device units, before rotation) when `box_w, box_h` are not 0.
     double box_x = 0, box_y = 0, box_w = 0, box_h = 0;
     Rgba box_colour{255, 255, 255, 0};
+    // What the PNG writer looks up in the stand-in where it differs from `chars` (Wine's Symbol
+    // font holds its glyphs at the 8-bit codes, not at the Unicode characters); empty: `chars`.
+    std::u32string glyph_chars;
     // The x positions came from the file's spacing values (else from the stand-in's advances).
     bool explicit_x = false;
     // Where the run's alignment holds it: 0 its start, 1 its middle, 2 its end (the SVG's

@@ -1,8 +1,10 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
+#include <hb.h>
 
 #include <cmath>
 
+#include "render/text/fonts.h"
 #include "tests/render_text/ink.h"
 #include "tests/render_text/text_calls.h"
 
@@ -150,6 +152,27 @@ TEST(WriteSvg, RunsWithoutSpacingAnchorAtTheirAlignment) {
     write_svg(svg, *op, "");
     EXPECT_NE(svg.find("x=\"100\""), std::string::npos) << svg;
     EXPECT_NE(svg.find("text-anchor=\"end\""), std::string::npos) << svg;
+}
+
+}  // namespace
+}  // namespace emfrender::text
+
+namespace emfrender::text {
+namespace {
+
+TEST(DrawCairo, SymbolFontDrawsItsCodesWhileTheTextIsUnicode) {
+    auto fonts = make_font_cache();
+    TextBuilder b(fonts);
+    auto op = testing::run_of(b, {.face = "Symbol", .charset = 0x20000100, .units = {'a', 'p'}});
+    ASSERT_TRUE(op);
+    EXPECT_EQ(op->chars, U"\u03B1\u03C0");
+    EXPECT_EQ(op->glyph_chars, U"ap");
+    hb_font_t* shaper = fonts->shaper(op->font_file, op->font_index);
+    ASSERT_NE(shaper, nullptr);
+    for (char32_t c : op->glyph_chars) {
+        hb_codepoint_t g = 0;
+        EXPECT_TRUE(hb_font_get_nominal_glyph(shaper, c, &g)) << uint32_t(c);
+    }
 }
 
 }  // namespace
