@@ -3,6 +3,7 @@
 #include <hb.h>
 
 #include <cmath>
+#include <thread>
 
 #include "render/text/fonts.h"
 #include "tests/render_text/ink.h"
@@ -173,6 +174,32 @@ TEST(DrawCairo, SymbolFontDrawsItsCodesWhileTheTextIsUnicode) {
         hb_codepoint_t g = 0;
         EXPECT_TRUE(hb_font_get_nominal_glyph(shaper, c, &g)) << uint32_t(c);
     }
+}
+
+}  // namespace
+}  // namespace emfrender::text
+
+namespace emfrender::text {
+namespace {
+
+TEST(DrawCairo, ConversionsOnSeveralThreadsEachUseTheirOwnCache) {
+    auto convert = [](const char* face, int& ink_count) {
+        auto fonts = make_font_cache();
+        TextBuilder b(fonts);
+        std::vector<TextOp> runs;
+        for (int i = 0; i < 20; ++i) {
+            auto op = testing::run_of(b, {.x = 5, .y = 5 + 4 * i, .align = 0, .face = face, .units = units_of("text")});
+            if (op) runs.push_back(*op);
+        }
+        ink_count = testing::ink_of(draw(runs, *fonts, 80, 120), 0, 0, 0, 80).count;
+    };
+    int a = 0, b = 0, c = 0;
+    std::thread t1(convert, "Arial", std::ref(a)), t2(convert, "Times New Roman", std::ref(b)),
+        t3(convert, "MS Gothic", std::ref(c));
+    t1.join(), t2.join(), t3.join();
+    EXPECT_GT(a, 100);
+    EXPECT_GT(b, 100);
+    EXPECT_GT(c, 100);
 }
 
 }  // namespace
