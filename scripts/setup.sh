@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   pkg-config git imagemagick
   libcairo2-dev
+  libpng-dev libjpeg-dev librsvg2-bin
 )
 
 missing=()
