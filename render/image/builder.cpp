@@ -241,7 +241,9 @@ bool ImageBuilder::State::place(uint32_t number, const uint8_t* placement, const
         start_scan = le32(r + 68);
         scans = le32(r + 72);
         int64_t rows = h.height < 0 ? -int64_t(h.height) : int64_t(h.height);
-        if (scans > 0 && scans < rows) {
+        // GDI draws no scan lines when asked for none.
+        if (scans == 0) return false;
+        if (scans < rows) {
             int32_t patched = h.height < 0 ? -int32_t(scans) : int32_t(scans);
             for (int k = 0; k < 4; ++k) bytes[8 + size_t(k)] = uint8_t(uint32_t(patched) >> (8 * k));
         } else {
@@ -261,7 +263,6 @@ bool ImageBuilder::State::place(uint32_t number, const uint8_t* placement, const
     SrcRect src{0, 0, double(img.width), double(img.height)};
     int32_t x = lei32(placement + 8), y = lei32(placement + 12);
     int32_t cx = lei32(placement + 76), cy = lei32(placement + 80);
-    const bool bottom_up = h.header_size == 12 || h.height > 0;
     PointD origin = T.apply({double(x), double(y)});
     PointD u, v;
     switch (type) {
@@ -285,8 +286,8 @@ bool ImageBuilder::State::place(uint32_t number, const uint8_t* placement, const
     case kStretchDiBits: {
         int32_t xs = lei32(r + 32), ys = lei32(r + 36), ws = lei32(r + 40), hs = lei32(r + 44);
         if (ws > 0 && hs > 0 && xs >= 0 && ys >= 0 && int64_t(xs) + ws <= img.width && int64_t(ys) + hs <= img.height) {
-            // The source origin of a bottom-up bitmap is its lower-left corner.
-            double top = bottom_up ? double(img.height) - ys - hs : double(ys);
+            // ySrc counts from the bottom row, whichever way the rows are stored.
+            double top = double(img.height) - ys - hs;
             src = {double(xs), top, double(ws), double(hs)};
         }
         u = T.apply_vector({double(cx), 0});
@@ -300,7 +301,7 @@ bool ImageBuilder::State::place(uint32_t number, const uint8_t* placement, const
             warn(scene, name + ": its source rectangle is empty: not drawn", at);
             return false;
         }
-        double top = bottom_up ? double(start_scan) + scans - ys - hs : double(ys) - start_scan;
+        double top = double(start_scan) + scans - ys - hs;
         SrcRect want{double(xs), top, double(ws), double(hs)};
         double x0 = std::max(0.0, want.x), y0 = std::max(0.0, want.y);
         double x1 = std::min(double(img.width), want.x + want.w), y1 = std::min(double(img.height), want.y + want.h);

@@ -45,11 +45,13 @@ struct PlaceCase {
     uint32_t type;
     Blt v;
     std::vector<Probe> probes;
+    bool top_down = false;
 };
 
 Blt blt(int32_t x, int32_t y, int32_t cx, int32_t cy, int32_t xs, int32_t ys, int32_t ws, int32_t hs) {
     Blt v;
     v.x = x, v.y = y, v.cx = cx, v.cy = cy, v.x_src = xs, v.y_src = ys, v.cx_src = ws, v.cy_src = hs;
+    v.scans = 2;
     return v;
 }
 
@@ -59,7 +61,7 @@ void expect_probes(const Image& img, const std::vector<Probe>& probes, const cha
     for (const Probe& p : probes) {
         const bool svg = writer[0] == 's';
         if (!p.centre && svg) continue;
-        uint32_t got = pixel(img, p.x, p.y), want = opaque(colour_at(p.sx, p.sy));
+        uint32_t got = pixel(img, p.x, p.y), want = p.sx < 0 ? 0xFFFFFFFF : opaque(colour_at(p.sx, p.sy));
         // rsvg-convert smooths whatever image-rendering says: a margin for its blur.
         for (int shift = 8; shift < 32; shift += 8)
             EXPECT_NEAR(int(got >> shift & 255), int(want >> shift & 255), svg ? 48 : 0)
@@ -69,7 +71,7 @@ void expect_probes(const Image& img, const std::vector<Probe>& probes, const cha
 
 TEST_P(Placement, DevicePixelsShowTheSourcePixelsTheRecordMapsThere) {
     const PlaceCase& c = GetParam();
-    Dib dib = rimagetest::make_dib(4, 2, 24, false, colour_at);
+    Dib dib = rimagetest::make_dib(4, 2, 24, c.top_down, colour_at);
     rimagetest::Converted r = convert_images(file_with(c.type, c.v, dib));
     ASSERT_EQ(r.ops.size(), 1u) << (r.scene.warnings.empty() ? "" : r.scene.warnings[0].text);
     EXPECT_TRUE(r.scene.warnings.empty());
@@ -90,9 +92,14 @@ INSTANTIATE_TEST_SUITE_P(
                   {{8, 8, 0, 1}, {39, 8, 3, 1}, {8, 23, 0, 0}, {39, 23, 3, 0}, {12, 12, 0, 1, true}, {36, 20, 3, 0, true}}},
         PlaceCase{"stretchdibits_mirrored_sideways", EMR_STRETCHDIBITS, blt(40, 8, -32, 16, 0, 0, 4, 2),
                   {{8, 8, 3, 0}, {39, 8, 0, 0}, {8, 23, 3, 1}}},
-        // The source origin of a bottom-up bitmap is its lower-left corner: y 0 is the bottom row.
+        // The source y of a bitmap record counts from the bottom row: y 0 is the bottom row.
         PlaceCase{"stretchdibits_crop", EMR_STRETCHDIBITS, blt(8, 8, 32, 16, 1, 0, 2, 1),
                   {{8, 8, 1, 1}, {39, 8, 2, 1}, {8, 23, 1, 1}, {39, 23, 2, 1}, {16, 16, 1, 1, true}, {32, 16, 2, 1, true}}},
+        // Top-down rows too.
+        PlaceCase{"stretchdibits_crop_top_down", EMR_STRETCHDIBITS, blt(8, 8, 32, 16, 1, 1, 2, 1),
+                  {{8, 8, 1, 0}, {39, 23, 2, 0}, {16, 16, 1, 0, true}}, true},
+        PlaceCase{"setdibitstodevice_crop", EMR_SETDIBITSTODEVICE, blt(20, 30, 0, 0, 1, 1, 3, 1),
+                  {{20, 30, 1, 0}, {22, 30, 3, 0}, {23, 30, -1, -1}, {20, 31, -1, -1}}, true},
         // A device context's source rectangle counts from the top.
         PlaceCase{"stretchblt_crop", EMR_STRETCHBLT, blt(8, 8, 32, 16, 1, 0, 2, 1),
                   {{8, 8, 1, 0}, {39, 8, 2, 0}, {39, 23, 2, 0}, {16, 16, 1, 0, true}, {32, 16, 2, 0, true}}},
