@@ -11,6 +11,7 @@ packages=(
   libfreetype-dev libharfbuzz-dev libfontconfig-dev libpng-dev
   fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea fonts-noto-cjk fonts-wine fonts-dejavu-core
   chromium-headless-shell
+  libjpeg-dev librsvg2-bin
 )
 
 missing=()
