@@ -7,7 +7,7 @@ packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   pkg-config git imagemagick
-  libcairo2-dev
+  libcairo2-dev libpng-dev libexpat1-dev
 )
 
 missing=()
