@@ -337,8 +337,10 @@ void Interpreter::points_end() {
     Path& path = in_group() ? group_.path : local;
     size_t i = 0;
     if (from_cp) {
-        if (in_group()) begin_figure_at_cp();
-        else path.move_to(dev(cp_.x, cp_.y));
+        // Inside a group a list from the current position goes on with the open figure.
+        bool goes_on = in_group() && group_.figure_open && !group_.path.empty();
+        if (!goes_on) path.move_to(dev(list_start_.x, list_start_.y));
+        if (in_group()) group_.figure_open = true;
     } else {
         path.move_to(list_[0]);
         i = 1;
@@ -449,6 +451,7 @@ void Interpreter::on_item(uint16_t code, uint16_t size, const uint8_t* p) {
     case EMF_ITEM_POINTS_BEGIN:
         in_list_ = true;
         list_kind_ = u32_at(p, size, 0);
+        list_start_ = cp_;
         list_.clear();
         return;
     case EMF_ITEM_POINTS:

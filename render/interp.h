@@ -119,6 +119,8 @@ private:
     // The point list being received.
     uint32_t list_kind_ = 0;
     bool in_list_ = false;
+    // The current position when the list began (where lists from it start).
+    PointD list_start_;
     std::vector<PointD> list_;
 
     // The stroked shape that further lines from the current position extend, -1 when none.
