@@ -12,6 +12,7 @@ packages=(
   fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea fonts-noto-cjk fonts-wine fonts-dejavu-core
   chromium-headless-shell
   libjpeg-dev librsvg2-bin
+  libexpat1-dev
 )
 
 missing=()
