@@ -1,31 +1,33 @@
 #include "recorder.h"
 
 #include <cstring>
+#include <initializer_list>
 
 namespace emfhost {
 namespace {
 
-std::vector<uint8_t> bytes_of(const void* p, size_t n) {
-    if (!p || n == 0) return {};
-    const auto* b = static_cast<const uint8_t*>(p);
-    return std::vector<uint8_t>(b, b + n);
-}
-
-// Records the call; returns the recorder (null when none is running).
-Recorder* record(uint64_t u1, uint64_t u2, int routine, std::vector<uint32_t> args, const void* payload = nullptr,
-                 size_t size = 0, uint32_t answer = 0, const char* text = nullptr) {
+// Records the call; returns the recorder (null when none is running). The call is built
+// in place, so a recorder that keeps no calls allocates nothing once warmed up.
+Recorder* record(uint64_t u1, uint64_t u2, int routine, std::initializer_list<uint32_t> args,
+                 const void* payload = nullptr, size_t size = 0, uint32_t answer = 0, const char* text = nullptr) {
     bool ok = true;
     Recorder* r = Recorder::from_user(u1, u2, ok);
     if (!r) return nullptr;
-    Call c;
+    Call& c = r->next_call();
     c.routine = routine;
-    c.args = std::move(args);
+    c.args.assign(args.begin(), args.end());
     c.null_payload = payload == nullptr;
-    c.payload = bytes_of(payload, size);
+    if (payload && size) {
+        const auto* b = static_cast<const uint8_t*>(payload);
+        c.payload.assign(b, b + size);
+    } else {
+        c.payload.clear();
+    }
     c.user_ok = ok;
     c.answer = answer;
-    if (text) c.text = text;
-    r->add(std::move(c));
+    if (text) c.text.assign(text);
+    else c.text.clear();
+    r->commit(c);
     return r;
 }
 
@@ -40,7 +42,9 @@ int32_t rec_break(uint16_t code, uint32_t zero, uint64_t u1, uint64_t u2) {
     if (code == EMF_BREAK_RECORD) {
         ++r->record_questions;
         if (r->breaks.every != 0 && r->record_questions % r->breaks.every == 0) answer = 1;
+        r->record_stops += answer;
     } else if (code == EMF_BREAK_EOF) {
+        r->eof_asked = true;
         answer = r->breaks.stop_at_eof ? 1 : 0;
         if (answer) r->eof_answered_stop = true;
     }
@@ -52,9 +56,11 @@ void rec_section(uint32_t a, uint32_t b, uint32_t c, uint64_t u1, uint64_t u2) {
 
 // Keeps no non-trivial local alive at the longjmp: the recording is done in record().
 void rec_error(uint32_t error, uint64_t u1, uint64_t u2) {
-    Recorder* r = record(u1, u2, 20, {error});
+    Recorder* r = Recorder::current();
     if (!r) return;
-    r->errors.push_back(error);
+    ++r->error_count;
+    if (r->keep_calls) r->errors.push_back(error);
+    record(u1, u2, 20, {error});
     if (r->leaving_exit && r->armed) {
         r->armed = false;
         std::longjmp(r->jump, 1);
@@ -176,9 +182,22 @@ void Recorder::register_all(decltype(&VwSetSoRtn) set_rtn, decltype(&VwSetUser) 
 }
 
 Call& Recorder::add(Call&& c) {
-    calls.push_back(std::move(c));
-    if (sink) sink->on_call(calls.back());
+    Call& slot = next_call();
+    slot = std::move(c);
+    commit(slot);
+    return slot;
+}
+
+Call& Recorder::next_call() {
+    if (!keep_calls) return scratch_;
+    calls.emplace_back();
     return calls.back();
+}
+
+void Recorder::commit(Call& c) {
+    ++call_count;
+    if (!c.user_ok) ++foreign_user_pairs;
+    if (sink) sink->on_call(c);
 }
 
 Recorder*& Recorder::current() {
