@@ -8,11 +8,8 @@ namespace {
 
 // Records the call; returns the recorder (null when none is running). The call is built
 // in place, so a recorder that keeps no calls allocates nothing once warmed up.
-Recorder* record(uint64_t u1, uint64_t u2, int routine, std::initializer_list<uint32_t> args,
-                 const void* payload = nullptr, size_t size = 0, uint32_t answer = 0, const char* text = nullptr) {
-    bool ok = true;
-    Recorder* r = Recorder::from_user(u1, u2, ok);
-    if (!r) return nullptr;
+void record_to(Recorder* r, bool ok, int routine, std::initializer_list<uint32_t> args, const void* payload = nullptr,
+               size_t size = 0, uint32_t answer = 0, const char* text = nullptr) {
     Call& c = r->next_call();
     c.routine = routine;
     c.args.assign(args.begin(), args.end());
@@ -26,8 +23,15 @@ Recorder* record(uint64_t u1, uint64_t u2, int routine, std::initializer_list<ui
     c.user_ok = ok;
     c.answer = answer;
     if (text) c.text.assign(text);
-    else c.text.clear();
+    else if (!c.text.empty()) c.text.clear();
     r->commit(c);
+}
+
+Recorder* record(uint64_t u1, uint64_t u2, int routine, std::initializer_list<uint32_t> args,
+                 const void* payload = nullptr, size_t size = 0, uint32_t answer = 0, const char* text = nullptr) {
+    bool ok = true;
+    Recorder* r = Recorder::from_user(u1, u2, ok);
+    if (r) record_to(r, ok, routine, args, payload, size, answer, text);
     return r;
 }
 
@@ -48,7 +52,7 @@ int32_t rec_break(uint16_t code, uint32_t zero, uint64_t u1, uint64_t u2) {
         answer = r->breaks.stop_at_eof ? 1 : 0;
         if (answer) r->eof_answered_stop = true;
     }
-    record(u1, u2, 5, {code, zero}, nullptr, 0, answer);
+    record_to(r, ok, 5, {code, zero}, nullptr, 0, answer);
     return int32_t(answer);
 }
 
@@ -98,7 +102,7 @@ void rec_pattern(uint32_t a, uint32_t b, uint32_t c, const void* block, uint32_t
     Recorder* r = Recorder::from_user(u1, u2, ok);
     if (!r) return;
     uint32_t answer = r->next_pattern_id++;
-    record(u1, u2, 91, {a, b, c}, block, EMF_PATTERN_BLOCK_SIZE, answer);
+    record_to(r, ok, 91, {a, b, c}, block, EMF_PATTERN_BLOCK_SIZE, answer);
     if (id) *id = answer;
 }
 
@@ -186,29 +190,6 @@ Call& Recorder::add(Call&& c) {
     slot = std::move(c);
     commit(slot);
     return slot;
-}
-
-Call& Recorder::next_call() {
-    if (!keep_calls) return scratch_;
-    calls.emplace_back();
-    return calls.back();
-}
-
-void Recorder::commit(Call& c) {
-    ++call_count;
-    if (!c.user_ok) ++foreign_user_pairs;
-    if (sink) sink->on_call(c);
-}
-
-Recorder*& Recorder::current() {
-    thread_local Recorder* running = nullptr;
-    return running;
-}
-
-Recorder* Recorder::from_user(uint64_t user1, uint64_t user2, bool& ok) {
-    Recorder* cur = current();
-    ok = cur != nullptr && user2 == kTag && user1 == cur->user1();
-    return cur;
 }
 
 }  // namespace emfhost

@@ -108,13 +108,28 @@ public:
     Call& add(Call&& c);
     // The object the next call is built in: a fresh one when calls are kept, else the
     // reused one (its vectors keep their capacity); hand it to commit() when filled.
-    Call& next_call();
+    Call& next_call() {
+        if (!keep_calls) return scratch_;
+        calls.emplace_back();
+        return calls.back();
+    }
     // Records the call built in next_call().
-    void commit(Call& c);
+    void commit(Call& c) {
+        ++call_count;
+        if (!c.user_ok) ++foreign_user_pairs;
+        if (sink) sink->on_call(c);
+    }
     // The recorder behind a user pair (the current one when the pair does not match).
-    static Recorder* from_user(uint64_t user1, uint64_t user2, bool& ok);
+    static Recorder* from_user(uint64_t user1, uint64_t user2, bool& ok) {
+        Recorder* cur = current();
+        ok = cur != nullptr && user2 == kTag && user1 == cur->user1();
+        return cur;
+    }
     // The recorder whose driver is running on this thread; set by the driver.
-    static Recorder*& current();
+    static Recorder*& current() {
+        thread_local Recorder* running = nullptr;
+        return running;
+    }
 
 private:
     Call scratch_;

@@ -53,27 +53,28 @@ void TraceWriter::entry(const EntryResult& e) {
 }
 
 void TraceWriter::call(const Call& c, const RecordSpan& record) {
-    std::vector<uint64_t> args;
-    CallView v = view_of(c, args);
-    v.charset = charset_;
-    TracedCall t;
+    TracedCall& t = traced_;
     t.seq = ++seq_;
     t.raw = &c;
-    t.what = describe(v);
     t.record = record;
-    if (c.routine == EMF_RTN_ERROR && record.first >= 0) {
-        if (record.first == record.last) {
-            t.what.fields.emplace_back("record_at", Value::integer(record.first));
-            t.what.fields.emplace_back("record", Value::name(record_name(record.first_type)));
-        } else {
-            t.what.fields.emplace_back("records_from", Value::integer(record.first));
-            t.what.fields.emplace_back("records_to", Value::integer(record.last));
-            t.what.fields.emplace_back("last_record", Value::name(record_name(record.last_type)));
+    if (describe_) {
+        CallView v = view_of(c, args_);
+        v.charset = charset_;
+        t.what = describe(v);
+        if (c.routine == EMF_RTN_ERROR && record.first >= 0) {
+            if (record.first == record.last) {
+                t.what.fields.emplace_back("record_at", Value::integer(record.first));
+                t.what.fields.emplace_back("record", Value::name(record_name(record.first_type)));
+            } else {
+                t.what.fields.emplace_back("records_from", Value::integer(record.first));
+                t.what.fields.emplace_back("records_to", Value::integer(record.last));
+                t.what.fields.emplace_back("last_record", Value::name(record_name(record.last_type)));
+            }
         }
     }
     if (c.routine == EMF_RTN_CHARSET && !c.args.empty()) charset_ = c.args[0];
     for (TraceSink* s : sinks_) s->call(t);
-    gather_run(c, t.seq);
+    if (describe_) gather_run(c, t.seq);
 }
 
 void TraceWriter::gather_run(const Call& c, uint64_t seq) {
@@ -178,12 +179,22 @@ public:
     void entry(const EntryResult& e) override {
         if (e.entry == "VwStreamOpen") open_status_ = e.status;
     }
+    bool wants_description() const override { return false; }
     void call(const TracedCall& c) override {
-        const Description& d = c.what;
-        auto& slot = counts_[{d.routine, d.has_code ? d.code : 0}];
-        slot.first = call_key(d);
-        ++slot.second;
-        if (d.routine == EMF_RTN_ERROR && c.raw && !c.raw->args.empty()) ++error_codes_[c.raw->args[0]];
+        if (!c.raw) return;
+        const Call& raw = *c.raw;
+        uint16_t code = raw.code();
+        Slot*& fast = fast_slot(raw.routine, code);
+        if (!fast) {
+            Slot& slot = counts_[{raw.routine, code}];
+            if (slot.first.empty()) {
+                std::vector<uint64_t> args;
+                slot.first = call_key(describe(view_of(raw, args)));
+            }
+            fast = &slot;
+        }
+        ++fast->second;
+        if (raw.routine == EMF_RTN_ERROR && !raw.args.empty()) ++error_codes_[raw.args[0]];
     }
     void end(const TraceEnd& e) override {
         if (json_) {
@@ -229,8 +240,20 @@ private:
     std::ostream& out_;
     bool json_;
     TraceBegin begin_;
+    using Slot = std::pair<std::string, uint64_t>;
+    // The count of a routine and code, found without a search for the routines of the
+    // interface (items and attributes by code); a search for any other routine number.
+    Slot*& fast_slot(int routine, uint16_t code) {
+        if (routine == EMF_RTN_ITEM || routine == EMF_RTN_ATTR)
+            return by_code_[size_t(routine == EMF_RTN_ATTR) * 65536 + code];
+        if (routine >= 0 && routine < 256) return by_routine_[size_t(routine)];
+        return other_[{routine, code}];
+    }
     int32_t open_status_ = -1;
-    std::map<std::pair<int, uint16_t>, std::pair<std::string, uint64_t>> counts_;
+    std::map<std::pair<int, uint16_t>, Slot> counts_;
+    std::vector<Slot*> by_code_ = std::vector<Slot*>(2 * 65536);
+    std::vector<Slot*> by_routine_ = std::vector<Slot*>(256);
+    std::map<std::pair<int, uint16_t>, Slot*> other_;
     std::map<uint32_t, uint64_t> error_codes_;
 };
 

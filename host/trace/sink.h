@@ -87,6 +87,9 @@ public:
     virtual void text_run(const TextRun&) {}
     // After the last call.
     virtual void end(const TraceEnd& e) = 0;
+    // False when call() needs only the raw call (TracedCall::what is then left empty);
+    // the writer decodes calls and gathers text runs only when some sink wants them.
+    virtual bool wants_description() const { return true; }
 };
 
 // One line per call: "<routine> <name>[ <code> <code name>] field=value ...", and after
@@ -105,7 +108,10 @@ std::string text_line(const Description& d);
 class TraceWriter {
 public:
     // Adds a sink (not owned).
-    void add(TraceSink* sink) { sinks_.push_back(sink); }
+    void add(TraceSink* sink) {
+        sinks_.push_back(sink);
+        describe_ = describe_ || sink->wants_description();
+    }
     void begin(const TraceBegin& b);
     void entry(const EntryResult& e);
     // One call; record tells where its record lies (errors), when known.
@@ -118,6 +124,9 @@ private:
     std::vector<TraceSink*> sinks_;
     uint64_t seq_ = 0;
     uint32_t charset_ = 0;
+    bool describe_ = false;
+    TracedCall traced_;
+    std::vector<uint64_t> args_;
     // Inside a text run: the characters so far.
     bool in_run_ = false;
     std::vector<RunChar> run_;
