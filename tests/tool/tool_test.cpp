@@ -235,4 +235,26 @@ TEST(Tool, SampleConvertsCleanly) {
     EXPECT_EQ(check.status, 0) << check.out << check.err;
 }
 
+// Images land in the folder, which is made when missing; a folder that cannot be made
+// or is a plain file is an image that cannot be written (status 1), as the help says.
+TEST(Tool, ImagesGoIntoTheFolderOrFailWithStatusOne) {
+    std::string f = temp_path("images_sample.emf");
+    ASSERT_EQ(run(EMFILTER_SAMPLE_MAKER, {f}).status, 0);
+    std::string dir = temp_path("images_out/deeper");
+    ToolRun ok = tool({"images", f, "-o", dir});
+    EXPECT_EQ(ok.status, 0) << ok.err;
+    EXPECT_NE(ok.out.find("1 image written to " + dir), std::string::npos) << ok.out;
+    EXPECT_FALSE(slurp(dir + "/image-0.bmp").empty());
+
+    ToolRun help = tool({"images", "--help"});
+    EXPECT_NE(help.out.find("1  errors were reported to routine 20, or an image could not be written"),
+              std::string::npos);
+    std::string plain = write_file("images_plain", {1, 2, 3});
+    for (const std::string& out : {plain, plain + "/sub"}) {
+        ToolRun r = tool({"images", f, "-o", out});
+        EXPECT_EQ(r.status, 1) << out;
+        EXPECT_NE(r.err.find(out + " is not a folder that can be written into"), std::string::npos) << r.err;
+    }
+}
+
 }  // namespace
