@@ -169,6 +169,41 @@ TEST(Tool, ErrorsNameTheRecordAndItsPosition) {
         << r.out;
 }
 
+// Several errors, each named with its own record while the trace is written, in every
+// output and in the listing on stderr, in order.
+TEST(Tool, EveryErrorNamesItsOwnRecordInEveryOutput) {
+    EmfBuilder b;
+    b.record(EMR_POLYLINE16).rect(0, 0, 9, 9).u32(70000).pt16(1, 2);
+    size_t first = b.record_start();
+    for (int i = 0; i < 5; ++i) {
+        b.record(EMR_SETTEXTCOLOR).u32(uint32_t(i));
+        b.record(EMR_LINETO).pt32(i, i);
+    }
+    b.record(EMR_SETTEXTCOLOR).u32(7);
+    b.record(EMR_POLYLINE16).rect(0, 0, 9, 9).u32(80000).pt16(1, 2);
+    size_t second = b.record_start();
+    b.record(EMR_LINETO).pt32(1, 1);
+    std::string f = write_file("two_bad.emf", b.bytes());
+    std::string listing;
+    for (size_t at : {first, second})
+        listing += "emfilter: " + f + ": error 9 (bad or truncated data) in the record at offset " +
+                   std::to_string(at) + " (EMR_POLYLINE16)\n";
+    for (const std::vector<std::string>& opts : std::vector<std::vector<std::string>>{
+             {"trace", f}, {"trace", "--json", f}, {"trace", "--summary", f}, {"trace", "--break-every", "1", f}}) {
+        ToolRun r = tool(opts);
+        EXPECT_EQ(r.status, 1) << opts[1];
+        EXPECT_EQ(r.err, listing) << opts[1];
+        for (size_t at : {first, second}) {
+            std::string field = opts[1] == "--json"
+                                    ? "\"record_at\":" + std::to_string(at) + ",\"record\":\"EMR_POLYLINE16\""
+                                    : "record_at=" + std::to_string(at) + " record=EMR_POLYLINE16";
+            if (opts[1] != "--summary") {
+                EXPECT_NE(r.out.find(field), std::string::npos) << r.out;
+            }
+        }
+    }
+}
+
 TEST(Tool, ExitStatusesForUsageAndForFilesItCannotUse) {
     EmfBuilder raw = EmfBuilder::raw();
     raw.record(0x474E5089).u32(0x0A1A0A0D).no_eof();  // the start of another format
