@@ -1,6 +1,9 @@
 #include "trace/sink.h"
 
+#include <charconv>
 #include <cstdio>
+#include <iterator>
+#include <string_view>
 #include <utility>
 
 #include "emfilter/emfilter.h"
@@ -24,24 +27,117 @@ CallView view_of(const Call& c, std::vector<uint64_t>& args) {
 
 namespace {
 
+void append_hex4(std::string& out, uint16_t v) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    char buf[6] = {'0', 'x', kDigits[v >> 12], kDigits[(v >> 8) & 0xF], kDigits[(v >> 4) & 0xF], kDigits[v & 0xF]};
+    out.append(buf, sizeof buf);
+}
+
+void append_int(std::string& out, int64_t v) {
+    char buf[24];
+    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    out.append(buf, size_t(r.ptr - buf));
+}
+
 // "<routine> <name>[ <code> <code name>]": the head of a text line and a summary key.
-std::string call_key(const Description& d) {
-    std::string key = std::to_string(d.routine) + " " + d.routine_name;
+void append_call_key(std::string& out, const Description& d) {
+    append_int(out, d.routine);
+    out += ' ';
+    out += d.routine_name;
     if (d.has_code) {
-        char buf[16];
-        std::snprintf(buf, sizeof buf, " 0x%04X", d.code);
-        key += buf;
-        key += " " + (d.code_name.empty() ? std::string("unknown") : d.code_name);
+        out += ' ';
+        append_hex4(out, d.code);
+        out += ' ';
+        out += d.code_name.empty() ? std::string_view("unknown") : std::string_view(d.code_name);
     }
+}
+
+std::string call_key(const Description& d) {
+    std::string key;
+    append_call_key(key, d);
     return key;
+}
+
+int32_t word_at(const std::vector<uint8_t>& p, size_t i) {
+    return int32_t(uint32_t(p[i]) | uint32_t(p[i + 1]) << 8 | uint32_t(p[i + 2]) << 16 | uint32_t(p[i + 3]) << 24);
+}
+
+void append_point(std::string& out, const std::vector<uint8_t>& p, size_t at) {
+    out += '(';
+    append_int(out, word_at(p, at));
+    out += ',';
+    append_int(out, word_at(p, at + 4));
+    out += ')';
 }
 
 }  // namespace
 
+void append_text_line(std::string& out, const Description& d) {
+    append_call_key(out, d);
+    for (const auto& [key, value] : d.fields) {
+        out += ' ';
+        out += key;
+        out += '=';
+        append_text(out, value);
+    }
+}
+
 std::string text_line(const Description& d) {
-    std::string line = call_key(d);
-    for (const auto& [key, value] : d.fields) line += " " + key + "=" + to_text(value);
+    std::string line;
+    append_text_line(line, d);
     return line;
+}
+
+bool quick_text_line(const Call& c, std::string& out) {
+    if (c.routine == EMF_RTN_BREAK) {
+        if (c.args.size() != 2 || (c.args[0] != EMF_BREAK_RECORD && c.args[0] != EMF_BREAK_EOF)) return false;
+        out += c.args[0] == EMF_BREAK_RECORD ? "5 break question=record" : "5 break question=eof";
+        if (c.args[1] != 0) {
+            out += " second=";
+            append_int(out, c.args[1]);
+        }
+        out += (c.answer & 0xFFFFu) ? " answer=stop" : " answer=go_on";
+        return true;
+    }
+    if (c.routine != EMF_RTN_ITEM || c.args.size() != 2 || c.args[1] != c.payload.size()) return false;
+    const std::vector<uint8_t>& p = c.payload;
+    switch (c.args[0]) {
+    case EMF_ITEM_MOVE_TO:
+    case EMF_ITEM_LINE_TO:
+        if (p.size() != 8) return false;
+        out += c.args[0] == EMF_ITEM_MOVE_TO ? "38 item 0x0317 move_to to=" : "38 item 0x0318 line_to to=";
+        append_point(out, p, 0);
+        return true;
+    case EMF_ITEM_POINTS: {
+        if (p.size() < 8 || p.size() > 1024 || p.size() % 8 != 0) return false;
+        out += "38 item 0x0313 points n=";
+        append_int(out, int64_t(p.size() / 8));
+        out += " points=[";
+        for (size_t at = 0; at < p.size(); at += 8) {
+            if (at) out += ' ';
+            append_point(out, p, at);
+        }
+        out += ']';
+        return true;
+    }
+    case EMF_ITEM_POINTS_BEGIN: {
+        static constexpr const char* kKinds[] = {nullptr, "polyline", "polygon",          "bezier", nullptr,
+                                                 nullptr, nullptr,    "polyline_from_cp", nullptr,  "bezier_from_cp"};
+        if (p.size() != 8) return false;
+        uint32_t kind = uint32_t(word_at(p, 0));
+        if (kind >= std::size(kKinds) || !kKinds[kind]) return false;
+        out += "38 item 0x0307 points_begin kind=";
+        out += kKinds[kind];
+        out += " count=";
+        append_int(out, uint32_t(word_at(p, 4)));
+        return true;
+    }
+    case EMF_ITEM_POINTS_END:
+        if (!p.empty()) return false;
+        out += "38 item 0x0308 points_end";
+        return true;
+    default: return false;
+    }
 }
 
 void TraceWriter::begin(const TraceBegin& b) {
@@ -57,10 +153,12 @@ void TraceWriter::call(const Call& c, const RecordSpan& record) {
     t.seq = ++seq_;
     t.raw = &c;
     t.record = record;
-    if (describe_) {
+    bool wanted = false;
+    for (TraceSink* s : sinks_) wanted = wanted || s->wants_description(c);
+    if (wanted) {
         CallView v = view_of(c, args_);
         v.charset = charset_;
-        t.what = describe(v);
+        describe(v, t.what);
         if (c.routine == EMF_RTN_ERROR && record.first >= 0) {
             if (record.first == record.last) {
                 t.what.fields.emplace_back("record_at", Value::integer(record.first));
@@ -113,12 +211,28 @@ std::string entry_text(const EntryResult& e) {
     return line;
 }
 
+// A call the writer asks about first gets its line made right away when the quick form
+// covers it; call() then writes that line instead of one from the description.
 class TextSink : public TraceSink {
 public:
     explicit TextSink(std::ostream& out) : out_(out) {}
     void begin(const TraceBegin& b) override { out_ << "# trace of " << b.file << " (" << b.file_size << " bytes)\n"; }
     void entry(const EntryResult& e) override { out_ << entry_text(e) << '\n'; }
-    void call(const TracedCall& c) override { out_ << text_line(c.what) << '\n'; }
+    bool wants_description(const Call& c) const override {
+        line_.clear();
+        quick_ = quick_text_line(c, line_);
+        return !quick_;
+    }
+    void call(const TracedCall& c) override {
+        if (!quick_) {
+            line_.clear();
+            append_text_line(line_, c.what);
+        }
+        quick_ = false;
+        line_ += '\n';
+        out_.write(line_.data(), std::streamsize(line_.size()));
+    }
+
     void text_run(const TextRun& r) override { out_ << "# text " << to_text(Value::text(r.text)) << '\n'; }
     void end(const TraceEnd& e) override {
         out_ << "# end: " << e.calls << " calls, " << e.errors << " errors, " << e.reads << " reads, "
@@ -127,6 +241,8 @@ public:
 
 private:
     std::ostream& out_;
+    mutable std::string line_;
+    mutable bool quick_ = false;
 };
 
 class JsonSink : public TraceSink {
@@ -145,19 +261,28 @@ public:
     }
     void call(const TracedCall& c) override {
         const Description& d = c.what;
-        out_ << "{\"type\":\"call\",\"seq\":" << c.seq << ",\"routine\":" << d.routine
-             << ",\"name\":" << json_string(d.routine_name);
+        std::string& l = line_;
+        l.assign("{\"type\":\"call\",\"seq\":");
+        append_int(l, int64_t(c.seq));
+        l += ",\"routine\":";
+        append_int(l, d.routine);
+        l += ",\"name\":";
+        append_json_string(l, d.routine_name);
         if (d.has_code) {
-            char buf[16];
-            std::snprintf(buf, sizeof buf, "0x%04X", d.code);
-            out_ << ",\"code\":" << json_string(buf) << ",\"code_name\":" << json_string(d.code_name);
+            l += ",\"code\":\"";
+            append_hex4(l, d.code);
+            l += "\",\"code_name\":";
+            append_json_string(l, d.code_name);
         }
-        out_ << ",\"fields\":{";
+        l += ",\"fields\":{";
         for (size_t i = 0; i < d.fields.size(); ++i) {
-            if (i) out_ << ',';
-            out_ << json_string(d.fields[i].first) << ':' << to_json(d.fields[i].second);
+            if (i) l += ',';
+            append_json_string(l, d.fields[i].first);
+            l += ':';
+            append_json(l, d.fields[i].second);
         }
-        out_ << "}}\n";
+        l += "}}\n";
+        out_.write(l.data(), std::streamsize(l.size()));
     }
     void text_run(const TextRun& r) override {
         out_ << "{\"type\":\"text\",\"seq\":" << r.seq << ",\"chars\":" << r.chars
@@ -170,6 +295,7 @@ public:
 
 private:
     std::ostream& out_;
+    std::string line_;
 };
 
 class SummarySink : public TraceSink {
@@ -179,7 +305,8 @@ public:
     void entry(const EntryResult& e) override {
         if (e.entry == "VwStreamOpen") open_status_ = e.status;
     }
-    bool wants_description() const override { return false; }
+    bool wants_description(const Call&) const override { return false; }
+    bool wants_text_runs() const override { return false; }
     void call(const TracedCall& c) override {
         if (!c.raw) return;
         const Call& raw = *c.raw;

@@ -87,9 +87,16 @@ public:
     virtual void text_run(const TextRun&) {}
     // After the last call.
     virtual void end(const TraceEnd& e) = 0;
-    // False when call() needs only the raw call (TracedCall::what is then left empty);
-    // the writer decodes calls and gathers text runs only when some sink wants them.
-    virtual bool wants_description() const { return true; }
+    // False when call() needs only the raw call of c (TracedCall::what is then left as
+    // it was); the writer decodes a call only when some sink wants it. Asked once per
+    // call, right before call().
+    virtual bool wants_description(const Call& c) const {
+        (void)c;
+        return true;
+    }
+    // False when the sink never wants text runs (asked when it is added); the writer
+    // gathers them only for sinks that do.
+    virtual bool wants_text_runs() const { return true; }
 };
 
 // One line per call: "<routine> <name>[ <code> <code name>] field=value ...", and after
@@ -102,6 +109,12 @@ std::unique_ptr<TraceSink> make_summary_sink(std::ostream& out, bool json);
 
 // The text form of one described call (what the text sink prints for it).
 std::string text_line(const Description& d);
+// The same, appended to out.
+void append_text_line(std::string& out, const Description& d);
+// Appends the text line of the commonest calls (routine 5, move_to, line_to and the
+// points items of a well-formed size) straight from the raw call, as text_line would
+// give it from the description; false, with nothing appended, for any other call.
+bool quick_text_line(const Call& c, std::string& out);
 
 // Decodes calls once, keeps the character set of routine 90, gathers the characters of
 // each text run, and feeds every sink.
@@ -110,7 +123,7 @@ public:
     // Adds a sink (not owned).
     void add(TraceSink* sink) {
         sinks_.push_back(sink);
-        describe_ = describe_ || sink->wants_description();
+        describe_ = describe_ || sink->wants_text_runs();
     }
     void begin(const TraceBegin& b);
     void entry(const EntryResult& e);
@@ -124,6 +137,7 @@ private:
     std::vector<TraceSink*> sinks_;
     uint64_t seq_ = 0;
     uint32_t charset_ = 0;
+    // Some sink wants text runs.
     bool describe_ = false;
     TracedCall traced_;
     std::vector<uint64_t> args_;
