@@ -22,6 +22,7 @@ HostSession::HostSession(const ModuleApi& a, HostFileBase& f, const RunOptions& 
     recorder.tail_fill = opts.tail_fill;
     recorder.sink = opts.sink;
     recorder.keep_calls = opts.keep_calls;
+    recorder.keep_payloads = opts.payloads;
     file_info.fill(kSentinel);
     previous_ = Recorder::current();
     Recorder::current() = &recorder;

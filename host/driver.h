@@ -45,6 +45,10 @@ struct RunOptions {
     // Keep every call and error code in the result; when off, RunResult::calls and errors
     // stay empty (the sink still sees each call, and the counts below are kept).
     bool keep_calls = true;
+    // Copy payloads and face names into the calls; when off they reach the sink (and
+    // the kept calls) with their arguments only, null_payload still telling whether the
+    // reference was null.
+    bool payloads = true;
 };
 
 // Where a leaving error exit left.

@@ -6,27 +6,34 @@
 namespace emfhost {
 namespace {
 
-// Records the call; returns the recorder (null when none is running). The call is built
-// in place, so a recorder that keeps no calls allocates nothing once warmed up.
+// Copies n values into v, reusing its storage (no allocation when it held as many before).
+template <class T> void put(std::vector<T>& v, const T* p, size_t n) {
+    if (v.size() != n) v.resize(n);
+    for (size_t i = 0; i < n; ++i) v[i] = p[i];
+}
+
+// Records the call in r. The call is built in place, so a recorder that keeps no calls
+// allocates nothing once warmed up.
 void record_to(Recorder* r, bool ok, int routine, std::initializer_list<uint32_t> args, const void* payload = nullptr,
                size_t size = 0, uint32_t answer = 0, const char* text = nullptr) {
     Call& c = r->next_call();
     c.routine = routine;
-    c.args.assign(args.begin(), args.end());
+    put(c.args, args.begin(), args.size());
     c.null_payload = payload == nullptr;
-    if (payload && size) {
+    if (payload && size && r->keep_payloads) {
         const auto* b = static_cast<const uint8_t*>(payload);
         c.payload.assign(b, b + size);
-    } else {
+    } else if (!c.payload.empty()) {
         c.payload.clear();
     }
     c.user_ok = ok;
     c.answer = answer;
-    if (text) c.text.assign(text);
+    if (text && r->keep_payloads) c.text.assign(text);
     else if (!c.text.empty()) c.text.clear();
     r->commit(c);
 }
 
+// Records the call; returns the recorder (null when none is running).
 Recorder* record(uint64_t u1, uint64_t u2, int routine, std::initializer_list<uint32_t> args,
                  const void* payload = nullptr, size_t size = 0, uint32_t answer = 0, const char* text = nullptr) {
     bool ok = true;

@@ -76,6 +76,9 @@ public:
     // Keep every call and error code; when off, each call is built in one reused object,
     // told to the sink and counted, so memory stays flat however long the document.
     bool keep_calls = true;
+    // Copy the bytes behind each call's reference argument and routine 32's face name;
+    // when off, calls carry their arguments only (for hosts that just count).
+    bool keep_payloads = true;
     // Calls and errors so far (kept or not).
     uint64_t call_count = 0;
     uint64_t error_count = 0;

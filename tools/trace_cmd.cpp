@@ -726,6 +726,8 @@ int run_trace(int argc, char** argv) {
     LiveTrace live(w, locator, listing);
     RunOptions o = options_of(a, a.break_every);
     o.sink = &live;
+    // The summary counts routines and codes: it needs no payload.
+    o.payloads = !a.summary;
 
     auto t0 = std::chrono::steady_clock::now();
     emfhost::HostSession s(module.api, *source, o);

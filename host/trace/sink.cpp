@@ -154,7 +154,7 @@ void TraceWriter::call(const Call& c, const RecordSpan& record) {
     t.raw = &c;
     t.record = record;
     bool wanted = false;
-    for (TraceSink* s : sinks_) wanted = wanted || s->wants_description(c);
+    for (TraceSink* s : describing_) wanted = wanted || s->wants_description(c);
     if (wanted) {
         CallView v = view_of(c, args_);
         v.charset = charset_;
@@ -305,7 +305,7 @@ public:
     void entry(const EntryResult& e) override {
         if (e.entry == "VwStreamOpen") open_status_ = e.status;
     }
-    bool wants_description(const Call&) const override { return false; }
+    bool wants_descriptions() const override { return false; }
     bool wants_text_runs() const override { return false; }
     void call(const TracedCall& c) override {
         if (!c.raw) return;

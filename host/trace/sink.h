@@ -94,6 +94,9 @@ public:
         (void)c;
         return true;
     }
+    // False when the sink never wants a description (asked when it is added; the writer
+    // then never asks wants_description for it).
+    virtual bool wants_descriptions() const { return true; }
     // False when the sink never wants text runs (asked when it is added); the writer
     // gathers them only for sinks that do.
     virtual bool wants_text_runs() const { return true; }
@@ -123,6 +126,7 @@ public:
     // Adds a sink (not owned).
     void add(TraceSink* sink) {
         sinks_.push_back(sink);
+        if (sink->wants_descriptions()) describing_.push_back(sink);
         describe_ = describe_ || sink->wants_text_runs();
     }
     void begin(const TraceBegin& b);
@@ -135,6 +139,8 @@ private:
     // Keeps the characters of the open text run; tells the sinks its string at item 0x401.
     void gather_run(const Call& c, uint64_t seq);
     std::vector<TraceSink*> sinks_;
+    // The sinks that may want descriptions.
+    std::vector<TraceSink*> describing_;
     uint64_t seq_ = 0;
     uint32_t charset_ = 0;
     // Some sink wants text runs.
