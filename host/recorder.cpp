@@ -7,14 +7,18 @@ namespace emfhost {
 namespace {
 
 // Copies n values into v, reusing its storage (no allocation when it held as many before).
-template <class T> void put(std::vector<T>& v, const T* p, size_t n) {
-    if (v.size() != n) v.resize(n);
-    for (size_t i = 0; i < n; ++i) v[i] = p[i];
+template <class T> [[gnu::always_inline]] inline void put(std::vector<T>& v, const T* p, size_t n) {
+    if (v.size() != n) {
+        v.assign(p, p + n);
+        return;
+    }
+    T* d = v.data();
+    for (size_t i = 0; i < n; ++i) d[i] = p[i];
 }
 
 // Records the call in r. The call is built in place, so a recorder that keeps no calls
-// allocates nothing once warmed up.
-void record_to(Recorder* r, bool ok, int routine, std::initializer_list<uint32_t> args, const void* payload = nullptr,
+// allocates nothing once warmed up. Inlined into every recorder: it runs for every call.
+[[gnu::always_inline]] inline void record_to(Recorder* r, bool ok, int routine, std::initializer_list<uint32_t> args, const void* payload = nullptr,
                size_t size = 0, uint32_t answer = 0, const char* text = nullptr) {
     Call& c = r->next_call();
     c.routine = routine;
@@ -34,7 +38,7 @@ void record_to(Recorder* r, bool ok, int routine, std::initializer_list<uint32_t
 }
 
 // Records the call; returns the recorder (null when none is running).
-Recorder* record(uint64_t u1, uint64_t u2, int routine, std::initializer_list<uint32_t> args,
+[[gnu::always_inline]] inline Recorder* record(uint64_t u1, uint64_t u2, int routine, std::initializer_list<uint32_t> args,
                  const void* payload = nullptr, size_t size = 0, uint32_t answer = 0, const char* text = nullptr) {
     bool ok = true;
     Recorder* r = Recorder::from_user(u1, u2, ok);

@@ -646,7 +646,7 @@ private:
 };
 
 // Hands each call to the trace writer as it is made, errors with their records.
-class LiveTrace : public emfhost::CallSink {
+class LiveTrace final : public emfhost::CallSink {
 public:
     LiveTrace(emfhost::TraceWriter& w, Locator& l, ErrorListing& e) : writer_(w), locator_(l), listing_(e) {}
     void on_call(const Call& c) override {

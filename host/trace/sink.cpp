@@ -148,7 +148,7 @@ void TraceWriter::entry(const EntryResult& e) {
     for (TraceSink* s : sinks_) s->entry(e);
 }
 
-void TraceWriter::call(const Call& c, const RecordSpan& record) {
+void TraceWriter::call_described(const Call& c, const RecordSpan& record) {
     TracedCall& t = traced_;
     t.seq = ++seq_;
     t.raw = &c;
@@ -310,20 +310,18 @@ public:
     void call(const TracedCall& c) override {
         if (!c.raw) return;
         const Call& raw = *c.raw;
-        uint16_t code = raw.code();
-        Slot*& fast = fast_slot(raw.routine, code);
-        if (!fast) {
-            Slot& slot = counts_[{raw.routine, code}];
-            if (slot.first.empty()) {
-                std::vector<uint64_t> args;
-                slot.first = call_key(describe(view_of(raw, args)));
-            }
-            fast = &slot;
+        int r = raw.routine;
+        if (r == EMF_RTN_ITEM || r == EMF_RTN_ATTR) {
+            ++by_code_[size_t(r == EMF_RTN_ATTR) * 65536 + raw.code()];
+        } else if (r >= 0 && r < 256) {
+            ++by_routine_[size_t(r)];
+            if (r == EMF_RTN_ERROR && !raw.args.empty()) ++error_codes_[raw.args[0]];
+        } else {
+            ++other_[r];
         }
-        ++fast->second;
-        if (raw.routine == EMF_RTN_ERROR && !raw.args.empty()) ++error_codes_[raw.args[0]];
     }
     void end(const TraceEnd& e) override {
+        collect();
         if (json_) {
             out_ << "{\"type\":\"summary\",\"file\":" << json_string(begin_.file) << ",\"size\":" << begin_.file_size
                  << ",\"open_status\":" << open_status_ << ",\"calls\":" << e.calls << ",\"reads\":" << e.reads
@@ -367,20 +365,28 @@ private:
     std::ostream& out_;
     bool json_;
     TraceBegin begin_;
-    using Slot = std::pair<std::string, uint64_t>;
-    // The count of a routine and code, found without a search for the routines of the
-    // interface (items and attributes by code); a search for any other routine number.
-    Slot*& fast_slot(int routine, uint16_t code) {
-        if (routine == EMF_RTN_ITEM || routine == EMF_RTN_ATTR)
-            return by_code_[size_t(routine == EMF_RTN_ATTR) * 65536 + code];
-        if (routine >= 0 && routine < 256) return by_routine_[size_t(routine)];
-        return other_[{routine, code}];
+    // Counts per routine, and per code for items and attributes, kept flat while the calls
+    // come; put in order with their names at the end.
+    void collect() {
+        auto add = [this](int routine, uint16_t code, uint64_t n) {
+            if (n == 0) return;
+            Call c;
+            c.routine = routine;
+            c.args = {code, 0};
+            std::vector<uint64_t> args;
+            counts_[{routine, code}] = {call_key(describe(view_of(c, args))), n};
+        };
+        for (size_t i = 0; i < by_code_.size(); ++i)
+            if (by_code_[i]) add(i < 65536 ? EMF_RTN_ITEM : EMF_RTN_ATTR, uint16_t(i & 0xFFFFu), by_code_[i]);
+        for (size_t r = 0; r < by_routine_.size(); ++r)
+            if (by_routine_[r]) add(int(r), 0, by_routine_[r]);
+        for (const auto& [r, n] : other_) add(r, 0, n);
     }
     int32_t open_status_ = -1;
-    std::map<std::pair<int, uint16_t>, Slot> counts_;
-    std::vector<Slot*> by_code_ = std::vector<Slot*>(2 * 65536);
-    std::vector<Slot*> by_routine_ = std::vector<Slot*>(256);
-    std::map<std::pair<int, uint16_t>, Slot*> other_;
+    std::map<std::pair<int, uint16_t>, std::pair<std::string, uint64_t>> counts_;
+    std::vector<uint64_t> by_code_ = std::vector<uint64_t>(2 * 65536);
+    std::vector<uint64_t> by_routine_ = std::vector<uint64_t>(256);
+    std::map<int, uint64_t> other_;
     std::map<uint32_t, uint64_t> error_codes_;
 };
 

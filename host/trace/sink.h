@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "emfilter/emfilter.h"
 #include "recorder.h"
 #include "trace/describe.h"
 #include "trace/run_text.h"
@@ -132,10 +133,22 @@ public:
     void begin(const TraceBegin& b);
     void entry(const EntryResult& e);
     // One call; record tells where its record lies (errors), when known.
-    void call(const Call& c, const RecordSpan& record = {});
+    void call(const Call& c, const RecordSpan& record = {}) {
+        if (!describing_.empty() || describe_ || c.routine == EMF_RTN_CHARSET) {
+            call_described(c, record);
+            return;
+        }
+        traced_.seq = ++seq_;
+        traced_.raw = &c;
+        traced_.record = record;
+        for (TraceSink* s : sinks_) s->call(traced_);
+    }
     void end(const TraceEnd& e);
 
 private:
+    // call() when some sink may want descriptions or text runs, or the call sets the
+    // character set.
+    void call_described(const Call& c, const RecordSpan& record);
     // Keeps the characters of the open text run; tells the sinks its string at item 0x401.
     void gather_run(const Call& c, uint64_t seq);
     std::vector<TraceSink*> sinks_;
