@@ -199,8 +199,16 @@ uint32_t saved_position(emfhost::HostSession& s) {
     return uint32_t(save[0]) | uint32_t(save[1]) << 8 | uint32_t(save[2]) << 16 | uint32_t(save[3]) << 24;
 }
 
-RunOptions options_of(const Args& a, uint32_t break_every) {
+// At most this many reads: enough for a break after every record (a record takes at
+// least 8 bytes), so that a conversion that never ends still stops.
+uint32_t read_cap(uint64_t file_length) {
+    uint64_t cap = std::max<uint64_t>(1u << 20, file_length / 8 + 2);
+    return uint32_t(std::min<uint64_t>(cap, 0xFFFFFFFFu));
+}
+
+RunOptions options_of(const Args& a, uint32_t break_every, uint64_t file_length) {
     RunOptions o;
+    o.read_cap = read_cap(file_length);
     o.leaving_exit = a.leaving;
     o.break_every = break_every;
     o.host64 = a.host64;
@@ -229,7 +237,7 @@ private:
 class Stepper {
 public:
     Stepper(const emfhost::ModuleApi& api, emfhost::HostFileBase& source, const RunOptions& o)
-        : file_(source, source.length()), session_(make(api, o)) {}
+        : file_(source, source.length()), session_(make(api, o)), cap_(o.read_cap) {}
     ~Stepper() {
         RunningRecorder running(&session_->recorder);
         session_.reset();
@@ -256,7 +264,7 @@ public:
             over_ = !st;
             return true;
         }
-        if (s.reads_done >= kReadCap) return !(over_ = true);
+        if (s.reads_done >= cap_) return !(over_ = true);
         std::optional<uint16_t> st = s.read();
         ++reads_;
         resume_at_ = -1;
@@ -274,13 +282,13 @@ public:
     int64_t resume_at() const { return resume_at_; }
 
 private:
-    static constexpr uint32_t kReadCap = 1u << 20;
     std::unique_ptr<emfhost::HostSession> make(const emfhost::ModuleApi& api, const RunOptions& o) {
         RunningRecorder keep(emfhost::Recorder::current());
         return std::make_unique<emfhost::HostSession>(api, file_, o);
     }
     emfhost::PrefixFile file_;
     std::unique_ptr<emfhost::HostSession> session_;
+    uint32_t cap_;
     int stage_ = 0;
     bool over_ = false;
     uint64_t reads_ = 0;
@@ -311,7 +319,7 @@ public:
     // The record of error number k (1-based, asked in order) whose code is `code`.
     RecordSpan locate(uint64_t k, uint32_t code) {
         if (!stepper_) {
-            RunOptions o = options_of(args_, 1);
+            RunOptions o = options_of(args_, 1, source_.length());
             o.sink = this;
             stepper_ = std::make_unique<Stepper>(api_, source_, o);
         }
@@ -368,7 +376,7 @@ private:
             uint64_t errors_here = 0;
             {
                 RunningRecorder keep(emfhost::Recorder::current());
-                errors_here = emfhost::run_document(api_, cut, options_of(args_, 0)).error_count;
+                errors_here = emfhost::run_document(api_, cut, options_of(args_, 0, len)).error_count;
             }
             uint32_t type = le32_at(source_, uint64_t(at));
             while (assigned < group.size() && first + assigned < errors_here) {
@@ -425,7 +433,7 @@ std::string describe_line(const Call& c) {
 class ResumeComparer : public emfhost::CallSink {
 public:
     ResumeComparer(const emfhost::ModuleApi& api, emfhost::HostFileBase& source, const Args& a) : theirs_(*this) {
-        RunOptions o = options_of(a, 1);
+        RunOptions o = options_of(a, 1, source.length());
         o.sink = &theirs_;
         broken_ = std::make_unique<Stepper>(api, source, o);
     }
@@ -485,7 +493,7 @@ private:
 
 int resume_check(const emfhost::ModuleApi& api, emfhost::HostFileBase& source, const Args& a) {
     ResumeComparer cmp(api, source, a);
-    RunOptions o = options_of(a, 0);
+    RunOptions o = options_of(a, 0, source.length());
     o.sink = &cmp;
     emfhost::PrefixFile file(source, source.length());
     RunResult plain = emfhost::run_document(api, file, o);
@@ -724,7 +732,7 @@ int run_trace(int argc, char** argv) {
     Locator locator(module.api, *source, a);
     ErrorListing listing(a.file);
     LiveTrace live(w, locator, listing);
-    RunOptions o = options_of(a, a.break_every);
+    RunOptions o = options_of(a, a.break_every, source->length());
     o.sink = &live;
     // The summary counts routines and codes: it needs no payload.
     o.payloads = !a.summary;
@@ -756,12 +764,12 @@ int run_trace(int argc, char** argv) {
         section_done = s.section().has_value();
         w.entry({"VwStreamSection", 0, section_done ? 0 : -1, -1});
     }
-    constexpr uint32_t kReadCap = 1u << 20;
+    const uint32_t cap = o.read_cap;
     bool hit_read_cap = false;
     std::optional<uint16_t> last_status;
     uint32_t reads = 0;
     while (section_done) {
-        if (s.reads_done >= kReadCap) {
+        if (s.reads_done >= cap) {
             hit_read_cap = true;
             break;
         }
