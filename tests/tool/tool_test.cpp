@@ -204,6 +204,19 @@ TEST(Tool, EveryErrorNamesItsOwnRecordInEveryOutput) {
     }
 }
 
+// A break after every record of a file of more records than the fixed read limit (2^20)
+// still runs to EMR_EOF: the limit grows with what the file can hold.
+TEST(Tool, BreakAfterEveryRecordOfALargeFileReachesTheEnd) {
+    EmfBuilder b;
+    const uint32_t moves = (1u << 20) + 1000;
+    for (uint32_t i = 0; i < moves; ++i) b.record(EMR_MOVETOEX).pt32(int32_t(i % 1000), 5);
+    std::string f = write_file("many_records.emf", b.bytes());
+    ToolRun r = tool({"trace", "--summary", "--break-every", "1", f});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("reads: " + std::to_string(moves + 1) + ", EMR_EOF reached"), std::string::npos) << r.out;
+    std::remove(f.c_str());
+}
+
 TEST(Tool, ExitStatusesForUsageAndForFilesItCannotUse) {
     EmfBuilder raw = EmfBuilder::raw();
     raw.record(0x474E5089).u32(0x0A1A0A0D).no_eof();  // the start of another format
