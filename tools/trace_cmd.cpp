@@ -8,9 +8,9 @@
 #include <cstring>
 #include <deque>
 #include <memory>
-#include <streambuf>
-#include <iostream>
 #include <optional>
+#include <ostream>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -266,7 +266,7 @@ public:
         }
         if (s.reads_done >= cap_) return !(over_ = true);
         std::optional<uint16_t> st = s.read();
-        ++reads_;
+        if (st) ++reads_;
         resume_at_ = -1;
         if (!st || *st != EMF_STATUS_OK || s.recorder.eof_answered_stop) over_ = true;
         else resume_at_ = saved_position(s);
@@ -275,6 +275,7 @@ public:
     // 0 before the first step, 1 after open, 2 after section and the reads.
     int stage() const { return stage_; }
     bool over() const { return over_; }
+    // Reads that returned (one left by the error exit is not counted).
     uint64_t reads() const { return reads_; }
     // Where the last read started (0 for the first) and where the next one resumes (-1:
     // there is none).
