@@ -1,11 +1,11 @@
 #include "trace/describe.h"
 
 #include <array>
-#include <charconv>
 #include <cstdio>
 #include <utility>
 
 #include "emfilter/emfilter.h"
+#include "trace/number.h"
 #include "trace/run_text.h"
 
 namespace emfhost {
@@ -794,12 +794,6 @@ void describe(const CallView& c, Description& d) {
 
 namespace {
 
-void append_int(std::string& out, int64_t v) {
-    char buf[24];
-    auto r = std::to_chars(buf, buf + sizeof buf, v);
-    out.append(buf, size_t(r.ptr - buf));
-}
-
 void append_hex8(std::string& out, uint64_t v) {
     static constexpr char kDigits[] = "0123456789ABCDEF";
     if (v > 0xFFFFFFFFull) {
@@ -843,12 +837,15 @@ void append_text(std::string& out, const Value& v) {
     case Value::Kind::Point:
     case Value::Kind::Rect: {
         int n = v.kind == Value::Kind::Point ? 2 : 4;
-        out += '(';
+        char buf[4 * (kIntChars + 1) + 1];
+        char* q = buf;
+        *q++ = '(';
         for (int i = 0; i < n; ++i) {
-            if (i) out += ',';
-            append_int(out, v.n[i]);
+            if (i) *q++ = ',';
+            q = put_int(q, v.n[i]);
         }
-        out += ')';
+        *q++ = ')';
+        out.append(buf, size_t(q - buf));
         return;
     }
     case Value::Kind::Object:

@@ -1,12 +1,12 @@
 #include "trace/sink.h"
 
-#include <charconv>
 #include <cstdio>
 #include <iterator>
 #include <string_view>
 #include <utility>
 
 #include "emfilter/emfilter.h"
+#include "trace/number.h"
 
 namespace emfhost {
 
@@ -33,12 +33,6 @@ void append_hex4(std::string& out, uint16_t v) {
     out.append(buf, sizeof buf);
 }
 
-void append_int(std::string& out, int64_t v) {
-    char buf[24];
-    auto r = std::to_chars(buf, buf + sizeof buf, v);
-    out.append(buf, size_t(r.ptr - buf));
-}
-
 // "<routine> <name>[ <code> <code name>]": the head of a text line and a summary key.
 void append_call_key(std::string& out, const Description& d) {
     append_int(out, d.routine);
@@ -62,12 +56,27 @@ int32_t word_at(const std::vector<uint8_t>& p, size_t i) {
     return int32_t(uint32_t(p[i]) | uint32_t(p[i + 1]) << 8 | uint32_t(p[i + 2]) << 16 | uint32_t(p[i + 3]) << 24);
 }
 
+// Writes "(x,y)" of the two words at `at` into q; returns the end.
+char* put_point(char* q, const std::vector<uint8_t>& p, size_t at) {
+    *q++ = '(';
+    q = put_int(q, word_at(p, at));
+    *q++ = ',';
+    q = put_int(q, word_at(p, at + 4));
+    *q++ = ')';
+    return q;
+}
+
 void append_point(std::string& out, const std::vector<uint8_t>& p, size_t at) {
-    out += '(';
-    append_int(out, word_at(p, at));
-    out += ',';
-    append_int(out, word_at(p, at + 4));
-    out += ')';
+    char buf[2 * kIntChars + 3];
+    out.append(buf, size_t(put_point(buf, p, at) - buf));
+}
+
+// Writes a whole line through the stream's buffer (a line per call: the stream's sentry
+// would cost more than the copy).
+void put(std::ostream& out, const std::string& line) {
+    std::streambuf* b = out.rdbuf();
+    if (!b || b->sputn(line.data(), std::streamsize(line.size())) != std::streamsize(line.size()))
+        out.setstate(std::ios::badbit);
 }
 
 }  // namespace
@@ -113,11 +122,15 @@ bool quick_text_line(const Call& c, std::string& out) {
         out += "38 item 0x0313 points n=";
         append_int(out, int64_t(p.size() / 8));
         out += " points=[";
+        // At most 128 points of "(x,y)" with 32-bit x and y (25 characters) and a space.
+        char buf[128 * 26 + 1];
+        char* q = buf;
         for (size_t at = 0; at < p.size(); at += 8) {
-            if (at) out += ' ';
-            append_point(out, p, at);
+            if (at) *q++ = ' ';
+            q = put_point(q, p, at);
         }
-        out += ']';
+        *q++ = ']';
+        out.append(buf, size_t(q - buf));
         return true;
     }
     case EMF_ITEM_POINTS_BEGIN: {
@@ -230,7 +243,7 @@ public:
         }
         quick_ = false;
         line_ += '\n';
-        out_.write(line_.data(), std::streamsize(line_.size()));
+        put(out_, line_);
     }
 
     void text_run(const TextRun& r) override { out_ << "# text " << to_text(Value::text(r.text)) << '\n'; }
@@ -282,7 +295,7 @@ public:
             append_json(l, d.fields[i].second);
         }
         l += "}}\n";
-        out_.write(l.data(), std::streamsize(l.size()));
+        put(out_, l);
     }
     void text_run(const TextRun& r) override {
         out_ << "{\"type\":\"text\",\"seq\":" << r.seq << ",\"chars\":" << r.chars
