@@ -325,7 +325,8 @@ public:
         const Call& raw = *c.raw;
         int r = raw.routine;
         if (r == EMF_RTN_ITEM || r == EMF_RTN_ATTR) {
-            ++by_code_[size_t(r == EMF_RTN_ATTR) * 65536 + raw.code()];
+            uint16_t code = raw.args.empty() ? 0 : uint16_t(raw.args[0]);
+            ++by_code_[size_t(r == EMF_RTN_ATTR) * 65536 + code];
         } else if (r >= 0 && r < 256) {
             ++by_routine_[size_t(r)];
             if (r == EMF_RTN_ERROR && !raw.args.empty()) ++error_codes_[raw.args[0]];

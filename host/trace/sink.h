@@ -129,12 +129,13 @@ public:
         sinks_.push_back(sink);
         if (sink->wants_descriptions()) describing_.push_back(sink);
         describe_ = describe_ || sink->wants_text_runs();
+        plain_ = describing_.empty() && !describe_;
     }
     void begin(const TraceBegin& b);
     void entry(const EntryResult& e);
     // One call; record tells where its record lies (errors), when known.
     void call(const Call& c, const RecordSpan& record = {}) {
-        if (!describing_.empty() || describe_ || c.routine == EMF_RTN_CHARSET) {
+        if (!plain_ || c.routine == EMF_RTN_CHARSET) {
             call_described(c, record);
             return;
         }
@@ -158,6 +159,8 @@ private:
     uint32_t charset_ = 0;
     // Some sink wants text runs.
     bool describe_ = false;
+    // No sink wants descriptions nor text runs.
+    bool plain_ = true;
     TracedCall traced_;
     std::vector<uint64_t> args_;
     // Inside a text run: the characters so far.
