@@ -56,19 +56,61 @@ int32_t word_at(const std::vector<uint8_t>& p, size_t i) {
     return int32_t(uint32_t(p[i]) | uint32_t(p[i + 1]) << 8 | uint32_t(p[i + 2]) << 16 | uint32_t(p[i + 3]) << 24);
 }
 
-// Writes "(x,y)" of the two words at `at` into q; returns the end.
-char* put_point(char* q, const std::vector<uint8_t>& p, size_t at) {
-    *q++ = '(';
+// Writes "<open>x,y<close>" of the two words at `at` into q; returns the end.
+char* put_pair(char* q, const std::vector<uint8_t>& p, size_t at, char open, char close) {
+    *q++ = open;
     q = put_int(q, word_at(p, at));
     *q++ = ',';
     q = put_int(q, word_at(p, at + 4));
-    *q++ = ')';
+    *q++ = close;
     return q;
 }
 
-void append_point(std::string& out, const std::vector<uint8_t>& p, size_t at) {
-    char buf[2 * kIntChars + 3];
-    out.append(buf, size_t(put_point(buf, p, at) - buf));
+const char* points_kind_name(uint32_t kind) {
+    static constexpr const char* kKinds[] = {nullptr, "polyline", "polygon",          "bezier", nullptr,
+                                             nullptr, nullptr,    "polyline_from_cp", nullptr,  "bezier_from_cp"};
+    return kind < std::size(kKinds) ? kKinds[kind] : nullptr;
+}
+
+// The first part of a quick line in each form, up to the fields.
+struct QuickForm {
+    const char* text;
+    const char* json;
+};
+
+// For the calls with a quick form, its first part; null for every other call. A quick
+// form is taken only where the description shows the same fields: known values and
+// well-formed sizes.
+const QuickForm* quick_form(const Call& c) {
+    static constexpr QuickForm kRecord = {"5 break question=record",
+                                          ",\"routine\":5,\"name\":\"break\",\"fields\":{\"question\":\"record\""};
+    static constexpr QuickForm kEof = {"5 break question=eof",
+                                       ",\"routine\":5,\"name\":\"break\",\"fields\":{\"question\":\"eof\""};
+    static constexpr QuickForm kMoveTo = {"38 item 0x0317 move_to",
+        ",\"routine\":38,\"name\":\"item\",\"code\":\"0x0317\",\"code_name\":\"move_to\",\"fields\":{"};
+    static constexpr QuickForm kLineTo = {"38 item 0x0318 line_to",
+        ",\"routine\":38,\"name\":\"item\",\"code\":\"0x0318\",\"code_name\":\"line_to\",\"fields\":{"};
+    static constexpr QuickForm kPoints = {"38 item 0x0313 points",
+        ",\"routine\":38,\"name\":\"item\",\"code\":\"0x0313\",\"code_name\":\"points\",\"fields\":{"};
+    static constexpr QuickForm kPointsBegin = {"38 item 0x0307 points_begin",
+        ",\"routine\":38,\"name\":\"item\",\"code\":\"0x0307\",\"code_name\":\"points_begin\",\"fields\":{"};
+    static constexpr QuickForm kPointsEnd = {"38 item 0x0308 points_end",
+        ",\"routine\":38,\"name\":\"item\",\"code\":\"0x0308\",\"code_name\":\"points_end\",\"fields\":{"};
+    if (c.routine == EMF_RTN_BREAK) {
+        if (c.args.size() != 2) return nullptr;
+        return c.args[0] == EMF_BREAK_RECORD ? &kRecord : c.args[0] == EMF_BREAK_EOF ? &kEof : nullptr;
+    }
+    if (c.routine != EMF_RTN_ITEM || c.args.size() != 2 || c.args[1] != c.payload.size()) return nullptr;
+    size_t n = c.payload.size();
+    switch (c.args[0]) {
+    case EMF_ITEM_MOVE_TO: return n == 8 ? &kMoveTo : nullptr;
+    case EMF_ITEM_LINE_TO: return n == 8 ? &kLineTo : nullptr;
+    case EMF_ITEM_POINTS: return n >= 8 && n <= 1024 && n % 8 == 0 ? &kPoints : nullptr;
+    case EMF_ITEM_POINTS_BEGIN:
+        return n == 8 && points_kind_name(uint32_t(word_at(c.payload, 0))) ? &kPointsBegin : nullptr;
+    case EMF_ITEM_POINTS_END: return n == 0 ? &kPointsEnd : nullptr;
+    default: return nullptr;
+    }
 }
 
 // Writes a whole line through the stream's buffer (a line per call: the stream's sentry
@@ -98,9 +140,11 @@ std::string text_line(const Description& d) {
 }
 
 bool quick_text_line(const Call& c, std::string& out) {
+    const QuickForm* form = quick_form(c);
+    if (!form) return false;
+    const std::vector<uint8_t>& p = c.payload;
+    out += form->text;
     if (c.routine == EMF_RTN_BREAK) {
-        if (c.args.size() != 2 || (c.args[0] != EMF_BREAK_RECORD && c.args[0] != EMF_BREAK_EOF)) return false;
-        out += c.args[0] == EMF_BREAK_RECORD ? "5 break question=record" : "5 break question=eof";
         if (c.args[1] != 0) {
             out += " second=";
             append_int(out, c.args[1]);
@@ -108,18 +152,16 @@ bool quick_text_line(const Call& c, std::string& out) {
         out += (c.answer & 0xFFFFu) ? " answer=stop" : " answer=go_on";
         return true;
     }
-    if (c.routine != EMF_RTN_ITEM || c.args.size() != 2 || c.args[1] != c.payload.size()) return false;
-    const std::vector<uint8_t>& p = c.payload;
     switch (c.args[0]) {
     case EMF_ITEM_MOVE_TO:
-    case EMF_ITEM_LINE_TO:
-        if (p.size() != 8) return false;
-        out += c.args[0] == EMF_ITEM_MOVE_TO ? "38 item 0x0317 move_to to=" : "38 item 0x0318 line_to to=";
-        append_point(out, p, 0);
-        return true;
+    case EMF_ITEM_LINE_TO: {
+        char buf[2 * kIntChars + 3];
+        out += " to=";
+        out.append(buf, size_t(put_pair(buf, p, 0, '(', ')') - buf));
+        break;
+    }
     case EMF_ITEM_POINTS: {
-        if (p.size() < 8 || p.size() > 1024 || p.size() % 8 != 0) return false;
-        out += "38 item 0x0313 points n=";
+        out += " n=";
         append_int(out, int64_t(p.size() / 8));
         out += " points=[";
         // At most 128 points of "(x,y)" with 32-bit x and y (25 characters) and a space.
@@ -127,30 +169,93 @@ bool quick_text_line(const Call& c, std::string& out) {
         char* q = buf;
         for (size_t at = 0; at < p.size(); at += 8) {
             if (at) *q++ = ' ';
-            q = put_point(q, p, at);
+            q = put_pair(q, p, at, '(', ')');
         }
         *q++ = ']';
         out.append(buf, size_t(q - buf));
-        return true;
+        break;
     }
-    case EMF_ITEM_POINTS_BEGIN: {
-        static constexpr const char* kKinds[] = {nullptr, "polyline", "polygon",          "bezier", nullptr,
-                                                 nullptr, nullptr,    "polyline_from_cp", nullptr,  "bezier_from_cp"};
-        if (p.size() != 8) return false;
-        uint32_t kind = uint32_t(word_at(p, 0));
-        if (kind >= std::size(kKinds) || !kKinds[kind]) return false;
-        out += "38 item 0x0307 points_begin kind=";
-        out += kKinds[kind];
+    case EMF_ITEM_POINTS_BEGIN:
+        out += " kind=";
+        out += points_kind_name(uint32_t(word_at(p, 0)));
         out += " count=";
         append_int(out, uint32_t(word_at(p, 4)));
+        break;
+    default: break;
+    }
+    return true;
+}
+
+void append_json_call(std::string& l, uint64_t seq, const Description& d) {
+    l += "{\"type\":\"call\",\"seq\":";
+    append_int(l, int64_t(seq));
+    l += ",\"routine\":";
+    append_int(l, d.routine);
+    l += ",\"name\":";
+    append_json_string(l, d.routine_name);
+    if (d.has_code) {
+        l += ",\"code\":\"";
+        append_hex4(l, d.code);
+        l += "\",\"code_name\":";
+        append_json_string(l, d.code_name);
+    }
+    l += ",\"fields\":{";
+    for (size_t i = 0; i < d.fields.size(); ++i) {
+        if (i) l += ',';
+        append_json_string(l, d.fields[i].first);
+        l += ':';
+        append_json(l, d.fields[i].second);
+    }
+    l += "}}";
+}
+
+bool quick_json_call(const Call& c, uint64_t seq, std::string& out) {
+    const QuickForm* form = quick_form(c);
+    if (!form) return false;
+    const std::vector<uint8_t>& p = c.payload;
+    out += "{\"type\":\"call\",\"seq\":";
+    append_int(out, int64_t(seq));
+    out += form->json;
+    if (c.routine == EMF_RTN_BREAK) {
+        if (c.args[1] != 0) {
+            out += ",\"second\":";
+            append_int(out, c.args[1]);
+        }
+        out += (c.answer & 0xFFFFu) ? ",\"answer\":\"stop\"}}" : ",\"answer\":\"go_on\"}}";
         return true;
     }
-    case EMF_ITEM_POINTS_END:
-        if (!p.empty()) return false;
-        out += "38 item 0x0308 points_end";
-        return true;
-    default: return false;
+    switch (c.args[0]) {
+    case EMF_ITEM_MOVE_TO:
+    case EMF_ITEM_LINE_TO: {
+        char buf[2 * kIntChars + 3];
+        out += "\"to\":";
+        out.append(buf, size_t(put_pair(buf, p, 0, '[', ']') - buf));
+        break;
     }
+    case EMF_ITEM_POINTS: {
+        out += "\"n\":";
+        append_int(out, int64_t(p.size() / 8));
+        out += ",\"points\":[";
+        char buf[128 * 26 + 1];
+        char* q = buf;
+        for (size_t at = 0; at < p.size(); at += 8) {
+            if (at) *q++ = ',';
+            q = put_pair(q, p, at, '[', ']');
+        }
+        *q++ = ']';
+        out.append(buf, size_t(q - buf));
+        break;
+    }
+    case EMF_ITEM_POINTS_BEGIN:
+        out += "\"kind\":\"";
+        out += points_kind_name(uint32_t(word_at(p, 0)));
+        out += "\",\"count\":";
+        append_int(out, uint32_t(word_at(p, 4)));
+        break;
+    default: break;
+    }
+    out += "}}";
+    return true;
 }
 
 void TraceWriter::begin(const TraceBegin& b) {
@@ -167,7 +272,7 @@ void TraceWriter::call_described(const Call& c, const RecordSpan& record) {
     t.raw = &c;
     t.record = record;
     bool wanted = false;
-    for (TraceSink* s : describing_) wanted = wanted || s->wants_description(c);
+    for (TraceSink* s : describing_) wanted = s->wants_description(t) || wanted;
     if (wanted) {
         CallView v = view_of(c, args_);
         v.charset = charset_;
@@ -231,9 +336,9 @@ public:
     explicit TextSink(std::ostream& out) : out_(out) {}
     void begin(const TraceBegin& b) override { out_ << "# trace of " << b.file << " (" << b.file_size << " bytes)\n"; }
     void entry(const EntryResult& e) override { out_ << entry_text(e) << '\n'; }
-    bool wants_description(const Call& c) const override {
+    bool wants_description(const TracedCall& t) const override {
         line_.clear();
-        quick_ = quick_text_line(c, line_);
+        quick_ = t.raw && quick_text_line(*t.raw, line_);
         return !quick_;
     }
     void call(const TracedCall& c) override {
@@ -258,6 +363,7 @@ private:
     mutable bool quick_ = false;
 };
 
+// Quick lines as in the text sink.
 class JsonSink : public TraceSink {
 public:
     explicit JsonSink(std::ostream& out) : out_(out) {}
@@ -272,30 +378,19 @@ public:
         if (e.resume_at >= 0) out_ << ",\"resume_at\":" << e.resume_at;
         out_ << "}\n";
     }
+    bool wants_description(const TracedCall& t) const override {
+        line_.clear();
+        quick_ = t.raw && quick_json_call(*t.raw, t.seq, line_);
+        return !quick_;
+    }
     void call(const TracedCall& c) override {
-        const Description& d = c.what;
-        std::string& l = line_;
-        l.assign("{\"type\":\"call\",\"seq\":");
-        append_int(l, int64_t(c.seq));
-        l += ",\"routine\":";
-        append_int(l, d.routine);
-        l += ",\"name\":";
-        append_json_string(l, d.routine_name);
-        if (d.has_code) {
-            l += ",\"code\":\"";
-            append_hex4(l, d.code);
-            l += "\",\"code_name\":";
-            append_json_string(l, d.code_name);
+        if (!quick_) {
+            line_.clear();
+            append_json_call(line_, c.seq, c.what);
         }
-        l += ",\"fields\":{";
-        for (size_t i = 0; i < d.fields.size(); ++i) {
-            if (i) l += ',';
-            append_json_string(l, d.fields[i].first);
-            l += ':';
-            append_json(l, d.fields[i].second);
-        }
-        l += "}}\n";
-        put(out_, l);
+        quick_ = false;
+        line_ += '\n';
+        put(out_, line_);
     }
     void text_run(const TextRun& r) override {
         out_ << "{\"type\":\"text\",\"seq\":" << r.seq << ",\"chars\":" << r.chars
@@ -308,7 +403,8 @@ public:
 
 private:
     std::ostream& out_;
-    std::string line_;
+    mutable std::string line_;
+    mutable bool quick_ = false;
 };
 
 class SummarySink : public TraceSink {

@@ -88,11 +88,12 @@ public:
     virtual void text_run(const TextRun&) {}
     // After the last call.
     virtual void end(const TraceEnd& e) = 0;
-    // False when call() needs only the raw call of c (TracedCall::what is then left as
-    // it was); the writer decodes a call only when some sink wants it. Asked once per
-    // call, right before call().
-    virtual bool wants_description(const Call& c) const {
-        (void)c;
+    // False when call() needs only the raw call (TracedCall::what is then left as it
+    // was); the writer decodes a call only when some sink wants it. Asked of every sink
+    // that may want descriptions, once per call, right before call(), with the seq, raw
+    // and record of t set.
+    virtual bool wants_description(const TracedCall& t) const {
+        (void)t;
         return true;
     }
     // False when the sink never wants a description (asked when it is added; the writer
@@ -119,6 +120,11 @@ void append_text_line(std::string& out, const Description& d);
 // points items of a well-formed size) straight from the raw call, as text_line would
 // give it from the description; false, with nothing appended, for any other call.
 bool quick_text_line(const Call& c, std::string& out);
+// The JSON line (without its newline) of a described call, as the JSON sink writes it.
+void append_json_call(std::string& out, uint64_t seq, const Description& d);
+// The same straight from the raw call, for the calls quick_text_line covers; false,
+// with nothing appended, for any other call.
+bool quick_json_call(const Call& c, uint64_t seq, std::string& out);
 
 // Decodes calls once, keeps the character set of routine 90, gathers the characters of
 // each text run, and feeds every sink.

@@ -196,9 +196,9 @@ TEST(Describe, WriterReadsCharactersInTheLastCharacterSet) {
               "1 char ch=0x82A0 pair=double-byte\n");
 }
 
-// The quick lines of the commonest calls are the lines their descriptions give, and every
-// call outside the quick forms (odd sizes, unknown kinds, unknown questions) is left to
-// the description.
+// The quick lines of the commonest calls (text and JSON) are the lines their descriptions
+// give, and every call outside the quick forms (odd sizes, unknown kinds, unknown
+// questions) is left to the description.
 TEST(Describe, QuickLinesMatchTheDescribedLines) {
     Call stop = call(EMF_RTN_BREAK, {EMF_BREAK_RECORD, 0});
     stop.answer = 1;
@@ -243,6 +243,13 @@ TEST(Describe, QuickLinesMatchTheDescribedLines) {
         std::string want = line_of(q.c);
         EXPECT_EQ(made, q.quick) << want;
         EXPECT_EQ(quick, made ? "kept" + want : "kept") << want;
+
+        std::vector<uint64_t> args;
+        std::string json = "kept", want_json = "kept";
+        emfhost::append_json_call(want_json, 42, emfhost::describe(emfhost::view_of(q.c, args)));
+        made = emfhost::quick_json_call(q.c, 42, json);
+        EXPECT_EQ(made, q.quick) << want_json;
+        EXPECT_EQ(json, made ? want_json : "kept") << want_json;
     }
 }
 
