@@ -36,7 +36,8 @@ done
 
 instructions() {
   local out=$work/callgrind.out
-  valgrind --tool=callgrind --callgrind-out-file="$out" "$tool" trace "${@:2}" "$1" >/dev/null 2>&1 || true
+  # Symbols bound at start-up, so that their one-time binding is not counted per record.
+  LD_BIND_NOW=1 valgrind --tool=callgrind --callgrind-out-file="$out" "$tool" trace "${@:2}" "$1" >/dev/null 2>&1 || true
   sed -n 's/^summary: *\([0-9]*\).*/\1/p; s/^totals: *\([0-9]*\).*/\1/p' "$out" | head -1
 }
 
