@@ -73,19 +73,52 @@ struct SrcRect {
     double x = 0, y = 0, w = 0, h = 0;
 };
 
-// The rectangle a source logical rectangle covers in the bitmap through the record's source
-// transform (scale and offset only); the whole bitmap when it is not inside it.
-SrcRect source_through(const uint8_t* xf, int32_t xs, int32_t ys, int32_t ws, int32_t hs, const Image& img) {
-    SrcRect whole{0, 0, double(img.width), double(img.height)};
+// A source logical rectangle (signed sizes) in bitmap pixels through the record's source
+// transform; a transform other than a positive scale and an offset counts as the identity.
+SrcRect source_through(const uint8_t* xf, double xs, double ys, double ws, double hs) {
     double m11 = lef32(xf), m12 = lef32(xf + 4), m21 = lef32(xf + 8), m22 = lef32(xf + 12);
     double dx = lef32(xf + 16), dy = lef32(xf + 20);
     if (!std::isfinite(m11) || !std::isfinite(m22) || !std::isfinite(dx) || !std::isfinite(dy) || m12 != 0 ||
         m21 != 0 || m11 <= 0 || m22 <= 0)
         m11 = m22 = 1, dx = dy = 0;
-    SrcRect r{xs * m11 + dx, ys * m22 + dy, ws * m11, hs * m22};
-    if (r.w <= 0 || r.h <= 0 || r.x < 0 || r.y < 0 || r.x + r.w > img.width + 1e-9 || r.y + r.h > img.height + 1e-9)
-        return whole;
-    return r;
+    return {xs * m11 + dx, ys * m22 + dy, ws * m11, hs * m22};
+}
+
+// A destination parallelogram: the source rectangle's top-left corner and its two edges.
+struct Dest {
+    PointD origin, u, v;
+};
+
+// Gives the source rectangle positive sizes, mirroring the destination instead, and cuts it
+// to the bitmap, cutting the destination alike (GDI copies nothing from outside a bitmap).
+// False when no pixel of the bitmap is left.
+bool fit_to_bitmap(SrcRect& r, Dest& d, const Image& img) {
+    if (r.w < 0) {
+        r.x += r.w, r.w = -r.w;
+        d.origin = {d.origin.x + d.u.x, d.origin.y + d.u.y}, d.u = {-d.u.x, -d.u.y};
+    }
+    if (r.h < 0) {
+        r.y += r.h, r.h = -r.h;
+        d.origin = {d.origin.x + d.v.x, d.origin.y + d.v.y}, d.v = {-d.v.x, -d.v.y};
+    }
+    if (!(r.w > 0) || !(r.h > 0)) return false;
+    const double x0 = std::max(r.x, 0.0), y0 = std::max(r.y, 0.0);
+    const double x1 = std::min(r.x + r.w, double(img.width)), y1 = std::min(r.y + r.h, double(img.height));
+    if (!(x1 > x0) || !(y1 > y0)) return false;
+    const double fx = (x0 - r.x) / r.w, fy = (y0 - r.y) / r.h, sx = (x1 - x0) / r.w, sy = (y1 - y0) / r.h;
+    d.origin = {d.origin.x + fx * d.u.x + fy * d.v.x, d.origin.y + fx * d.u.y + fy * d.v.y};
+    d.u = {d.u.x * sx, d.u.y * sx};
+    d.v = {d.v.x * sy, d.v.y * sy};
+    r = {x0, y0, x1 - x0, y1 - y0};
+    return true;
+}
+
+// Where a record keeps its monochrome mask: xMask, then offBmiMask (cbBmiMask, offBitsMask
+// and cbBitsMask follow it).
+bool mask_fields(uint32_t type, size_t& x_at, size_t& bmi_at) {
+    if (type == kMaskBlt) return x_at = 100, bmi_at = 112, true;
+    if (type == kPlgBlt) return x_at = 112, bmi_at = 124, true;
+    return false;
 }
 
 }  // namespace
@@ -116,7 +149,41 @@ struct ImageBuilder::State {
 
     bool place(uint32_t number, const uint8_t* placement, const Affine& to_device, Scene& scene, ImageOp& out,
                Blend& blend);
+    bool apply_mask(uint32_t base, const uint8_t* rec, size_t x_at, size_t bmi_at, const SrcRect& src, bool keep_set,
+                    Image& img, std::string& why);
 };
+
+// Makes the record's mask the alpha of `img`: mask pixel (xMask, yMask) lies on the source
+// rectangle's top-left pixel. Pixels the mask does not cover stay opaque.
+bool ImageBuilder::State::apply_mask(uint32_t base, const uint8_t* rec, size_t x_at, size_t bmi_at,
+                                     const SrcRect& src, bool keep_set, Image& img, std::string& why) {
+    const int32_t xm = lei32(rec + x_at), ym = lei32(rec + x_at + 4);
+    const uint32_t off_bmi = le32(rec + bmi_at), cb_bmi = le32(rec + bmi_at + 4);
+    const uint32_t off_bits = le32(rec + bmi_at + 8), cb_bits = le32(rec + bmi_at + 12);
+    std::vector<uint8_t> info, bits;
+    if (!source.file_bytes(uint64_t(base) + off_bmi, cb_bmi, info) ||
+        !source.file_bytes(uint64_t(base) + off_bits, cb_bits, bits)) {
+        why = "runs past the end of the file";
+        return false;
+    }
+    Image mask;
+    if (!decode_dib(info.data(), info.size(), bits.data(), bits.size(), AlphaUse::Ignore, mask, why)) return false;
+    const int64_t dx = int64_t(xm) - int64_t(src.x), dy = int64_t(ym) - int64_t(src.y);
+    for (int64_t y = 0; y < img.height; ++y)
+        for (int64_t x = 0; x < img.width; ++x) {
+            const int64_t mx = x + dx, my = y + dy;
+            bool set = true;
+            if (mx >= 0 && my >= 0 && mx < mask.width && my < mask.height) {
+                const uint8_t* m = &mask.rgba[size_t(4 * (my * mask.width + mx))];
+                set = m[0] + m[1] + m[2] >= 384;
+            }
+            img.rgba[size_t(4 * (y * img.width + x) + 3)] = set == keep_set ? 255 : 0;
+        }
+    img.opaque = false;
+    img.png.clear();
+    img.jpeg.clear();
+    return true;
+}
 
 ImageBuilder::ImageBuilder(Source& source) : s_(std::make_unique<State>(source)) {}
 ImageBuilder::~ImageBuilder() = default;
@@ -225,9 +292,14 @@ bool ImageBuilder::State::place(uint32_t number, const uint8_t* placement, const
     }
 
     uint32_t rop = kSrcCopy;
+    // A ROP4: the raster operation where the mask is 1, and in its top byte the index of the
+    // operation where it is 0.
+    uint32_t rop4 = 0;
     AlphaUse alpha = AlphaUse::Ignore;
     double opacity = 1;
     if (type == kBitBlt || type == kStretchBlt || type == kMaskBlt) rop = le32(r + 40) & 0x00FFFFFF;
+    if (type == kMaskBlt) rop4 = le32(r + 40);
+    if (type == kPlgBlt) rop4 = 0xAA000000u | kSrcCopy;
     if (type == kStretchDiBits) rop = le32(r + 68);
     if (type == kAlphaBlend) {
         // BLENDFUNCTION: operation, flags, constant alpha, alpha format (1: per-pixel alpha).
@@ -259,74 +331,82 @@ bool ImageBuilder::State::place(uint32_t number, const uint8_t* placement, const
         return false;
     }
 
-    // The source rectangle in bitmap pixels, top row first.
-    SrcRect src{0, 0, double(img.width), double(img.height)};
-    int32_t x = lei32(placement + 8), y = lei32(placement + 12);
-    int32_t cx = lei32(placement + 76), cy = lei32(placement + 80);
-    PointD origin = T.apply({double(x), double(y)});
-    PointD u, v;
+    // The source rectangle in bitmap pixels (top row first, signed sizes) and the
+    // destination it maps onto. The placement's position and sizes are the record's, in
+    // logical units; the mirroring flags of the description say that the mapped placement
+    // runs against the device axes, which mapping its corners through the transform shows.
+    const int32_t x = lei32(placement + 8), y = lei32(placement + 12);
+    const int32_t cx = lei32(placement + 76), cy = lei32(placement + 80);
+    const double height = img.height;
+    SrcRect src{0, 0, double(img.width), height};
+    Dest d;
+    auto dest_rect = [&](double dx0, double dy0, double w, double hgt) {
+        d.origin = T.apply({dx0, dy0});
+        d.u = T.apply_vector({w, 0});
+        d.v = T.apply_vector({0, hgt});
+    };
     switch (type) {
     case kBitBlt:
-    case kMaskBlt:
-    case kStretchBlt:
-    case kAlphaBlend: {
-        // The placement carries the destination's magnitudes; the record's signs mirror.
-        if (lei32(r + 32) < 0) cx = -cx;
-        if (lei32(r + 36) < 0) cy = -cy;
-        if (type == kStretchBlt || type == kAlphaBlend) {
-            int32_t ws = lei32(r + 100), hs = lei32(r + 104);
-            src = source_through(r + 52, lei32(r + 44), lei32(r + 48), ws < 0 ? -ws : ws, hs < 0 ? -hs : hs, img);
-            if (ws < 0) cx = -cx;
-            if (hs < 0) cy = -cy;
-        }
-        u = T.apply_vector({double(cx), 0});
-        v = T.apply_vector({0, double(cy)});
+    case kMaskBlt: {
+        // One rectangle for both: the source is as large as the destination, in its own units.
+        int64_t dx0 = x, dy0 = y, xs = lei32(r + 44), ys = lei32(r + 48);
+        int64_t w = lei32(r + 32), hgt = lei32(r + 36);
+        if (w < 0) dx0 += w, xs += w, w = -w;
+        if (hgt < 0) dy0 += hgt, ys += hgt, hgt = -hgt;
+        dest_rect(double(dx0), double(dy0), double(w), double(hgt));
+        src = source_through(r + 52, double(xs), double(ys), double(w), double(hgt));
         break;
     }
+    case kStretchBlt:
+    case kAlphaBlend:
+        // The placement carries the destination's magnitudes; the record has its signs.
+        dest_rect(x, y, lei32(r + 32) < 0 ? -double(cx) : cx, lei32(r + 36) < 0 ? -double(cy) : cy);
+        src = source_through(r + 52, lei32(r + 44), lei32(r + 48), lei32(r + 100), lei32(r + 104));
+        break;
     case kStretchDiBits: {
-        int32_t xs = lei32(r + 32), ys = lei32(r + 36), ws = lei32(r + 40), hs = lei32(r + 44);
-        if (ws > 0 && hs > 0 && xs >= 0 && ys >= 0 && int64_t(xs) + ws <= img.width && int64_t(ys) + hs <= img.height) {
-            // ySrc counts from the bottom row, whichever way the rows are stored.
-            double top = double(img.height) - ys - hs;
-            src = {double(xs), top, double(ws), double(hs)};
-        }
-        u = T.apply_vector({double(cx), 0});
-        v = T.apply_vector({0, double(cy)});
+        dest_rect(x, y, cx, cy);
+        // ySrc counts from the bottom row, whichever way the rows are stored.
+        const double ys = lei32(r + 36), hs = lei32(r + 44);
+        src = {double(lei32(r + 32)), height - ys - hs, double(lei32(r + 40)), hs};
         break;
     }
     case kSetDiBits: {
-        int32_t xs = lei32(r + 32), ys = lei32(r + 36), ws = lei32(r + 40), hs = lei32(r + 44);
         // Not stretched: one bitmap pixel is one device pixel.
-        if (ws <= 0 || hs <= 0) {
-            warn(scene, name + ": its source rectangle is empty: not drawn", at);
-            return false;
-        }
-        double top = double(start_scan) + scans - ys - hs;
-        SrcRect want{double(xs), top, double(ws), double(hs)};
-        double x0 = std::max(0.0, want.x), y0 = std::max(0.0, want.y);
-        double x1 = std::min(double(img.width), want.x + want.w), y1 = std::min(double(img.height), want.y + want.h);
-        if (x1 <= x0 || y1 <= y0) {
-            warn(scene, name + ": its source rectangle lies outside its scan lines: not drawn", at);
-            return false;
-        }
-        src = {x0, y0, x1 - x0, y1 - y0};
-        origin = T.apply({double(x), double(y)});
-        origin.x += x0 - want.x, origin.y += y0 - want.y;
-        u = {src.w, 0};
-        v = {0, src.h};
+        const double ys = lei32(r + 36), hs = lei32(r + 44), ws = lei32(r + 40);
+        src = {double(lei32(r + 32)), double(start_scan) + scans - ys - hs, ws, hs};
+        d.origin = T.apply({double(x), double(y)});
+        d.u = {std::abs(ws), 0};
+        d.v = {0, std::abs(hs)};
+        if (ws < 0 || hs < 0) src.w = src.h = 0;
         break;
     }
     case kPlgBlt: {
-        PointD p0 = T.apply({double(lei32(r + 24)), double(lei32(r + 28))});
-        PointD p1 = T.apply({double(lei32(r + 32)), double(lei32(r + 36))});
-        PointD p2 = T.apply({double(lei32(r + 40)), double(lei32(r + 44))});
-        src = source_through(r + 64, lei32(r + 48), lei32(r + 52), lei32(r + 56), lei32(r + 60), img);
-        origin = p0;
-        u = {p1.x - p0.x, p1.y - p0.y};
-        v = {p2.x - p0.x, p2.y - p0.y};
+        const PointD p0 = T.apply({double(lei32(r + 24)), double(lei32(r + 28))});
+        const PointD p1 = T.apply({double(lei32(r + 32)), double(lei32(r + 36))});
+        const PointD p2 = T.apply({double(lei32(r + 40)), double(lei32(r + 44))});
+        d = {p0, {p1.x - p0.x, p1.y - p0.y}, {p2.x - p0.x, p2.y - p0.y}};
+        src = source_through(r + 64, lei32(r + 48), lei32(r + 52), lei32(r + 56), lei32(r + 60));
         break;
     }
     default: break;
+    }
+    const SrcRect wanted = src;
+    // A source rectangle wholly outside the bitmap copies nothing, as the file asks.
+    if (!fit_to_bitmap(src, d, img)) return false;
+
+    size_t mask_x_at = 0, mask_bmi_at = 0;
+    if (mask_fields(type, mask_x_at, mask_bmi_at) && le32(r + mask_bmi_at + 4) != 0) {
+        const uint32_t fore = rop4 & 0x00FFFFFF, back = rop4 >> 24;
+        // Copy where the mask is 1 and leave the page where it is 0 (or the other way round):
+        // the mask becomes the bitmap's alpha. Other pairs draw the foreground operation.
+        if ((fore == kSrcCopy && back == 0xAA) || (fore == kDstCopy && back == 0xCC)) {
+            std::string mask_why;
+            if (!apply_mask(a.base, r, mask_x_at, mask_bmi_at, wanted, fore == kSrcCopy, img, mask_why))
+                warn(scene, name + ": its mask " + mask_why + " and is not applied", at);
+            rop = kSrcCopy;
+        } else if (back != ((fore >> 16) & 0xFF)) {
+            warn(scene, name + ": its mask is not applied (operations " + hex(rop4) + ")", at);
+        }
     }
 
     bool keep_source = true;
@@ -366,7 +446,8 @@ bool ImageBuilder::State::place(uint32_t number, const uint8_t* placement, const
 
     // A source rectangle mirrored on the page keeps a positive size: the mirroring is in u and v.
     out.src_x = src.x, out.src_y = src.y, out.src_w = src.w, out.src_h = src.h;
-    out.origin_x = origin.x, out.origin_y = origin.y;
+    const PointD u = d.u, v = d.v;
+    out.origin_x = d.origin.x, out.origin_y = d.origin.y;
     out.u_x = u.x, out.u_y = u.y, out.v_x = v.x, out.v_y = v.y;
     out.opacity = opacity;
     out.nearest = std::hypot(u.x, u.y) >= src.w && std::hypot(v.x, v.y) >= src.h;

@@ -104,6 +104,17 @@ INSTANTIATE_TEST_SUITE_P(
         PlaceCase{"stretchblt_crop", EMR_STRETCHBLT, blt(8, 8, 32, 16, 1, 0, 2, 1),
                   {{8, 8, 1, 0}, {39, 8, 2, 0}, {39, 23, 2, 0}, {16, 16, 1, 0, true}, {32, 16, 2, 0, true}}},
         PlaceCase{"bitblt", EMR_BITBLT, blt(8, 8, 4, 2, 0, 0, 0, 0), {{8, 8, 0, 0}, {11, 9, 3, 1}}},
+        // A block transfer is not stretched: of its 32 by 16 source only the bitmap's pixels exist.
+        PlaceCase{"bitblt_copies_only_the_bitmap", EMR_BITBLT, blt(8, 8, 32, 16, 0, 0, 0, 0),
+                  {{8, 8, 0, 0}, {11, 9, 3, 1}, {12, 8, -1, -1}, {8, 10, -1, -1}}},
+        // Negative sizes move both rectangles without mirroring.
+        PlaceCase{"bitblt_negative_size", EMR_BITBLT, blt(12, 12, -4, -2, 2, 1, 0, 0),
+                  {{10, 11, 0, 0}, {11, 11, 1, 0}, {9, 11, -1, -1}, {10, 10, -1, -1}}},
+        // Source pixels outside the bitmap copy nothing: the left half stays as it was.
+        PlaceCase{"stretchdibits_partly_outside", EMR_STRETCHDIBITS, blt(8, 8, 32, 16, -2, 0, 4, 2),
+                  {{24, 8, 0, 0}, {39, 23, 1, 1}, {23, 8, -1, -1}, {28, 12, 0, 0, true}}},
+        PlaceCase{"stretchblt_mirrored_source", EMR_STRETCHBLT, blt(8, 8, 32, 16, 4, 0, -4, 2),
+                  {{8, 8, 3, 0}, {39, 8, 0, 0}, {39, 23, 0, 1}}},
         PlaceCase{"setdibitstodevice", EMR_SETDIBITSTODEVICE, blt(20, 30, 0, 0, 0, 0, 4, 2),
                   {{20, 30, 0, 0}, {23, 31, 3, 1}, {21, 30, 1, 0}}},
         PlaceCase{"alphablend_without_alpha", EMR_ALPHABLEND, [] {
@@ -185,6 +196,44 @@ TEST(AlphaBlend, PerPixelAndConstantAlphaBlendOverWhatIsBelow) {
     EXPECT_NEAR(r.ops[0].opacity, 0x40 / 255.0, 1e-9);
     img = rimagetest::draw_with_cairo(r.scene, 32, 32);
     EXPECT_NEAR(int(pixel(img, 2, 2) >> 16 & 255), 223, 3);
+}
+
+// EMR_MASKBLT of the 4 by 2 picture at (8, 8), with a mask of 1 bits in a checkerboard and
+// the given ROP4.
+std::vector<uint8_t> mask_blt(uint32_t rop4) {
+    Dib src = rimagetest::make_dib(4, 2, 24, false, colour_at);
+    Dib mask = rimagetest::make_dib(4, 2, 1, false, [](int32_t x, int32_t y) { return uint32_t(x + y) % 2 == 0 ? 1u : 0u; });
+    mask.extra = {0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0};
+    std::vector<uint8_t> si = src.info(), mi = mask.info();
+    const uint32_t bits_at = 128 + uint32_t(si.size()), mask_at = bits_at + uint32_t(src.bits.size());
+    EmfBuilder b;
+    b.record(EMR_MASKBLT).rect(0, 0, 0, 0).i32(8).i32(8).i32(4).i32(2).u32(rop4).i32(0).i32(0);
+    b.f32(1).f32(0).f32(0).f32(1).f32(0).f32(0).u32(0xFFFFFF).u32(0);
+    b.u32(128).u32(uint32_t(si.size())).u32(bits_at).u32(uint32_t(src.bits.size()));
+    b.i32(0).i32(0).u32(0).u32(mask_at).u32(uint32_t(mi.size())).u32(mask_at + uint32_t(mi.size()));
+    b.u32(uint32_t(mask.bits.size()));
+    b.bytes(si).bytes(src.bits).bytes(mi).bytes(mask.bits);
+    return b.bytes();
+}
+
+TEST(Masks, AMaskBltMaskCopiesWhereItIsOneAndLeavesThePageElsewhere) {
+    for (uint32_t rop4 : {0xAACC0020u, 0xCCAA0029u}) {
+        rimagetest::Converted r = convert_images(mask_blt(rop4));
+        ASSERT_EQ(r.ops.size(), 1u);
+        EXPECT_TRUE(r.scene.warnings.empty());
+        Image img = rimagetest::draw_with_cairo(r.scene, 64, 64);
+        const bool copy_ones = rop4 == 0xAACC0020u;
+        for (int32_t y = 0; y < 2; ++y)
+            for (int32_t x = 0; x < 4; ++x) {
+                bool one = (x + y) % 2 == 0;
+                EXPECT_EQ(pixel(img, 8 + x, 8 + y), one == copy_ones ? opaque(colour_at(x, y)) : 0xFFFFFFFFu)
+                    << std::hex << rop4 << " pixel " << x << "," << y;
+            }
+    }
+    // Operations the mask cannot be made alpha for: the foreground is drawn, with a warning.
+    rimagetest::Converted r = convert_images(mask_blt(0x55CC0020u));
+    ASSERT_EQ(r.ops.size(), 1u);
+    EXPECT_EQ(r.scene.warnings.size(), 1u);
 }
 
 TEST(Masks, ThirtyTwoBitFieldsTakeTheMasksTheStreamLeavesOut) {
