@@ -113,6 +113,42 @@ bool fit_to_bitmap(SrcRect& r, Dest& d, const Image& img) {
     return true;
 }
 
+// GDI's default logical palette (red, green, blue), which palette-relative colour tables index
+// when the picture's own palette is not known here.
+constexpr uint8_t kDefaultPalette[20][3] = {
+    {0, 0, 0},       {128, 0, 0},     {0, 128, 0},     {128, 128, 0},   {0, 0, 128},
+    {128, 0, 128},   {0, 128, 128},   {192, 192, 192}, {192, 220, 192}, {166, 202, 240},
+    {255, 251, 240}, {160, 160, 164}, {128, 128, 128}, {255, 0, 0},     {0, 255, 0},
+    {255, 255, 0},   {0, 0, 255},     {255, 0, 255},   {0, 255, 255},   {255, 255, 255}};
+
+// Where each record keeps its colour usage (0: RGB colour table, 1: palette indexes).
+size_t usage_field(uint32_t type) {
+    switch (type) {
+    case kPlgBlt: return 92;
+    case kSetDiBits:
+    case kStretchDiBits: return 64;
+    default: return 80;
+    }
+}
+
+// Turns a colour table of 16-bit palette indexes into RGB entries of the default palette.
+void palette_indexes_to_colours(std::vector<uint8_t>& bytes, size_t& info_size, const DibHeader& h) {
+    const size_t table_at = h.header_size + h.trailing_masks;
+    if (h.depth > 8 || info_size <= table_at) return;
+    const size_t full = size_t(1) << h.depth;
+    const size_t n = std::min(h.colours_used && h.colours_used < full ? size_t(h.colours_used) : full,
+                              (info_size - table_at) / 2);
+    std::vector<uint8_t> table(4 * n, 0);
+    for (size_t i = 0; i < n; ++i) {
+        const size_t index = size_t(bytes[table_at + 2 * i] | bytes[table_at + 2 * i + 1] << 8);
+        const uint8_t* c = kDefaultPalette[index < 20 ? index : index >= 236 && index < 256 ? index - 236 : 0];
+        table[4 * i] = c[2], table[4 * i + 1] = c[1], table[4 * i + 2] = c[0];
+    }
+    bytes.erase(bytes.begin() + std::ptrdiff_t(table_at), bytes.begin() + std::ptrdiff_t(info_size));
+    bytes.insert(bytes.begin() + std::ptrdiff_t(table_at), table.begin(), table.end());
+    info_size = table_at + table.size();
+}
+
 // Where a record keeps its monochrome mask: xMask, then offBmiMask (cbBmiMask, offBitsMask
 // and cbBitsMask follow it).
 bool mask_fields(uint32_t type, size_t& x_at, size_t& bmi_at) {
@@ -324,6 +360,11 @@ bool ImageBuilder::State::place(uint32_t number, const uint8_t* placement, const
         }
     }
 
+    if (le32(r + usage_field(type)) == 1 && read_dib_header(bytes.data(), info_size, h) && h.depth <= 8) {
+        palette_indexes_to_colours(bytes, info_size, h);
+        warn(scene, name + ": its colours index the picture's palette, shown here in the default palette", at);
+    }
+
     Image img;
     std::string why;
     if (!decode_dib(bytes.data(), info_size, bytes.data() + info_size, bytes.size() - info_size, alpha, img, why)) {
@@ -337,7 +378,12 @@ bool ImageBuilder::State::place(uint32_t number, const uint8_t* placement, const
     // runs against the device axes, which mapping its corners through the transform shows.
     const int32_t x = lei32(placement + 8), y = lei32(placement + 12);
     const int32_t cx = lei32(placement + 76), cy = lei32(placement + 80);
-    const double height = img.height;
+    // Source rectangles count in the header's pixels; an embedded JPEG or PNG may have others.
+    read_dib_header(bytes.data(), info_size, h);
+    const bool own_size = h.header_size != 12 && h.width > 0 && h.height != 0 && h.height != INT32_MIN;
+    const double header_w = own_size ? double(h.width) : img.width;
+    const double header_h = own_size ? std::abs(double(h.height)) : img.height;
+    const double height = header_h;
     SrcRect src{0, 0, double(img.width), height};
     Dest d;
     auto dest_rect = [&](double dx0, double dy0, double w, double hgt) {
@@ -389,6 +435,10 @@ bool ImageBuilder::State::place(uint32_t number, const uint8_t* placement, const
         break;
     }
     default: break;
+    }
+    if (header_w != img.width || header_h != img.height) {
+        const double kx = img.width / header_w, ky = img.height / header_h;
+        src = {src.x * kx, src.y * ky, src.w * kx, src.h * ky};
     }
     const SrcRect wanted = src;
     // A source rectangle wholly outside the bitmap copies nothing, as the file asks.

@@ -2,7 +2,6 @@
 // codes with their escapes, alpha, embedded JPEG and PNG, and corrupt or truncated bitmaps.
 
 #include <gtest/gtest.h>
-#include <jpeglib.h>
 
 #include <cstdio>
 #include <functional>
@@ -16,6 +15,7 @@ using emfrender::Image;
 using emfrender::image::AlphaUse;
 using emfrender::image::decode_dib;
 using imagetest::Dib;
+using rimagetest::jpeg_of;
 using rimagetest::make_dib;
 using rimagetest::pixel;
 
@@ -129,31 +129,6 @@ TEST(Alpha, PremultipliedPixelsBecomeStraightAlphaOnlyWhenAsked) {
     ASSERT_TRUE(decode(d, img, why, AlphaUse::Ignore)) << why;
     EXPECT_EQ(pixel(img, 0, 0), 0x800000FFu);
     EXPECT_TRUE(img.opaque);
-}
-
-std::string jpeg_of(int32_t w, int32_t h, uint8_t r, uint8_t g, uint8_t b) {
-    jpeg_compress_struct c;
-    jpeg_error_mgr e;
-    c.err = jpeg_std_error(&e);
-    jpeg_create_compress(&c);
-    unsigned char* mem = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&c, &mem, &size);
-    c.image_width = JDIMENSION(w), c.image_height = JDIMENSION(h), c.input_components = 3, c.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&c);
-    jpeg_set_quality(&c, 100, TRUE);
-    jpeg_start_compress(&c, TRUE);
-    std::vector<uint8_t> row(3 * size_t(w));
-    for (int32_t x = 0; x < w; ++x) row[3 * size_t(x)] = r, row[3 * size_t(x) + 1] = g, row[3 * size_t(x) + 2] = b;
-    while (c.next_scanline < c.image_height) {
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&c, rows, 1);
-    }
-    jpeg_finish_compress(&c);
-    std::string out(reinterpret_cast<char*>(mem), size);
-    jpeg_destroy_compress(&c);
-    free(mem);
-    return out;
 }
 
 Dib embedded(uint32_t compression, const std::string& file) {

@@ -24,6 +24,9 @@ Pixel pixel(const emfrender::Image& img, int32_t x, int32_t y);
 imagetest::Dib make_dib(int32_t width, int32_t height, uint16_t depth, bool top_down,
                         uint32_t (*colour)(int32_t x, int32_t y), uint32_t compression = 0);
 
+// A JPEG file of w by h pixels of one colour.
+std::string jpeg_of(int32_t w, int32_t h, uint8_t r, uint8_t g, uint8_t b);
+
 // Draws the scene's image ops onto a white canvas of w by h device pixels with draw_cairo.
 emfrender::Image draw_with_cairo(const emfrender::Scene& scene, int32_t w, int32_t h);
 // Writes the scene's image ops as SVG on a white canvas and rasterises it with rsvg-convert;

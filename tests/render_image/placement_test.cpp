@@ -250,6 +250,42 @@ TEST(Masks, ThirtyTwoBitFieldsTakeTheMasksTheStreamLeavesOut) {
     EXPECT_EQ(pixel(img, 2, 0), 0xFF0000FFu);
 }
 
+TEST(Colours, PaletteIndexTablesAreShownInTheDefaultPalette) {
+    Dib dib = rimagetest::make_dib(4, 1, 4, false, [](int32_t x, int32_t) { return uint32_t(x); });
+    dib.colours_used = 4;
+    dib.extra = {0, 0, 13, 0, 14, 0, 255, 0};  // black, red, green, and white at index 255
+    EmfBuilder b;
+    size_t at = add_bitmap(b, EMR_STRETCHDIBITS, blt(0, 0, 4, 1, 0, 0, 4, 1), &dib);
+    b.patch_u32(at + 64, 1);  // DIB_PAL_COLORS
+    rimagetest::Converted r = convert_images(b.bytes());
+    ASSERT_EQ(r.ops.size(), 1u);
+    EXPECT_EQ(r.scene.warnings.size(), 1u);
+    const Image& img = r.scene.images.at(size_t(r.ops[0].image));
+    EXPECT_EQ(pixel(img, 0, 0), 0x000000FFu);
+    EXPECT_EQ(pixel(img, 1, 0), 0xFF0000FFu);
+    EXPECT_EQ(pixel(img, 2, 0), 0x00FF00FFu);
+    EXPECT_EQ(pixel(img, 3, 0), 0xFFFFFFFFu);
+}
+
+TEST(Embedded, AJpegBitmapKeepsItsFileAndItsCropCountsInHeaderPixels) {
+    // The header says 8 by 4 pixels; the JPEG has 16 by 8. The crop takes the right half.
+    const std::string jpeg = rimagetest::jpeg_of(16, 8, 0, 0, 250);
+    Dib dib;
+    dib.width = 8, dib.height = 4, dib.depth = 0, dib.compression = 4;
+    dib.bits.assign(jpeg.begin(), jpeg.end());
+    rimagetest::Converted r = convert_images(file_with(EMR_STRETCHDIBITS, blt(0, 0, 16, 8, 4, 0, 4, 4), dib));
+    ASSERT_EQ(r.ops.size(), 1u);
+    EXPECT_DOUBLE_EQ(r.ops[0].src_x, 8);
+    EXPECT_DOUBLE_EQ(r.ops[0].src_w, 8);
+    EXPECT_DOUBLE_EQ(r.ops[0].src_h, 8);
+    std::string svg;
+    emfrender::image::write_svg(svg, r.ops[0], r.scene, "");
+    EXPECT_NE(svg.find("data:image/jpeg;base64,/9j/"), std::string::npos);
+    Image img = rimagetest::draw_with_cairo(r.scene, 32, 32);
+    EXPECT_NEAR(int(pixel(img, 8, 4) >> 8 & 255), 250, 4);
+    EXPECT_EQ(pixel(img, 16, 4), 0xFFFFFFFFu);
+}
+
 TEST(Broken, BitmapsPastTheFileOrCorruptDrawNothingAndWarn) {
     Dib dib = rimagetest::make_dib(4, 2, 24, false, colour_at);
     Blt v = blt(0, 0, 4, 2, 0, 0, 4, 2);
