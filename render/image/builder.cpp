@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <set>
 #include <tuple>
 
 #include "render/image/dib.h"
@@ -180,6 +181,8 @@ struct ImageBuilder::State {
     std::map<uint32_t, int32_t> pattern_tiles;
     std::vector<std::array<uint8_t, kBlockSize>> blocks;
     std::map<std::tuple<uint32_t, uint32_t, uint32_t>, int32_t> mono_tiles;
+    // Monochrome patterns already warned of as larger than their block.
+    std::set<uint32_t> cut_patterns;
 
     void warn(Scene& scene, std::string text, int64_t offset = -1) { scene.warnings.push_back({std::move(text), offset}); }
 
@@ -561,14 +564,23 @@ int32_t ImageBuilder::mono_pattern(uint32_t pattern_id, Rgba fg, Rgba bg, Scene&
     auto cached = s_->mono_tiles.find(key);
     if (cached != s_->mono_tiles.end()) return cached->second;
     const auto& b = s_->blocks[pattern_id - 1];
-    // The block: 1, width, height, 2, 1, 1, then eight 16-bit rows, top row first; the
-    // leftmost pixel is the high bit of each row's first byte.
-    int32_t w = std::clamp(lei32(b.data() + 4), 1, 16), h = std::clamp(std::abs(std::max(lei32(b.data() + 8), -8)), 1, 8);
+    // The block: 1, width, height, 2, 1, 1, then eight 16-bit rows made of the bitmap's first
+    // eight rows in reverse: row 7 is the first row stored (the bottom one of a bottom-up
+    // bitmap). Each holds the leftmost 16 pixels, the first in the high bit of its first byte.
+    const int32_t bw = lei32(b.data() + 4), bh = lei32(b.data() + 8);
+    const bool top_down = bh < 0;
+    const int64_t rows = top_down ? -int64_t(bh) : int64_t(bh);
+    const int32_t w = int32_t(std::clamp<int64_t>(bw, 1, 16)), h = int32_t(std::clamp<int64_t>(rows, 1, 8));
+    if ((bw > 16 || rows > 8) && s_->cut_patterns.insert(pattern_id).second)
+        s_->warn(scene, "monochrome pattern " + std::to_string(pattern_id) + " of " + std::to_string(bw) + "x" +
+                            std::to_string(rows) + " pixels is drawn from the " + std::to_string(w) + "x" +
+                            std::to_string(h) + " pixels its block holds");
     Image img;
     img.width = w, img.height = h;
     img.rgba.resize(4 * size_t(w) * size_t(h));
     for (int32_t y = 0; y < h; ++y) {
-        const uint8_t* row = b.data() + 24 + 2 * size_t(y);
+        const int32_t block_row = top_down ? 7 - y : 8 - h + y;
+        const uint8_t* row = b.data() + 24 + 2 * size_t(block_row);
         for (int32_t x = 0; x < w; ++x) {
             bool one = (row[x / 8] >> (7 - x % 8)) & 1;
             const Rgba& c = one ? fg : bg;

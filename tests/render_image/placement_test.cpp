@@ -334,4 +334,41 @@ TEST(Patterns, ImageAndMonochromeBrushesGiveTheirTiles) {
     EXPECT_EQ(pixel(m, 0, 7), 0xFF0000FFu);
 }
 
+TEST(Patterns, MonochromeTilesTakeTheRowsTheirBlockHolds) {
+    // Rows as the filter puts them: row 7 is the bitmap's first stored row.
+    uint8_t block[40] = {1, 0, 0, 0};
+    auto put32 = [&block](size_t at, int32_t v) {
+        for (int k = 0; k < 4; ++k) block[at + size_t(k)] = uint8_t(uint32_t(v) >> (8 * k));
+    };
+    for (int row = 0; row < 8; ++row) block[24 + 2 * row] = uint8_t(0x80 >> row);  // row r: pixel r set
+    const emfrender::Rgba one{0, 0, 0, 255}, zero{255, 255, 255, 255};
+    struct Case {
+        int32_t width, height;
+        // Which block row each tile row shows (its one set pixel).
+        std::vector<int32_t> shows;
+        bool warned;
+    };
+    for (const Case& c : {Case{8, 8, {0, 1, 2, 3, 4, 5, 6, 7}, false}, Case{4, 4, {4, 5, 6, 7}, false},
+                          Case{4, -4, {7, 6, 5, 4}, false}, Case{24, 24, {0, 1, 2, 3, 4, 5, 6, 7}, true}}) {
+        struct NoSource : emfrender::image::Source {
+            bool stream(uint32_t, uint32_t, uint64_t, std::vector<uint8_t>&) override { return false; }
+            bool file_bytes(uint64_t, uint64_t, std::vector<uint8_t>&) override { return false; }
+        } none;
+        emfrender::image::ImageBuilder builder(none);
+        emfrender::Scene scene;
+        put32(4, c.width), put32(8, c.height);
+        int32_t tile = builder.mono_pattern(builder.on_pattern_block(block), one, zero, scene);
+        ASSERT_GE(tile, 0);
+        const Image& img = scene.images[size_t(tile)];
+        ASSERT_EQ(img.height, int32_t(c.shows.size()));
+        EXPECT_EQ(img.width, std::min(c.width, 16));
+        for (int32_t y = 0; y < img.height; ++y)
+            for (int32_t x = 0; x < std::min(img.width, 8); ++x)
+                EXPECT_EQ(pixel(img, x, y), x == c.shows[size_t(y)] ? 0x000000FFu : 0xFFFFFFFFu)
+                    << c.width << "x" << c.height << " pixel " << x << "," << y;
+        EXPECT_EQ(!scene.warnings.empty(), c.warned);
+        EXPECT_EQ(builder.mono_pattern(7, one, zero, scene), -1);
+    }
+}
+
 }  // namespace
