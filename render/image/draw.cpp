@@ -30,7 +30,7 @@ void base64(std::string& out, const std::string& in) {
 std::string num(double v) {
     if (!std::isfinite(v)) v = 0;
     char b[32];
-    std::snprintf(b, sizeof b, "%.6g", v);
+    std::snprintf(b, sizeof b, "%.10g", v);
     return b;
 }
 
