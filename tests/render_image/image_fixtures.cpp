@@ -112,13 +112,25 @@ Image from_surface(cairo_surface_t* s) {
 
 }  // namespace
 
-Image draw_with_cairo(const Scene& scene, int32_t w, int32_t h) {
+Image draw_with_cairo(const Scene& scene, int32_t w, int32_t h, bool operator_by_caller) {
     cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
     cairo_t* cr = cairo_create(s);
     cairo_set_source_rgb(cr, 1, 1, 1);
     cairo_paint(cr);
-    for (const emfrender::Op& op : scene.ops)
-        if (op.kind == emfrender::OpKind::Image) emfrender::image::draw_cairo(cr, scene.placed.at(op.index), scene, op.blend);
+    for (const emfrender::Op& op : scene.ops) {
+        if (op.kind != emfrender::OpKind::Image) continue;
+        if (!operator_by_caller) {
+            emfrender::image::draw_cairo(cr, scene.placed.at(op.index), scene, op.blend);
+            continue;
+        }
+        static const cairo_operator_t kOperators[] = {CAIRO_OPERATOR_OVER,       CAIRO_OPERATOR_MULTIPLY,
+                                                      CAIRO_OPERATOR_SCREEN,     CAIRO_OPERATOR_DIFFERENCE,
+                                                      CAIRO_OPERATOR_DARKEN,     CAIRO_OPERATOR_LIGHTEN,
+                                                      CAIRO_OPERATOR_EXCLUSION};
+        cairo_set_operator(cr, kOperators[size_t(op.blend)]);
+        emfrender::image::draw_cairo(cr, scene.placed.at(op.index), scene);
+        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    }
     cairo_destroy(cr);
     Image img = from_surface(s);
     cairo_surface_destroy(s);

@@ -152,9 +152,11 @@ TEST_P(RasterOps, MapToTheirBlendAndPixels) {
     EXPECT_EQ(!r.scene.warnings.empty(), c.warned);
     if (!c.drawn) return;
     EXPECT_EQ(r.blends[0], c.blend);
-    Image img = rimagetest::draw_with_cairo(r.scene, 64, 64);
-    EXPECT_EQ(pixel(img, 8, 8), c.at_corner);
-    EXPECT_EQ(pixel(img, 7, 7), 0xFFFFFFFFu);
+    for (bool operator_by_caller : {false, true}) {
+        Image img = rimagetest::draw_with_cairo(r.scene, 64, 64, operator_by_caller);
+        EXPECT_EQ(pixel(img, 8, 8), c.at_corner) << operator_by_caller;
+        EXPECT_EQ(pixel(img, 7, 7), 0xFFFFFFFFu);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
