@@ -181,6 +181,12 @@ struct ImageBuilder::State {
     std::map<uint32_t, int32_t> pattern_tiles;
     std::vector<std::array<uint8_t, kBlockSize>> blocks;
     std::map<std::tuple<uint32_t, uint32_t, uint32_t>, int32_t> mono_tiles;
+    // The last two placements drawn, with their blends.
+    struct Recent {
+        ImageOp op;
+        Blend blend;
+    };
+    std::vector<Recent> recent;
     // Monochrome patterns already warned of as larger than their block.
     std::set<uint32_t> cut_patterns;
 
@@ -188,6 +194,7 @@ struct ImageBuilder::State {
 
     bool place(uint32_t number, const uint8_t* placement, const Affine& to_device, Scene& scene, ImageOp& out,
                Blend& blend);
+    bool fuse_sprite(Scene& scene, const ImageOp& third, const Image& bitmap);
     bool apply_mask(uint32_t base, const uint8_t* rec, size_t x_at, size_t bmi_at, const SrcRect& src, bool keep_set,
                     Image& img, std::string& why);
 };
@@ -508,8 +515,79 @@ bool ImageBuilder::State::place(uint32_t number, const uint8_t* placement, const
         std::abs(u.x * v.y - u.y * v.x) == 0) {
         return false;
     }
+    if (blend == Blend::Difference && fuse_sprite(scene, out, img)) {
+        recent.clear();
+        return false;
+    }
     out.image = int32_t(scene.images.size());
     scene.images.push_back(std::move(img));
+    recent.push_back({out, blend});
+    if (recent.size() > 2) recent.erase(recent.begin());
+    return true;
+}
+
+namespace {
+
+bool same_place(const ImageOp& a, const ImageOp& b) {
+    auto near = [](double x, double y) { return std::abs(x - y) <= 1e-6 * (1 + std::abs(x) + std::abs(y)); };
+    return near(a.origin_x, b.origin_x) && near(a.origin_y, b.origin_y) && near(a.u_x, b.u_x) &&
+           near(a.u_y, b.u_y) && near(a.v_x, b.v_x) && near(a.v_y, b.v_y);
+}
+
+bool same_source(const ImageOp& a, const ImageOp& b) {
+    return a.src_x == b.src_x && a.src_y == b.src_y && a.src_w == b.src_w && a.src_h == b.src_h;
+}
+
+}  // namespace
+
+// The sprite idiom: the same bitmap drawn with SRCINVERT, a black and white mask with SRCAND,
+// then the bitmap with SRCINVERT again, all on one rectangle. Bitwise that leaves the page
+// where the mask is white and the bitmap where it is black, which a difference blend, exact
+// only for black or white pixels, does not: the three become the bitmap with the mask as its
+// alpha, drawn by the first of them.
+bool ImageBuilder::State::fuse_sprite(Scene& scene, const ImageOp& third, const Image& bitmap) {
+    if (recent.size() != 2 || scene.ops.size() < 2) return false;
+    const Recent& first = recent[0];
+    const Recent& mask = recent[1];
+    if (first.blend != Blend::Difference || mask.blend != Blend::Multiply) return false;
+    Op& op1 = scene.ops[scene.ops.size() - 2];
+    Op& op2 = scene.ops[scene.ops.size() - 1];
+    if (op1.kind != OpKind::Image || op2.kind != OpKind::Image || op1.index >= scene.placed.size() ||
+        op2.index >= scene.placed.size() || op1.blend != Blend::Difference || op2.blend != Blend::Multiply)
+        return false;
+    ImageOp& placed1 = scene.placed[op1.index];
+    ImageOp& placed2 = scene.placed[op2.index];
+    if (placed1.image != first.op.image || placed2.image != mask.op.image || first.op.image < 0 ||
+        mask.op.image < 0 || size_t(first.op.image) >= scene.images.size() ||
+        size_t(mask.op.image) >= scene.images.size())
+        return false;
+    if (!same_place(first.op, third) || !same_place(mask.op, third) || !same_source(first.op, third) ||
+        first.op.opacity != 1 || mask.op.opacity != 1 || third.opacity != 1)
+        return false;
+    Image& sprite = scene.images[size_t(first.op.image)];
+    const Image& m = scene.images[size_t(mask.op.image)];
+    if (sprite.width != bitmap.width || sprite.height != bitmap.height || sprite.rgba != bitmap.rgba) return false;
+    for (size_t i = 0; i < m.rgba.size(); i += 4) {
+        const uint8_t* p = &m.rgba[i];
+        const bool black = p[0] == 0 && p[1] == 0 && p[2] == 0, white = p[0] == 255 && p[1] == 255 && p[2] == 255;
+        if (!(black || white) || p[3] != 255) return false;
+    }
+    const ImageOp& s = first.op;
+    const ImageOp& k = mask.op;
+    for (int32_t y = 0; y < sprite.height; ++y)
+        for (int32_t x = 0; x < sprite.width; ++x) {
+            const double t = (x + 0.5 - s.src_x) / s.src_w, r = (y + 0.5 - s.src_y) / s.src_h;
+            if (t < 0 || t >= 1 || r < 0 || r >= 1) continue;
+            const auto mx = int32_t(std::clamp(std::floor(k.src_x + t * k.src_w), 0.0, m.width - 1.0));
+            const auto my = int32_t(std::clamp(std::floor(k.src_y + r * k.src_h), 0.0, m.height - 1.0));
+            const bool white = m.rgba[4 * (size_t(my) * size_t(m.width) + size_t(mx))] == 255;
+            sprite.rgba[4 * (size_t(y) * size_t(sprite.width) + size_t(x)) + 3] = white ? 0 : 255;
+        }
+    sprite.opaque = false;
+    sprite.png.clear();
+    sprite.jpeg.clear();
+    op1.blend = Blend::Normal;
+    placed2.image = -1;
     return true;
 }
 

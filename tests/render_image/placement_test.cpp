@@ -174,6 +174,38 @@ INSTANTIATE_TEST_SUITE_P(
                       RopCase{"srcerase_as_copy", 0x00440328, true, Blend::Normal, 0xFF0000FF, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A bitmap inverted onto the page, masked, and inverted again: the page stays where the
+// mask is white, the bitmap shows where it is black; a grey that a difference blend would
+// turn into a box shows nowhere.
+TEST(RasterOps, InvertMaskInvertBecomesTheBitmapWithTheMaskAsAlpha) {
+    Dib sprite = rimagetest::make_dib(4, 2, 24, false, [](int32_t x, int32_t) { return x < 2 ? 0x808080u : 0xFF0000u; });
+    Dib other = rimagetest::make_dib(4, 2, 24, false, [](int32_t, int32_t) { return 0x808080u; });
+    Dib mask = rimagetest::make_dib(4, 2, 1, false, [](int32_t x, int32_t) { return x < 2 ? 0u : 1u; });
+    mask.extra = {0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0};  // entry 0 white, entry 1 black
+    for (bool same : {true, false}) {
+        EmfBuilder b;
+        Blt xor_ = blt(8, 8, 32, 16, 0, 0, 4, 2), and_ = blt(8, 8, 32, 16, 0, 0, 4, 2);
+        xor_.rop = 0x00660046, and_.rop = 0x008800C6;
+        add_bitmap(b, EMR_STRETCHBLT, xor_, &sprite);
+        add_bitmap(b, EMR_STRETCHDIBITS, and_, &mask);
+        add_bitmap(b, EMR_STRETCHBLT, xor_, same ? &sprite : &other);
+        rimagetest::Converted r = convert_images(b.bytes());
+        ASSERT_EQ(r.ops.size(), same ? 2u : 3u);
+        Image img = rimagetest::draw_with_cairo(r.scene, 64, 64);
+        if (same) {
+            EXPECT_EQ(pixel(img, 10, 10), 0xFFFFFFFFu);
+            EXPECT_EQ(pixel(img, 30, 20), 0xFF0000FFu);
+            Image svg = rimagetest::draw_with_rsvg(r.scene, 64, 64);
+            if (svg.width) {
+                EXPECT_EQ(pixel(svg, 12, 12), 0xFFFFFFFFu);
+                EXPECT_EQ(pixel(svg, 34, 20), 0xFF0000FFu);
+            }
+        } else {
+            EXPECT_NE(pixel(img, 10, 10), 0xFFFFFFFFu);
+        }
+    }
+}
+
 TEST(AlphaBlend, PerPixelAndConstantAlphaBlendOverWhatIsBelow) {
     // Pixel 0: red at half coverage (premultiplied 0x80, 0, 0, 0x80); pixel 1 fully transparent.
     Dib dib = rimagetest::make_dib(2, 1, 32, false, [](int32_t x, int32_t) { return x == 0 ? 0x80800000u : 0u; });
