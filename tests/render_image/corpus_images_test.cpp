@@ -7,7 +7,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 
 #include "image_fixtures.h"
 
@@ -32,8 +31,10 @@ TEST(Corpus, EveryImageDecodesOrWarnsAndBothWritersDrawIt) {
     if (files.empty()) GTEST_SKIP() << "no corpus at " << EMF_CORPUS_DIR;
     size_t drawn = 0;
     for (const std::string& path : files) {
-        std::ifstream in(path, std::ios::binary);
-        std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        std::ifstream in(path, std::ios::binary | std::ios::ate);
+        std::vector<uint8_t> bytes(size_t(std::max<std::streamoff>(0, in.tellg())));
+        in.seekg(0);
+        in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
         rimagetest::Converted r = rimagetest::convert_images(bytes);
         const bool real = path.find("/real/") != std::string::npos;
         if (real) {
