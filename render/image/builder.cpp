@@ -355,13 +355,15 @@ bool ImageBuilder::State::place(uint32_t number, const uint8_t* placement, const
 
     // Bits of a banded EMR_SETDIBITSTODEVICE hold cScans rows from scan line iStartScan.
     uint32_t start_scan = 0, scans = 0;
-    if (type == kSetDiBits && h.header_size >= 40) {
+    if (type == kSetDiBits) {
         start_scan = le32(r + 68);
         scans = le32(r + 72);
-        int64_t rows = h.height < 0 ? -int64_t(h.height) : int64_t(h.height);
+        const int64_t rows = h.height < 0 ? -int64_t(h.height) : int64_t(h.height);
         // GDI draws no scan lines when asked for none.
         if (scans == 0) return false;
-        if (scans < rows) {
+        if (scans < rows && h.header_size == 12) {
+            bytes[6] = uint8_t(scans), bytes[7] = uint8_t(scans >> 8);
+        } else if (scans < rows) {
             int32_t patched = h.height < 0 ? -int32_t(scans) : int32_t(scans);
             for (int k = 0; k < 4; ++k) bytes[8 + size_t(k)] = uint8_t(uint32_t(patched) >> (8 * k));
         } else {

@@ -46,6 +46,8 @@ struct PlaceCase {
     Blt v;
     std::vector<Probe> probes;
     bool top_down = false;
+    // Rows of bits the record holds (0: all), the first stored first.
+    uint32_t rows_kept = 0;
 };
 
 Blt blt(int32_t x, int32_t y, int32_t cx, int32_t cy, int32_t xs, int32_t ys, int32_t ws, int32_t hs) {
@@ -72,6 +74,7 @@ void expect_probes(const Image& img, const std::vector<Probe>& probes, const cha
 TEST_P(Placement, DevicePixelsShowTheSourcePixelsTheRecordMapsThere) {
     const PlaceCase& c = GetParam();
     Dib dib = rimagetest::make_dib(4, 2, 24, c.top_down, colour_at);
+    if (c.rows_kept) dib.bits.resize(c.rows_kept * imagetest::row_bytes(4, 24));
     rimagetest::Converted r = convert_images(file_with(c.type, c.v, dib));
     ASSERT_EQ(r.ops.size(), 1u) << (r.scene.warnings.empty() ? "" : r.scene.warnings[0].text);
     EXPECT_TRUE(r.scene.warnings.empty());
@@ -100,6 +103,12 @@ INSTANTIATE_TEST_SUITE_P(
                   {{8, 8, 1, 0}, {39, 23, 2, 0}, {16, 16, 1, 0, true}}, true},
         PlaceCase{"setdibitstodevice_crop", EMR_SETDIBITSTODEVICE, blt(20, 30, 0, 0, 1, 1, 3, 1),
                   {{20, 30, 1, 0}, {22, 30, 3, 0}, {23, 30, -1, -1}, {20, 31, -1, -1}}, true},
+        // One band of one scan line, the bottom one, lands on the bottom row of the rectangle.
+        PlaceCase{"setdibitstodevice_band", EMR_SETDIBITSTODEVICE, [] {
+                      Blt v = blt(20, 30, 0, 0, 0, 0, 4, 2);
+                      v.scans = 1;
+                      return v;
+                  }(), {{20, 31, 0, 1}, {23, 31, 3, 1}, {20, 30, -1, -1}}, false, 1},
         // A device context's source rectangle counts from the top.
         PlaceCase{"stretchblt_crop", EMR_STRETCHBLT, blt(8, 8, 32, 16, 1, 0, 2, 1),
                   {{8, 8, 1, 0}, {39, 8, 2, 0}, {39, 23, 2, 0}, {16, 16, 1, 0, true}, {32, 16, 2, 0, true}}},
