@@ -512,6 +512,7 @@ bool ImageBuilder::State::place(uint32_t number, const uint8_t* placement, const
     out.origin_x = d.origin.x, out.origin_y = d.origin.y;
     out.u_x = u.x, out.u_y = u.y, out.v_x = v.x, out.v_y = v.y;
     out.opacity = opacity;
+    out.blend = blend;
     out.nearest = std::hypot(u.x, u.y) >= src.w && std::hypot(v.x, v.y) >= src.h;
     if (!std::isfinite(out.origin_x + out.origin_y + out.u_x + out.u_y + out.v_x + out.v_y) ||
         std::abs(u.x * v.y - u.y * v.x) == 0) {
@@ -588,7 +589,7 @@ bool ImageBuilder::State::fuse_sprite(Scene& scene, const ImageOp& third, const 
     sprite.opaque = false;
     sprite.png.clear();
     sprite.jpeg.clear();
-    op1.blend = Blend::Normal;
+    op1.blend = placed1.blend = Blend::Normal;
     placed2.image = -1;
     return true;
 }

@@ -109,7 +109,7 @@ cairo_surface_t* surface_of(const Image& image) {
 }
 
 void write_svg(std::string& out, const ImageOp& op, const Scene& scene, const std::string& clip_attr) {
-    write_svg(out, op, scene, clip_attr, Blend::Normal);
+    write_svg(out, op, scene, clip_attr, op.blend);
 }
 
 void write_svg(std::string& out, const ImageOp& op, const Scene& scene, const std::string& clip_attr, Blend blend) {

@@ -161,6 +161,10 @@ TEST_P(RasterOps, MapToTheirBlendAndPixels) {
     EXPECT_EQ(!r.scene.warnings.empty(), c.warned);
     if (!c.drawn) return;
     EXPECT_EQ(r.blends[0], c.blend);
+    // The placement carries its blend, so that its SVG alone says it.
+    std::string svg;
+    emfrender::image::write_svg(svg, r.ops[0], r.scene, "");
+    EXPECT_EQ(svg.find("mix-blend-mode:") != std::string::npos, c.blend != Blend::Normal) << svg.substr(0, 80);
     for (bool operator_by_caller : {false, true}) {
         Image img = rimagetest::draw_with_cairo(r.scene, 64, 64, operator_by_caller);
         EXPECT_EQ(pixel(img, 8, 8), c.at_corner) << operator_by_caller;
