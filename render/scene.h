@@ -3,6 +3,7 @@
 // of the filter's host calls fills it; every writer (SVG, PNG) draws from it alone.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,10 @@
 #include "render/text/text_op.h"
 
 namespace emfrender {
+
+namespace text {
+class FontCache;
+}
 
 // Path verbs: Move and Line take one point, Cubic three (two controls, then the end), Close none.
 enum class Verb : uint8_t { Move, Line, Cubic, Close };
@@ -60,6 +65,8 @@ struct Stroke {
     LineCap cap = LineCap::Round;
     LineJoin join = LineJoin::Round;
     double miter_limit = 10;
+    // The dash lengths of a hairline are in output pixels (as its width is), not device units.
+    bool dashes_in_pixels = false;
 };
 
 // How an operation combines with what is below (the raster operations a writer can express).
@@ -115,6 +122,11 @@ struct Scene {
     std::vector<Image> images;
     std::vector<ClipPath> clips;
     std::vector<Warning> warnings;
+    // The fonts the text runs were laid out with (the PNG writer draws with them).
+    std::shared_ptr<text::FontCache> fonts;
+    // Hatch and pattern tile pixels are drawn at least one output pixel large, so that a
+    // picture made for a fine device keeps its hatch spacing on screen.
+    bool tiles_in_pixels = true;
 };
 
 }  // namespace emfrender

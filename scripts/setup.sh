@@ -8,7 +8,11 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   pkg-config git imagemagick
   libcairo2-dev
-  libpng-dev libjpeg-dev librsvg2-bin
+  libfreetype-dev libharfbuzz-dev libfontconfig-dev libpng-dev
+  fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea fonts-noto-cjk fonts-wine fonts-dejavu-core
+  chromium-headless-shell
+  libjpeg-dev librsvg2-bin
+  libexpat1-dev
 )
 
 missing=()

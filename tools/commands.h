@@ -19,6 +19,10 @@ int run_trace(int argc, char** argv);
 int run_info(int argc, char** argv);
 // emfilter images: the embedded images of a file.
 int run_images(int argc, char** argv);
+// emfilter svg: EMF pictures as SVG documents.
+int run_svg(int argc, char** argv);
+// emfilter png: EMF pictures as PNG images.
+int run_png(int argc, char** argv);
 
 // The module to load: the explicit path when given, else EMFILTER_MODULE, else
 // libemfilter.so beside the tool, else in the library folder of an installed tool.

@@ -15,6 +15,8 @@ void usage(std::FILE* out) {
                  "  trace FILE.emf   convert FILE.emf and print one line per host routine call\n"
                  "  info             print the module's VwGetInfo answers and its entry table\n"
                  "  images FILE.emf  the embedded images of FILE.emf\n"
+                 "  svg FILE.emf     FILE.emf drawn as an SVG document\n"
+                 "  png FILE.emf     FILE.emf drawn as a PNG image\n"
                  "\n"
                  "'emfilter COMMAND --help' describes the options of a command.\n"
                  "Version " EMFILTER_VERSION ".\n");
@@ -39,6 +41,8 @@ int main(int argc, char** argv) {
     if (!std::strcmp(cmd, "trace")) return run_trace(argc - 1, argv + 1);
     if (!std::strcmp(cmd, "info")) return run_info(argc - 1, argv + 1);
     if (!std::strcmp(cmd, "images")) return run_images(argc - 1, argv + 1);
+    if (!std::strcmp(cmd, "svg")) return run_svg(argc - 1, argv + 1);
+    if (!std::strcmp(cmd, "png")) return run_png(argc - 1, argv + 1);
     std::fprintf(stderr, "emfilter: unknown command '%s'\n\n", cmd);
     usage(stderr);
     return kExitUsage;

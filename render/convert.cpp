@@ -1,0 +1,270 @@
+// The renderer's host: registers a typed routine for every routine the filter calls, with
+// the user pair pointing at the conversion, and drives the entry points over a file in
+// memory.
+
+#include <algorithm>
+#include <cstring>
+
+#include "emfilter/emfilter.h"
+#include "host_file.h"
+#include "render/interp.h"
+#include "render/render.h"
+
+namespace emfrender {
+
+namespace {
+
+// Second word of the user pair, telling the renderer's calls from stray ones.
+constexpr uint64_t kUserTag = 0x454D4652454E4452ull;
+constexpr uint32_t kFileKind = 0;
+
+class Conversion;
+
+Conversion* from(uint64_t u1, uint64_t u2) {
+    return u2 == kUserTag ? reinterpret_cast<Conversion*>(static_cast<uintptr_t>(u1)) : nullptr;
+}
+
+// Image bytes through the module's embedded image stream and from the file itself.
+class ModuleSource : public image::Source {
+public:
+    ModuleSource(const emfhost::ModuleApi& api, const std::vector<uint8_t>& file) : api_(api), file_(file) {}
+    InputBlock* input = nullptr;
+    FilterProc* proc = nullptr;
+
+    bool stream(uint32_t base, uint32_t pos, uint64_t limit, std::vector<uint8_t>& out) override {
+        out.clear();
+        if (!input || !proc) return false;
+        void* s = nullptr;
+        if (api_.DoSpecial(input, base, &s, pos, 0, 0, proc) != 0 || !s) return false;
+        uint32_t total = 0;
+        api_.SpecialSeek(s, 2, 0);
+        api_.SpecialTell(s, &total);
+        api_.SpecialSeek(s, 0, 0);
+        // A stream holds no more real bytes than two stretches of the file.
+        uint64_t want = std::min<uint64_t>({total, limit, 2 * uint64_t(file_.size())});
+        out.resize(size_t(want));
+        uint64_t got = 0;
+        while (got < want) {
+            uint32_t n = 0;
+            uint64_t chunk = std::min<uint64_t>(want - got, 1u << 20);
+            api_.SpecialRead(s, out.data() + got, int32_t(chunk), &n);
+            if (n == 0 || n > chunk) break;
+            got += n;
+        }
+        api_.SpecialClose(s);
+        out.resize(size_t(got));
+        return got > 0;
+    }
+
+    bool file_bytes(uint64_t at, uint64_t length, std::vector<uint8_t>& out) override {
+        out.clear();
+        if (at > file_.size() || file_.size() - at < length) return false;
+        out.assign(file_.begin() + std::ptrdiff_t(at), file_.begin() + std::ptrdiff_t(at + length));
+        return true;
+    }
+
+private:
+    const emfhost::ModuleApi& api_;
+    const std::vector<uint8_t>& file_;
+};
+
+class Conversion {
+public:
+    Conversion(const emfhost::ModuleApi& api, const std::vector<uint8_t>& bytes, Scene& scene)
+        : api_(api), bytes_(bytes), source_(api, bytes), interp_(scene, source_) {}
+
+    Interpreter& interp() { return interp_; }
+    bool locate = false;
+    bool eof = false;
+    int64_t record_at = -1;
+    std::vector<uint32_t> errors;
+    uint64_t calls = 0;
+
+    // Runs the host sequence; false when the file is not an EMF file or the module failed.
+    Status run();
+
+private:
+    void register_routines(FilterProc* proc);
+    uint32_t saved_position(FilterProc* proc);
+
+    const emfhost::ModuleApi& api_;
+    const std::vector<uint8_t>& bytes_;
+    ModuleSource source_;
+    Interpreter interp_;
+};
+
+template <class Fn> VwProc as_proc(Fn fn) { return reinterpret_cast<VwProc>(fn); }
+
+void r_char(uint16_t ch, uint64_t u1, uint64_t u2) {
+    if (Conversion* c = from(u1, u2)) ++c->calls, c->interp().on_char(ch);
+}
+void r_text_code(uint16_t code, uint64_t u1, uint64_t u2) {
+    if (Conversion* c = from(u1, u2)) ++c->calls, c->interp().on_text_code(code);
+}
+int32_t r_break(uint16_t code, uint32_t, uint64_t u1, uint64_t u2) {
+    Conversion* c = from(u1, u2);
+    if (!c) return 0;
+    ++c->calls;
+    if (code == EMF_BREAK_EOF) {
+        c->eof = true;
+        return 1;
+    }
+    return c->locate ? 1 : 0;
+}
+void r_error(uint32_t error, uint64_t u1, uint64_t u2) {
+    if (Conversion* c = from(u1, u2)) {
+        ++c->calls;
+        c->errors.push_back(error);
+        c->interp().on_error(error, c->record_at);
+    }
+}
+void r_font_face(uint16_t family, const char* face, uint64_t u1, uint64_t u2) {
+    if (Conversion* c = from(u1, u2)) ++c->calls, c->interp().on_face(family, face ? face : "");
+}
+void r_graphic_header(const void* h, uint64_t u1, uint64_t u2) {
+    if (Conversion* c = from(u1, u2)) ++c->calls, c->interp().on_graphic_header(static_cast<const uint8_t*>(h));
+}
+void r_item(uint16_t code, uint16_t size, const void* payload, uint64_t u1, uint64_t u2) {
+    if (Conversion* c = from(u1, u2))
+        ++c->calls, c->interp().on_item(code, payload ? size : 0, static_cast<const uint8_t*>(payload));
+}
+void r_attr(uint16_t code, uint16_t size, const void* payload, uint64_t u1, uint64_t u2) {
+    if (Conversion* c = from(u1, u2))
+        ++c->calls, c->interp().on_attr(code, payload ? size : 0, static_cast<const uint8_t*>(payload));
+}
+void r_pattern_desc(const void* d, uint64_t u1, uint64_t u2) {
+    if (Conversion* c = from(u1, u2); c && d) ++c->calls, c->interp().on_pattern_desc(static_cast<const uint8_t*>(d));
+}
+void r_image_desc(const void* d, uint64_t u1, uint64_t u2) {
+    if (Conversion* c = from(u1, u2); c && d) ++c->calls, c->interp().on_image_desc(static_cast<const uint8_t*>(d));
+}
+void r_image_begin(uint32_t kind, uint32_t number, uint32_t, uint64_t u1, uint64_t u2) {
+    if (Conversion* c = from(u1, u2)) ++c->calls, c->interp().on_image_begin(kind, number);
+}
+void r_image_end(uint32_t kind, uint32_t number, uint64_t u1, uint64_t u2) {
+    if (Conversion* c = from(u1, u2)) ++c->calls, c->interp().on_image_end(kind, number);
+}
+void r_image_place(uint32_t, uint32_t number, const void* placement, uint64_t u1, uint64_t u2) {
+    if (Conversion* c = from(u1, u2); c && placement)
+        ++c->calls, c->interp().on_image_place(number, static_cast<const uint8_t*>(placement));
+}
+void r_charset(uint32_t charset, uint64_t u1, uint64_t u2) {
+    if (Conversion* c = from(u1, u2)) ++c->calls, c->interp().on_charset(charset);
+}
+void r_pattern(uint32_t, uint32_t, uint32_t, const void* block, uint32_t* id, uint64_t u1, uint64_t u2) {
+    Conversion* c = from(u1, u2);
+    if (!c || !block) return;
+    ++c->calls;
+    uint32_t answer = c->interp().on_pattern_block(static_cast<const uint8_t*>(block));
+    if (id) *id = answer;
+}
+void r_image_tail(void* tail, uint64_t u1, uint64_t u2) {
+    if (Conversion* c = from(u1, u2); c && tail) ++c->calls, c->interp().on_image_tail(static_cast<uint8_t*>(tail));
+}
+void r_tagged(uint32_t tag, uint32_t kind, uint32_t v1, uint32_t v2, uint64_t u1, uint64_t u2) {
+    if (Conversion* c = from(u1, u2)) ++c->calls, c->interp().on_tagged(tag, kind, v1, v2);
+}
+void r_font_style(uint32_t a, uint32_t b, uint32_t cc, uint32_t d, uint64_t u1, uint64_t u2) {
+    if (Conversion* c = from(u1, u2)) ++c->calls, c->interp().on_font_style(a, b, cc, d);
+}
+
+void Conversion::register_routines(FilterProc* proc) {
+    // Each routine is first stored in a pointer of its C type, so that the compiler checks
+    // every signature against the public header.
+    EmfRtnChar r1 = &r_char;
+    EmfRtnTextCode r2 = &r_text_code;
+    EmfRtnBreak r5 = &r_break;
+    EmfRtnError r20 = &r_error;
+    EmfRtnFontFace r32 = &r_font_face;
+    EmfRtnGraphicHeader r37 = &r_graphic_header;
+    EmfRtnItem r38 = &r_item;
+    EmfRtnAttr r39 = &r_attr;
+    EmfRtnPatternDesc r44 = &r_pattern_desc;
+    EmfRtnImageDesc r45 = &r_image_desc;
+    EmfRtnImageBegin r49 = &r_image_begin;
+    EmfRtnImageEnd r50 = &r_image_end;
+    EmfRtnImagePlace r75 = &r_image_place;
+    EmfRtnCharset r90 = &r_charset;
+    EmfRtnPattern r91 = &r_pattern;
+    EmfRtnImageTail r96 = &r_image_tail;
+    EmfRtnTagged r99 = &r_tagged;
+    EmfRtnFontStyle r141 = &r_font_style;
+    const std::pair<int, VwProc> table[] = {
+        {1, as_proc(r1)},   {2, as_proc(r2)},   {5, as_proc(r5)},   {20, as_proc(r20)},   {32, as_proc(r32)},
+        {37, as_proc(r37)}, {38, as_proc(r38)}, {39, as_proc(r39)}, {44, as_proc(r44)},   {45, as_proc(r45)},
+        {49, as_proc(r49)}, {50, as_proc(r50)}, {75, as_proc(r75)}, {90, as_proc(r90)},   {91, as_proc(r91)},
+        {96, as_proc(r96)}, {99, as_proc(r99)}, {141, as_proc(r141)},
+    };
+    for (const auto& [id, routine] : table) api_.SetSoRtn(int16_t(id), routine, proc);
+    api_.SetUser(uint64_t(reinterpret_cast<uintptr_t>(this)), kUserTag, proc);
+}
+
+uint32_t Conversion::saved_position(FilterProc* proc) {
+    uint8_t save[EMF_SAVEDATA_SIZE] = {};
+    api_.GetData(save, proc);
+    return uint32_t(save[0]) | uint32_t(save[1]) << 8 | uint32_t(save[2]) << 16 | uint32_t(save[3]) << 24;
+}
+
+Status Conversion::run() {
+    emfhost::MemoryFile file(bytes_);
+    FilterProc* proc = api_.AllocProc();
+    if (!proc) return Status::Failed;
+    InputBlock* input = nullptr;
+    api_.LocalUp(file.file(), &input, proc);
+    Status status = Status::Ok;
+    if (!input) {
+        api_.FreeProc(proc);
+        return Status::Failed;
+    }
+    register_routines(proc);
+    uint8_t info[EMF_FILEINFO_SIZE] = {};
+    uint16_t open = api_.StreamOpen(input, kFileKind, "document.emf", info, proc);
+    if (open == EMF_STATUS_NOT_EMF) status = Status::NotEmf;
+    else if (open != EMF_STATUS_OK || api_.StreamSection(input, proc) != EMF_STATUS_OK) status = Status::Failed;
+    if (status == Status::Ok) {
+        source_.input = input;
+        source_.proc = proc;
+        // Every read makes progress of at least one record, so the file's size bounds them.
+        uint64_t cap = locate ? bytes_.size() / 8 + 16 : 64;
+        for (uint64_t reads = 0; reads < cap && !eof; ++reads) {
+            if (locate) record_at = saved_position(proc);
+            uint16_t st = api_.StreamRead(input, proc);
+            if (st != EMF_STATUS_OK) break;
+        }
+        source_.input = nullptr;
+        source_.proc = nullptr;
+    }
+    api_.StreamClose(input, proc);
+    HostFile* back = nullptr;
+    api_.LocalDown(input, &back);
+    api_.FreeProc(proc);
+    if (status == Status::Ok && !errors.empty()) status = Status::Errors;
+    return status;
+}
+
+}  // namespace
+
+BuildInfo build_scene(const emfhost::ModuleApi& api, const std::vector<uint8_t>& emf, Scene& scene) {
+    BuildInfo info;
+    scene = Scene{};
+    {
+        Conversion c(api, emf, scene);
+        info.status = c.run();
+        info.errors = c.errors;
+        info.calls = c.calls;
+        if (info.status == Status::Errors) {
+            // Converted again with a stop at every record, which places each error in the
+            // record the read stopped at; the calls are the same.
+            scene = Scene{};
+            Conversion again(api, emf, scene);
+            again.locate = true;
+            again.run();
+            again.interp().finish();
+            return info;
+        }
+        c.interp().finish();
+    }
+    return info;
+}
+
+}  // namespace emfrender

@@ -1,0 +1,293 @@
+#include <charconv>
+#include <cmath>
+#include <map>
+#include <string>
+#include <tuple>
+
+#include "render/image/image.h"
+#include "render/render.h"
+#include "render/text/text.h"
+
+namespace emfrender {
+
+namespace {
+
+constexpr double kCssPxPerMm = 96 / 25.4;
+
+void num(std::string& out, double v) {
+    if (!std::isfinite(v)) v = 0;
+    if (std::fabs(v) < 0.005) v = 0;
+    char buf[32];
+    auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 2);
+    char* end = r.ptr;
+    // Trailing zeros and a bare point are left out.
+    char* dot = buf;
+    while (dot < end && *dot != '.') ++dot;
+    if (dot < end) {
+        while (end > dot + 1 && end[-1] == '0') --end;
+        if (end == dot + 1) end = dot;
+    }
+    out.append(buf, end);
+}
+
+void hex_colour(std::string& out, Rgba c) {
+    static const char kHex[] = "0123456789abcdef";
+    char buf[7] = {'#', kHex[c.r >> 4], kHex[c.r & 15], kHex[c.g >> 4], kHex[c.g & 15], kHex[c.b >> 4], kHex[c.b & 15]};
+    out.append(buf, 7);
+}
+
+void path_data(std::string& out, const Path& p) {
+    size_t k = 0;
+    for (Verb v : p.verbs) {
+        switch (v) {
+        case Verb::Move:
+        case Verb::Line:
+            if (k >= p.points.size()) return;
+            out += v == Verb::Move ? 'M' : 'L';
+            num(out, p.points[k].x), out += ' ', num(out, p.points[k].y);
+            ++k;
+            break;
+        case Verb::Cubic:
+            if (k + 3 > p.points.size()) return;
+            out += 'C';
+            for (int i = 0; i < 3; ++i, ++k) {
+                if (i) out += ' ';
+                num(out, p.points[k].x), out += ' ', num(out, p.points[k].y);
+            }
+            break;
+        case Verb::Close: out += 'Z'; break;
+        }
+    }
+}
+
+void base64(std::string& out, const std::string& in) {
+    static const char kB64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    size_t i = 0;
+    out.reserve(out.size() + (in.size() + 2) / 3 * 4);
+    for (; i + 3 <= in.size(); i += 3) {
+        uint32_t v = uint32_t(uint8_t(in[i])) << 16 | uint32_t(uint8_t(in[i + 1])) << 8 | uint8_t(in[i + 2]);
+        out += kB64[v >> 18], out += kB64[(v >> 12) & 63], out += kB64[(v >> 6) & 63], out += kB64[v & 63];
+    }
+    if (size_t rest = in.size() - i) {
+        uint32_t v = uint32_t(uint8_t(in[i])) << 16 | (rest > 1 ? uint32_t(uint8_t(in[i + 1])) << 8 : 0);
+        out += kB64[v >> 18], out += kB64[(v >> 12) & 63];
+        out += rest > 1 ? kB64[(v >> 6) & 63] : '=';
+        out += '=';
+    }
+}
+
+const char* blend_css(Blend b) {
+    switch (b) {
+    case Blend::Multiply: return "multiply";
+    case Blend::Screen: return "screen";
+    case Blend::Difference: return "difference";
+    case Blend::Darken: return "darken";
+    case Blend::Lighten: return "lighten";
+    case Blend::Exclusion: return "exclusion";
+    case Blend::Normal: break;
+    }
+    return nullptr;
+}
+
+void escape(std::string& out, const std::string& s) {
+    for (char ch : s) {
+        switch (ch) {
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '&': out += "&amp;"; break;
+        case '-': out += "&#45;"; break;
+        default: out += (uint8_t(ch) < 0x20 && ch != '\n') ? ' ' : ch;
+        }
+    }
+}
+
+class SvgWriter {
+public:
+    SvgWriter(const Scene& s, std::string& out) : s_(s), out_(out) {
+        double css_px = s.width_mm > 0 && s.frame_w > 0 ? s.width_mm * kCssPxPerMm / s.frame_w : 1;
+        tile_unit_ = s.tiles_in_pixels && css_px < 1 ? 1 / css_px : 1;
+        clip_done_.assign(s.clips.size(), false);
+    }
+
+    void run(const SvgOptions& o) {
+        double wmm = s_.width_mm > 0 ? s_.width_mm : s_.frame_w * 25.4 / 96;
+        double hmm = s_.height_mm > 0 ? s_.height_mm : s_.frame_h * 25.4 / 96;
+        out_ += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" "
+                "xmlns:xlink=\"http://www.w3.org/1999/xlink\" version=\"1.1\" width=\"";
+        num3(wmm), out_ += "mm\" height=\"", num3(hmm), out_ += "mm\" viewBox=\"";
+        num(out_, s_.frame_x), out_ += ' ', num(out_, s_.frame_y), out_ += ' ', num(out_, s_.frame_w), out_ += ' ';
+        num(out_, s_.frame_h);
+        out_ += "\" preserveAspectRatio=\"none\">\n";
+        if (o.warnings_comment && !s_.warnings.empty()) {
+            out_ += "<!-- warnings:\n";
+            for (const Warning& w : s_.warnings) escape(out_, w.text), out_ += '\n';
+            out_ += "-->\n";
+        }
+        int32_t open_clip = -1;
+        for (const Op& op : s_.ops) {
+            if (op.clip != open_clip) {
+                if (open_clip >= 0) out_ += "</g>\n";
+                open_clip = -1;
+                if (op.clip >= 0 && size_t(op.clip) < s_.clips.size()) {
+                    define_clip(op.clip);
+                    out_ += "<g clip-path=\"url(#c", out_ += std::to_string(op.clip), out_ += ")\">\n";
+                    open_clip = op.clip;
+                }
+            }
+            switch (op.kind) {
+            case OpKind::Shape:
+                if (op.index < s_.shapes.size()) shape(s_.shapes[op.index], op.blend);
+                break;
+            case OpKind::Text:
+                if (op.index < s_.texts.size()) text::write_svg(out_, s_.texts[op.index], "");
+                break;
+            case OpKind::Image:
+                if (op.index < s_.placed.size()) image::write_svg(out_, s_.placed[op.index], s_, "");
+                break;
+            }
+        }
+        if (open_clip >= 0) out_ += "</g>\n";
+        out_ += "</svg>\n";
+    }
+
+private:
+    void num3(double v) {
+        char buf[32];
+        auto r = std::to_chars(buf, buf + sizeof buf, std::isfinite(v) ? v : 0, std::chars_format::fixed, 3);
+        out_.append(buf, r.ptr);
+    }
+
+    void define_clip(int32_t c) {
+        // Parents first; a clip refers only to clips made before it.
+        int32_t parent = s_.clips[size_t(c)].parent;
+        if (parent >= 0 && parent < c && !clip_done_[size_t(parent)]) define_clip(parent);
+        if (clip_done_[size_t(c)]) return;
+        clip_done_[size_t(c)] = true;
+        const ClipPath& cp = s_.clips[size_t(c)];
+        out_ += "<clipPath id=\"c", out_ += std::to_string(c), out_ += '"';
+        if (parent >= 0 && parent < c) out_ += " clip-path=\"url(#c", out_ += std::to_string(parent), out_ += ")\"";
+        out_ += "><path d=\"";
+        path_data(out_, cp.path);
+        out_ += '"';
+        if (cp.rule == FillRule::EvenOdd) out_ += " clip-rule=\"evenodd\"";
+        out_ += "/></clipPath>\n";
+    }
+
+    // The id of a fill pattern, defined on first use; empty when it cannot be drawn.
+    std::string pattern(const Paint& p) {
+        if (p.kind == PaintKind::Hatch) {
+            auto key = std::make_tuple(int(p.hatch), p.colour.r, p.colour.g, p.colour.b, p.background.r,
+                                       p.background.g, p.background.b, p.background.a);
+            auto it = hatches_.find(key);
+            if (it != hatches_.end()) return it->second;
+            std::string id = "h" + std::to_string(hatches_.size());
+            hatches_.emplace(key, id);
+            double u = tile_unit_, t = 8 * u;
+            out_ += "<pattern id=\"", out_ += id, out_ += "\" patternUnits=\"userSpaceOnUse\" x=\"0\" y=\"0\" width=\"";
+            num(out_, t), out_ += "\" height=\"", num(out_, t), out_ += "\">";
+            if (p.background.a) {
+                out_ += "<rect width=\"", num(out_, t), out_ += "\" height=\"", num(out_, t), out_ += "\" fill=\"";
+                hex_colour(out_, p.background), out_ += "\"/>";
+            }
+            out_ += "<path fill=\"none\" stroke=\"", hex_colour(out_, p.colour), out_ += "\" stroke-width=\"";
+            num(out_, u), out_ += "\" d=\"";
+            double h = 3.5 * u;
+            bool horiz = p.hatch == 0 || p.hatch == 4, vert = p.hatch == 1 || p.hatch == 4;
+            bool fdiag = p.hatch == 2 || p.hatch == 5, bdiag = p.hatch == 3 || p.hatch == 5;
+            if (horiz) out_ += "M0 ", num(out_, h), out_ += 'H', num(out_, t);
+            if (vert) out_ += 'M', num(out_, h), out_ += " 0V", num(out_, t);
+            if (fdiag) out_ += "M0 0L", num(out_, t), out_ += ' ', num(out_, t);
+            if (bdiag) out_ += "M0 ", num(out_, t), out_ += 'L', num(out_, t), out_ += " 0";
+            out_ += "\"/></pattern>\n";
+            return id;
+        }
+        if (p.kind == PaintKind::Pattern && p.image >= 0 && size_t(p.image) < s_.images.size()) {
+            auto it = tiles_.find(p.image);
+            if (it != tiles_.end()) return it->second;
+            const Image& img = s_.images[size_t(p.image)];
+            const std::string& png = image::png_of(img);
+            if (img.width <= 0 || img.height <= 0 || png.empty()) return {};
+            std::string id = "p" + std::to_string(tiles_.size());
+            tiles_.emplace(p.image, id);
+            double w = img.width * tile_unit_, h = img.height * tile_unit_;
+            out_ += "<pattern id=\"", out_ += id, out_ += "\" patternUnits=\"userSpaceOnUse\" x=\"0\" y=\"0\" width=\"";
+            num(out_, w), out_ += "\" height=\"", num(out_, h), out_ += "\"><image width=\"", num(out_, w);
+            out_ += "\" height=\"", num(out_, h), out_ += "\" preserveAspectRatio=\"none\" ";
+            out_ += "style=\"image-rendering:pixelated\" xlink:href=\"data:image/png;base64,";
+            base64(out_, png);
+            out_ += "\"/></pattern>\n";
+            return id;
+        }
+        return {};
+    }
+
+    void paint_attr(const char* name, const Paint& p) {
+        out_ += ' ', out_ += name, out_ += "=\"";
+        if (p.kind == PaintKind::Solid) {
+            hex_colour(out_, p.colour);
+        } else if (p.kind == PaintKind::Hatch || p.kind == PaintKind::Pattern) {
+            std::string id = pattern(p);
+            if (id.empty()) out_ += "none";
+            else out_ += "url(#", out_ += id, out_ += ')';
+        } else {
+            out_ += "none";
+        }
+        out_ += '"';
+        if (p.kind == PaintKind::Solid && p.colour.a != 255) {
+            out_ += ' ', out_ += name, out_ += "-opacity=\"", num(out_, p.colour.a / 255.0), out_ += '"';
+        }
+    }
+
+    void shape(const ShapeOp& sh, Blend blend) {
+        // Patterns are defined before the element that uses them.
+        if (sh.fill.kind == PaintKind::Hatch || sh.fill.kind == PaintKind::Pattern) pattern(sh.fill);
+        out_ += "<path d=\"";
+        path_data(out_, sh.path);
+        out_ += '"';
+        paint_attr("fill", sh.fill);
+        if (sh.fill.kind != PaintKind::None && sh.rule == FillRule::EvenOdd) out_ += " fill-rule=\"evenodd\"";
+        const Stroke& st = sh.stroke;
+        if (st.paint.kind == PaintKind::Solid) {
+            paint_attr("stroke", st.paint);
+            out_ += " stroke-width=\"";
+            if (st.width > 0) num(out_, st.width);
+            else out_ += '1';
+            out_ += '"';
+            if (st.width <= 0) out_ += " vector-effect=\"non-scaling-stroke\"";
+            out_ += st.cap == LineCap::Round ? " stroke-linecap=\"round\""
+                    : st.cap == LineCap::Square ? " stroke-linecap=\"square\""
+                                                : "";
+            out_ += st.join == LineJoin::Round ? " stroke-linejoin=\"round\""
+                    : st.join == LineJoin::Bevel ? " stroke-linejoin=\"bevel\""
+                                                 : "";
+            if (!st.dashes.empty()) {
+                out_ += " stroke-dasharray=\"";
+                for (size_t i = 0; i < st.dashes.size(); ++i) {
+                    if (i) out_ += ' ';
+                    num(out_, st.dashes[i]);
+                }
+                out_ += '"';
+            }
+        }
+        if (const char* b = blend_css(blend)) out_ += " style=\"mix-blend-mode:", out_ += b, out_ += '"';
+        out_ += "/>\n";
+    }
+
+    const Scene& s_;
+    std::string& out_;
+    double tile_unit_ = 1;
+    std::vector<bool> clip_done_;
+    std::map<std::tuple<int, uint8_t, uint8_t, uint8_t, uint8_t, uint8_t, uint8_t, uint8_t>, std::string> hatches_;
+    std::map<int32_t, std::string> tiles_;
+};
+
+}  // namespace
+
+std::string write_svg(const Scene& scene, const SvgOptions& options) {
+    std::string out;
+    out.reserve(256 + scene.ops.size() * 64);
+    SvgWriter(scene, out).run(options);
+    return out;
+}
+
+}  // namespace emfrender

@@ -1,0 +1,152 @@
+// emfilter svg and emfilter png as a user runs them: one file to a file or to standard
+// output, standard input, a folder in parallel with one summary per file, and the exit
+// statuses.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using emftest::EmfBuilder;
+
+struct ToolRun {
+    int status = -1;
+    std::string out, err;
+};
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+std::string temp_path(const std::string& name) { return ::testing::TempDir() + "emfilter_render_" + name; }
+
+std::string write_file(const std::string& name, const std::vector<uint8_t>& bytes) {
+    std::string path = temp_path(name);
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    return path;
+}
+
+// Runs the tool with arguments (each quoted for the shell) and standard input from a file.
+ToolRun tool(const std::vector<std::string>& args, const std::string& input = "/dev/null") {
+    static int n = 0;
+    std::string out = temp_path("out" + std::to_string(++n)), err = temp_path("err" + std::to_string(n));
+    std::string cmd = std::string("'") + EMFILTER_TOOL_PATH + "'";
+    for (const std::string& a : args) cmd += " '" + a + "'";
+    cmd += " >'" + out + "' 2>'" + err + "' <'" + input + "'";
+    ToolRun r;
+    int raw = std::system(cmd.c_str());
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    r.out = slurp(out);
+    r.err = slurp(err);
+    std::remove(out.c_str());
+    std::remove(err.c_str());
+    return r;
+}
+
+std::vector<uint8_t> red_square() {
+    EmfBuilder b;
+    b.record(EMR_CREATEBRUSHINDIRECT).u32(1).u32(0).u32(0x000000FF).u32(0);
+    b.record(EMR_SELECTOBJECT).u32(1);
+    b.record(EMR_RECTANGLE).rect(200, 200, 400, 400);
+    return b.bytes();
+}
+
+std::vector<uint8_t> damaged() {
+    EmfBuilder b;
+    b.record(EMR_RECTANGLE).rect(200, 200, 400, 400);
+    b.record(EMR_POLYLINE).rect(0, 0, 0, 0).u32(0xFFFFFFFF);
+    return b.bytes();
+}
+
+bool is_png(const std::string& s) { return s.size() > 8 && s.compare(0, 8, "\x89PNG\r\n\x1a\n") == 0; }
+
+TEST(RenderTool, OneFileToAFileOrToStandardOutput) {
+    std::string f = write_file("square.emf", red_square());
+    std::string svg = temp_path("square.svg"), png = temp_path("square.png");
+    ToolRun r = tool({"svg", f, "-o", svg});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(slurp(svg).find("<svg"), std::string::npos);
+    r = tool({"png", f, "-o", png, "--width", "64", "--aliased"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(is_png(slurp(png)));
+    r = tool({"svg", f});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("viewBox=\"0 0 1000 1000\""), std::string::npos);
+    r = tool({"png", "-", "--height", "32"}, f);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(is_png(r.out));
+}
+
+TEST(RenderTool, ExitStatusesAsTheTraceHasThem) {
+    std::string good = write_file("good.emf", red_square());
+    std::string bad = write_file("bad.emf", damaged());
+    std::string junk = write_file("junk.emf", std::vector<uint8_t>(300, 7));
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* err;
+    };
+    const Case cases[] = {
+        {{"svg", good, "-o", temp_path("good.svg")}, 0, ""},
+        {{"svg", bad, "-o", temp_path("bad.svg")}, 1, "error 9"},
+        {{"png", junk, "-o", temp_path("junk.png")}, 3, "not an EMF file"},
+        {{"png", temp_path("missing.emf")}, 4, "cannot read"},
+        {{"png", good, "--width", "0"}, 2, "--width"},
+        {{"svg", good, "--frobnicate"}, 2, "unknown option"},
+        {{"svg", good, bad}, 2, "output folder"},
+    };
+    for (const Case& c : cases) {
+        ToolRun r = tool(c.args);
+        EXPECT_EQ(r.status, c.status) << c.args[1] << " " << r.err;
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    }
+    EXPECT_FALSE(slurp(temp_path("bad.svg")).empty());
+}
+
+TEST(RenderTool, FolderInParallelGivesOneSummaryPerFileWhateverTheJobs) {
+    fs::path dir = temp_path("batch_in");
+    fs::create_directories(dir);
+    std::vector<uint8_t> square = red_square(), broken = damaged();
+    for (int i = 0; i < 6; ++i) {
+        const std::vector<uint8_t>& bytes = i == 2 ? broken : square;
+        std::ofstream((dir / ("f" + std::to_string(i) + ".emf")).string(), std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+    std::string one = temp_path("batch_out1"), four = temp_path("batch_out4");
+    ToolRun a = tool({"svg", dir.string(), "-o", one, "-j", "1"});
+    ToolRun b = tool({"svg", dir.string(), "-o", four, "-j", "4", "--json"});
+    EXPECT_EQ(a.status, 1) << a.err;
+    EXPECT_EQ(b.status, 1) << b.err;
+    std::istringstream lines(b.out);
+    std::string line;
+    int n = 0;
+    while (std::getline(lines, line)) {
+        EXPECT_EQ(line.front(), '{');
+        EXPECT_NE(line.find("\"file\":\"" + (dir / ("f" + std::to_string(n) + ".emf")).string() + "\""),
+                  std::string::npos)
+            << line;
+        EXPECT_NE(line.find(n == 2 ? "\"exit\":1" : "\"exit\":0"), std::string::npos) << line;
+        ++n;
+    }
+    EXPECT_EQ(n, 6);
+    EXPECT_NE(a.out.find("damaged " + (dir / "f2.emf").string()), std::string::npos) << a.out;
+    for (int i = 0; i < 6; ++i) {
+        std::string name = "f" + std::to_string(i) + ".svg";
+        EXPECT_EQ(slurp(one + "/" + name), slurp(four + "/" + name)) << name;
+        EXPECT_FALSE(slurp(one + "/" + name).empty()) << name;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,419 @@
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "commands.h"
+#include "host_file.h"
+#include "module_api.h"
+#include "render/render.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+enum class Format { Svg, Png };
+
+const char kSvgHelp[] =
+    "usage: emfilter svg [OPTIONS] FILE.emf [-o OUT.svg]\n"
+    "       emfilter svg [OPTIONS] FILE.emf|DIR... -o OUTDIR\n"
+    "\n"
+    "Converts EMF pictures to SVG 1.1: the filter module is driven as a host engine drives\n"
+    "it and its drawing calls are drawn. The document is self-contained; its width and\n"
+    "height are the physical size of the picture's frame in millimetres and its viewBox\n"
+    "the frame in device units.\n"
+    "\n"
+    "One file goes to OUT.svg, or to standard output without -o; '-' reads standard input.\n"
+    "Several files, or a folder (its *.emf files), go to OUTDIR/NAME.svg, converted in\n"
+    "parallel, with one summary line per file.\n";
+
+const char kPngHelp[] =
+    "usage: emfilter png [OPTIONS] FILE.emf [-o OUT.png]\n"
+    "       emfilter png [OPTIONS] FILE.emf|DIR... -o OUTDIR\n"
+    "\n"
+    "Converts EMF pictures to PNG: the frame of the picture fills the whole image, on white.\n"
+    "Size: --width and --height both give exactly that size; one of them keeps the\n"
+    "frame's aspect ratio; --dpi N makes N pixels per inch of the frame's physical size;\n"
+    "otherwise the long side is 800 pixels. Anti-aliased unless --aliased.\n"
+    "\n"
+    "One file goes to OUT.png, or to standard output without -o; '-' reads standard input.\n"
+    "Several files, or a folder (its *.emf files), go to OUTDIR/NAME.png, converted in\n"
+    "parallel, with one summary line per file.\n";
+
+const char kCommonHelp[] =
+    "\n"
+    "options:\n"
+    "  -o, --output PATH  the output file (one input) or folder (several, or a folder)\n"
+    "  -j, --jobs N       conversions at once in a batch (default: one per core)\n"
+    "  --json             summaries as JSON Lines: file, output, status, exit, warnings,\n"
+    "                     milliseconds\n"
+    "  -q, --quiet        no summary lines and no progress line\n"
+    "  --module PATH      load this module instead of the libemfilter.so beside the tool\n"
+    "                     (or the one named by the EMFILTER_MODULE environment variable)\n"
+    "  -h, --help         this text\n"
+    "\n"
+    "Warnings (errors the filter reported, with the offset of their record, and what was\n"
+    "approximated) go to stderr for a single file and into the summary lines of a batch;\n"
+    "a summary line is 'STATUS FILE -> OUTPUT (N warnings, T ms)'. On a terminal a batch\n"
+    "also shows a progress line on stderr. The output does not depend on -j.\n"
+    "\n"
+    "exit status (of a batch: the highest of its files):\n"
+    "  0  converted without error reports\n"
+    "  1  the filter reported errors (what came before them is drawn), or the output\n"
+    "     could not be written\n"
+    "  2  usage error, or the module cannot be loaded\n"
+    "  3  the file is not an EMF file\n"
+    "  4  the file cannot be read\n";
+
+const char kPngOptions[] =
+    "\n"
+    "PNG options:\n"
+    "  --width N, --height N   picture size in pixels (1 to 16384)\n"
+    "  --dpi N                 pixels per inch of the frame's physical size\n"
+    "  --aliased               hard pixel edges, as GDI draws, instead of anti-aliasing\n";
+
+struct Args {
+    Format format = Format::Svg;
+    std::vector<std::string> inputs;
+    std::string out;
+    std::string module;
+    int width = 0, height = 0;
+    double dpi = 0;
+    bool aliased = false;
+    bool json = false;
+    bool quiet = false;
+    unsigned jobs = 0;
+};
+
+const char* name_of(Format f) { return f == Format::Svg ? "svg" : "png"; }
+
+bool parse_int(const char* s, long lo, long hi, long& out) {
+    if (!s || !*s) return false;
+    errno = 0;
+    char* end = nullptr;
+    long v = std::strtol(s, &end, 10);
+    if (errno || *end || v < lo || v > hi) return false;
+    out = v;
+    return true;
+}
+
+int parse(int argc, char** argv, Args& a) {
+    const char* cmd = name_of(a.format);
+    for (int i = 1; i < argc; ++i) {
+        std::string o = argv[i];
+        auto value = [&]() -> const char* {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "emfilter %s: %s needs a value\n", cmd, o.c_str());
+                return nullptr;
+            }
+            return argv[++i];
+        };
+        if (o == "-h" || o == "--help") {
+            std::fputs(a.format == Format::Svg ? kSvgHelp : kPngHelp, stdout);
+            std::fputs(kCommonHelp, stdout);
+            if (a.format == Format::Png) std::fputs(kPngOptions, stdout);
+            return kExitOk;
+        } else if (o == "--json") {
+            a.json = true;
+        } else if (o == "-q" || o == "--quiet") {
+            a.quiet = true;
+        } else if (o == "-o" || o == "--output" || o == "--module") {
+            const char* v = value();
+            if (!v) return kExitUsage;
+            (o == "--module" ? a.module : a.out) = v;
+        } else if (o == "-j" || o == "--jobs") {
+            long n = 0;
+            const char* v = value();
+            if (!v || !parse_int(v, 1, 1024, n)) {
+                std::fprintf(stderr, "emfilter %s: %s needs a number from 1 to 1024\n", cmd, o.c_str());
+                return kExitUsage;
+            }
+            a.jobs = unsigned(n);
+        } else if (a.format == Format::Png && (o == "--width" || o == "--height")) {
+            long n = 0;
+            const char* v = value();
+            if (!v || !parse_int(v, 1, emfrender::kMaxPngSide, n)) {
+                std::fprintf(stderr, "emfilter png: %s needs a number from 1 to %d\n", o.c_str(),
+                             emfrender::kMaxPngSide);
+                return kExitUsage;
+            }
+            (o == "--width" ? a.width : a.height) = int(n);
+        } else if (a.format == Format::Png && o == "--dpi") {
+            long n = 0;
+            const char* v = value();
+            if (!v || !parse_int(v, 1, 10000, n)) {
+                std::fprintf(stderr, "emfilter png: --dpi needs a number from 1 to 10000\n");
+                return kExitUsage;
+            }
+            a.dpi = double(n);
+        } else if (a.format == Format::Png && o == "--aliased") {
+            a.aliased = true;
+        } else if (o.size() > 1 && o[0] == '-') {
+            std::fprintf(stderr, "emfilter %s: unknown option '%s' (see emfilter %s --help)\n", cmd, o.c_str(), cmd);
+            return kExitUsage;
+        } else {
+            a.inputs.push_back(o);
+        }
+    }
+    if (a.inputs.empty()) {
+        std::fprintf(stderr, "emfilter %s: no file given (see emfilter %s --help)\n", cmd, cmd);
+        return kExitUsage;
+    }
+    return -1;
+}
+
+// One file to convert and where its output goes ("" for standard output).
+struct Job {
+    std::string input;
+    std::string output;
+};
+
+struct Outcome {
+    int exit = kExitOk;
+    std::string status;
+    std::vector<emfrender::Warning> warnings;
+    std::string message;
+    double ms = 0;
+};
+
+bool read_input(const std::string& path, std::vector<uint8_t>& bytes) {
+    if (path == "-") {
+        std::istreambuf_iterator<char> it(std::cin), end;
+        std::string all(it, end);
+        bytes.assign(all.begin(), all.end());
+        return !std::cin.bad();
+    }
+    return emfhost::read_file(path, bytes);
+}
+
+bool write_output(const std::string& path, const std::string& data, std::string& why) {
+    if (path.empty()) {
+        size_t n = std::fwrite(data.data(), 1, data.size(), stdout);
+        std::fflush(stdout);
+        if (n != data.size()) why = "standard output could not be written";
+        return n == data.size();
+    }
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (out) out.write(data.data(), std::streamsize(data.size()));
+    if (out) out.close();
+    if (!out) why = path + " could not be written: " + std::strerror(errno);
+    return bool(out);
+}
+
+Outcome convert(const emfhost::ModuleApi& api, const Args& a, const Job& job) {
+    Outcome o;
+    auto t0 = std::chrono::steady_clock::now();
+    std::vector<uint8_t> bytes;
+    if (!read_input(job.input, bytes)) {
+        o.exit = kExitUnreadable;
+        o.status = "unreadable";
+        o.message = "cannot read " + job.input + ": " + std::strerror(errno);
+        return o;
+    }
+    emfrender::Scene scene;
+    emfrender::BuildInfo info = emfrender::build_scene(api, bytes, scene);
+    o.warnings = scene.warnings;
+    if (info.status == emfrender::Status::NotEmf) {
+        o.exit = kExitNotEmf;
+        o.status = "not-emf";
+        o.message = job.input + " is not an EMF file";
+    } else if (info.status == emfrender::Status::Failed) {
+        o.exit = kExitErrors;
+        o.status = "failed";
+        o.message = "the module could not convert " + job.input;
+    } else {
+        std::string data, why;
+        bool made = true;
+        if (a.format == Format::Svg) {
+            data = emfrender::write_svg(scene);
+        } else {
+            int w = 0, h = 0;
+            emfrender::png_size(scene, a.width, a.height, a.dpi, w, h);
+            made = emfrender::write_png(scene, w, h, !a.aliased, data, why);
+        }
+        if (!made || !write_output(job.output, data, why)) {
+            o.exit = kExitErrors;
+            o.status = "unwritten";
+            o.message = why;
+        } else {
+            o.exit = info.status == emfrender::Status::Errors ? kExitErrors : kExitOk;
+            o.status = info.status == emfrender::Status::Errors ? "damaged" : "ok";
+        }
+    }
+    o.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    return o;
+}
+
+void json_string(std::string& out, const std::string& s) {
+    out += '"';
+    for (unsigned char c : s) {
+        if (c == '"' || c == '\\') out += '\\', out += char(c);
+        else if (c < 0x20) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\u%04x", c);
+            out += buf;
+        } else out += char(c);
+    }
+    out += '"';
+}
+
+std::string summary(const Args& a, const Job& job, const Outcome& o) {
+    std::string line;
+    std::string output = job.output.empty() ? "-" : job.output;
+    if (a.json) {
+        char ms[32];
+        std::snprintf(ms, sizeof ms, "%.2f", o.ms);
+        line += "{\"file\":", json_string(line, job.input);
+        line += ",\"output\":", json_string(line, output);
+        line += ",\"status\":", json_string(line, o.status);
+        line += ",\"exit\":" + std::to_string(o.exit);
+        line += ",\"warnings\":[";
+        for (size_t i = 0; i < o.warnings.size(); ++i) {
+            if (i) line += ',';
+            line += "{\"text\":", json_string(line, o.warnings[i].text);
+            line += ",\"offset\":" + std::to_string(o.warnings[i].offset) + "}";
+        }
+        line += "]";
+        if (!o.message.empty()) line += ",\"message\":", json_string(line, o.message);
+        line += ",\"ms\":", line += ms, line += "}\n";
+        return line;
+    }
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%zu warning%s, %.1f ms", o.warnings.size(), o.warnings.size() == 1 ? "" : "s",
+                  o.ms);
+    line = o.status + " " + job.input + " -> " + output + " (" + buf + ")";
+    if (!o.message.empty()) line += ": " + o.message;
+    line += '\n';
+    for (const emfrender::Warning& w : o.warnings) line += "  warning: " + w.text + "\n";
+    return line;
+}
+
+// The inputs of a batch: files as given, folders by their *.emf files in name order.
+bool expand(const std::vector<std::string>& inputs, std::vector<std::string>& files, const char* cmd) {
+    for (const std::string& in : inputs) {
+        std::error_code ec;
+        if (in != "-" && fs::is_directory(in, ec)) {
+            std::vector<std::string> found;
+            for (const fs::directory_entry& e : fs::directory_iterator(in, ec)) {
+                std::string ext = e.path().extension().string();
+                std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+                if (ext == ".emf" && e.is_regular_file(ec)) found.push_back(e.path().string());
+            }
+            if (ec) {
+                std::fprintf(stderr, "emfilter %s: cannot list %s: %s\n", cmd, in.c_str(), ec.message().c_str());
+                return false;
+            }
+            std::sort(found.begin(), found.end());
+            files.insert(files.end(), found.begin(), found.end());
+        } else {
+            files.push_back(in);
+        }
+    }
+    return true;
+}
+
+int single(const emfhost::ModuleApi& api, const Args& a) {
+    Job job{a.inputs[0], a.out == "-" ? "" : a.out};
+    Outcome o = convert(api, a, job);
+    if (a.json) std::fputs(summary(a, job, o).c_str(), stderr);
+    else {
+        if (!o.message.empty()) std::fprintf(stderr, "emfilter: %s\n", o.message.c_str());
+        if (!a.quiet)
+            for (const emfrender::Warning& w : o.warnings) std::fprintf(stderr, "emfilter: warning: %s\n", w.text.c_str());
+    }
+    return o.exit;
+}
+
+int batch(const emfhost::ModuleApi& api, const Args& a) {
+    const char* cmd = name_of(a.format);
+    if (a.out.empty() || a.out == "-") {
+        std::fprintf(stderr, "emfilter %s: several files or a folder need an output folder (-o OUTDIR)\n", cmd);
+        return kExitUsage;
+    }
+    std::vector<std::string> files;
+    if (!expand(a.inputs, files, cmd)) return kExitUsage;
+    std::error_code ec;
+    fs::create_directories(a.out, ec);
+    if (!fs::is_directory(a.out, ec)) {
+        std::fprintf(stderr, "emfilter %s: %s is not a folder that can be written into\n", cmd, a.out.c_str());
+        return kExitUsage;
+    }
+    std::vector<Job> jobs;
+    for (const std::string& f : files) {
+        std::string stem = f == "-" ? "stdin" : fs::path(f).stem().string();
+        jobs.push_back({f, (fs::path(a.out) / (stem + "." + cmd)).string()});
+    }
+    unsigned threads = a.jobs ? a.jobs : std::max(1u, std::thread::hardware_concurrency());
+    threads = unsigned(std::min<size_t>(threads, std::max<size_t>(jobs.size(), 1)));
+    std::vector<Outcome> outcomes(jobs.size());
+    std::vector<bool> done(jobs.size(), false);
+    std::atomic<size_t> next{0};
+    std::mutex lock;
+    size_t printed = 0, finished = 0;
+    bool progress = !a.quiet && isatty(STDERR_FILENO);
+    auto t0 = std::chrono::steady_clock::now();
+    // Summaries come out in input order whatever the order the conversions end in.
+    auto worker = [&] {
+        for (size_t i = next++; i < jobs.size(); i = next++) {
+            Outcome o = convert(api, a, jobs[i]);
+            std::lock_guard<std::mutex> g(lock);
+            outcomes[i] = std::move(o);
+            done[i] = true;
+            ++finished;
+            while (printed < jobs.size() && done[printed]) {
+                if (progress) std::fputs("\r\033[K", stderr);
+                if (!a.quiet) std::fputs(summary(a, jobs[printed], outcomes[printed]).c_str(), stdout);
+                std::fflush(stdout);
+                ++printed;
+            }
+            if (progress) {
+                double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+                std::fprintf(stderr, "\r\033[K%zu/%zu converted, %.1f s", finished, jobs.size(), s);
+            }
+        }
+    };
+    std::vector<std::thread> pool;
+    for (unsigned t = 1; t < threads; ++t) pool.emplace_back(worker);
+    worker();
+    for (std::thread& t : pool) t.join();
+    if (progress) std::fputs("\r\033[K", stderr);
+    int exit = kExitOk;
+    size_t failed = 0;
+    for (const Outcome& o : outcomes) {
+        exit = std::max(exit, o.exit);
+        failed += o.exit != kExitOk;
+    }
+    if (!a.quiet && !a.json)
+        std::fprintf(stderr, "emfilter %s: %zu file%s, %zu not converted cleanly\n", cmd, jobs.size(),
+                     jobs.size() == 1 ? "" : "s", failed);
+    return exit;
+}
+
+int run(Format f, int argc, char** argv) {
+    Args a;
+    a.format = f;
+    if (int st = parse(argc, argv, a); st >= 0) return st;
+    std::error_code ec;
+    bool many = a.inputs.size() > 1 || (a.inputs[0] != "-" && fs::is_directory(a.inputs[0], ec));
+    emfhost::LoadedModule module;
+    if (load_filter_module(a.module, module).empty()) return kExitUsage;
+    return many ? batch(module.api, a) : single(module.api, a);
+}
+
+}  // namespace
+
+int run_svg(int argc, char** argv) { return run(Format::Svg, argc, argv); }
+int run_png(int argc, char** argv) { return run(Format::Png, argc, argv); }
