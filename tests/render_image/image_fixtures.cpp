@@ -137,8 +137,7 @@ Image draw_with_cairo(const Scene& scene, int32_t w, int32_t h, bool operator_by
     return img;
 }
 
-Image draw_with_rsvg(const Scene& scene, int32_t w, int32_t h) {
-#ifdef RSVG_CONVERT
+std::string svg_document(const Scene& scene, int32_t w, int32_t h) {
     std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(w) + "\" height=\"" +
                       std::to_string(h) + "\" viewBox=\"0 0 " + std::to_string(w) + " " + std::to_string(h) +
                       "\"><rect width=\"100%\" height=\"100%\" fill=\"#fff\"/>\n";
@@ -146,6 +145,12 @@ Image draw_with_rsvg(const Scene& scene, int32_t w, int32_t h) {
         if (op.kind == emfrender::OpKind::Image)
             emfrender::image::write_svg(svg, scene.placed.at(op.index), scene, "", op.blend);
     svg += "</svg>\n";
+    return svg;
+}
+
+Image draw_with_rsvg(const Scene& scene, int32_t w, int32_t h) {
+#ifdef RSVG_CONVERT
+    const std::string svg = svg_document(scene, w, h);
     std::string base = ::testing::TempDir() + "render_image_" + std::to_string(getpid());
     std::ofstream(base + ".svg", std::ios::binary) << svg;
     std::string cmd = std::string(RSVG_CONVERT) + " -o '" + base + ".png' '" + base + ".svg'";
