@@ -237,11 +237,10 @@ void print_summary() {
 int run_once(const std::string& what) {
     Input c = corpus_input();
     uint64_t records = c.records;
+    std::vector<std::unique_ptr<emfhost::MemoryFile>> files;
+    for (const auto& f : c.files) files.push_back(std::make_unique<emfhost::MemoryFile>(f));
     if (what == "corpus") {
-        for (const auto& f : c.files) {
-            emfhost::MemoryFile m(f);
-            convert_null(m);
-        }
+        for (auto& f : files) convert_null(*f);
     } else if (what == "walk") {
         records = walk_all(c);
     } else if (what != "load") {
