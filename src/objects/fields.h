@@ -30,6 +30,38 @@ struct ObjectEntry {
     ChainLink link;
 };
 
+// The selected font.
+struct FontDesc {
+    int32_t height;
+    int32_t orientation;
+    int32_t weight;
+    uint8_t italic;
+    uint8_t underline;
+    uint8_t strike_out;
+    uint8_t charset;
+    uint8_t pitch_family;
+    uint8_t face[32];
+    uint8_t pad[3];
+};
+static_assert(sizeof(FontDesc) == 52);
+
+// What a pen, brush or font creation record yields before the drawing state is applied,
+// kept by the record's position: a selection of a kept record need not seek back to it.
+struct ObjectShape {
+    uint32_t position;
+    // The creation record's type; 0 when the slot is empty.
+    uint32_t type;
+    uint32_t style;
+    int32_t width_x, width_y;
+    uint32_t hatch;
+    // The COLORREF bytes in file order.
+    uint8_t colour[4];
+    FontDesc font;
+};
+
+// Slots of the shape cache (a power of two); a slot is chosen by position.
+constexpr uint32_t kShapeSlots = 128;
+
 // The last pen attribute sent.
 struct PenState {
     uint32_t style;
@@ -74,6 +106,7 @@ struct ObjectFields {
     uint32_t colour_table_handle;
     uint32_t colour_table_count;
     uint32_t colour_table[256];
+    ObjectShape shapes[kShapeSlots];
 };
 
 }  // namespace emf

@@ -1,5 +1,6 @@
 #include "objects/object_table.h"
 
+#include "frame/arith.h"
 #include "frame/host.h"
 #include "frame/input.h"
 #include "objects/brushes.h"
@@ -97,6 +98,61 @@ Kind kind_of(uint32_t type) {
     }
 }
 
+ObjectShape& shape_slot(ObjectFields& o, uint32_t position) {
+    return o.shapes[((position >> 2) * 2654435761u) >> 25];
+}
+static_assert(kShapeSlots == 1u << (32 - 25));
+
+// Bytes from a record's start that a selection reads, for the kinds a shape can keep (0: none).
+uint32_t shape_bytes(uint32_t type) {
+    switch (type) {
+        case EMR_CREATEPEN:
+        case EMR_EXTCREATEPEN: return pen_record_bytes(type);
+        case EMR_CREATEBRUSHINDIRECT: return kBrushRecordBytes;
+        case EMR_EXTCREATEFONTINDIRECTW: return kFontRecordBytes;
+        default: return 0;
+    }
+}
+
+// Keeps the shape of the record at position when its bytes lie in the buffer from rec on
+// (bytes of them there): bytes read from the file, so every later read gives the same.
+void keep_shape(ObjectFields& o, uint32_t position, const uint8_t* rec, uint32_t bytes) {
+    if (bytes < 8) return;
+    uint32_t type = load_u32le(rec) & 0xFFFF;
+    uint32_t need = shape_bytes(type);
+    if (need == 0 || bytes < need) return;
+    ObjectShape& s = shape_slot(o, position);
+    s = ObjectShape{};
+    s.position = position;
+    s.type = type;
+    if (type == EMR_CREATEBRUSHINDIRECT) {
+        brush_shape(rec, s);
+    } else if (type == EMR_EXTCREATEFONTINDIRECTW) {
+        font_shape(rec, s);
+    } else {
+        pen_shape(rec, type, s);
+    }
+}
+
+// Bytes of the buffer from the input's position on, read from the file.
+uint32_t bytes_in_buffer(const InputBlock& in) {
+    return in.count_left > 0 && !at_end(in) ? uint32_t(in.count_left) : 0;
+}
+
+// Selects the kept shape of the record at start; false when none is kept.
+bool select_shape(FilterProc& p, uint32_t start) {
+    ObjectShape& s = shape_slot(p.doc.objects, start);
+    if (s.type == 0 || s.position != start) return false;
+    if (s.type == EMR_CREATEBRUSHINDIRECT) {
+        select_brush_shape(p, s);
+    } else if (s.type == EMR_EXTCREATEFONTINDIRECTW) {
+        p.save.font = s.font;
+    } else {
+        select_pen_shape(p, s);
+    }
+    return true;
+}
+
 void select_table_object(FilterProc& p, uint32_t handle, uint32_t test_position) {
     ObjectFields& o = p.doc.objects;
     sync_with_table(o);
@@ -106,7 +162,11 @@ void select_table_object(FilterProc& p, uint32_t handle, uint32_t test_position)
         return;
     }
     uint32_t start = o.table[n - 1].position;
+    InputBlock& in = input_of(p);
+    if (!at_end(in) && select_shape(p, start)) return;
     seek_to(p, start);
+    keep_shape(o, start, in.next, bytes_in_buffer(in));
+    if (select_shape(p, start)) return;
     uint32_t type = read_u32(p) & 0xFFFF;
     read_u32(p);  // nSize
     // Pens and fonts leave the brush alone; every brush kind sets its third field itself.
@@ -141,6 +201,9 @@ void on_create_object(FilterProc& p) {
     if (!index_put(o.handles, handle, n)) return fail_table(p);
     chain_append(o.table, n, prev);
     o.used = n;
+    // The record's type, size and handle were just taken from the buffer when it holds them.
+    InputBlock& in = input_of(p);
+    if (tell(p) == start + 12 && in.next - in.buffer >= 12) keep_shape(o, start, in.next - 12, 12 + bytes_in_buffer(in));
 }
 
 void on_select_object(FilterProc& p) {
