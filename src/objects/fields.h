@@ -59,6 +59,23 @@ struct ObjectShape {
     FontDesc font;
 };
 
+// A palette's colour table as a selection leaves it after the creation record and the
+// change records before `applied`: the entries the records wrote (bit i of written for
+// entry i) and the count. Entries not written keep what the table held before the selection.
+struct PaletteState {
+    // The palette number (index + 1); 0 when the slot is empty.
+    uint32_t node;
+    // The palette's creation position, so that a slot outlives no palette list.
+    uint32_t created;
+    uint32_t applied;
+    uint32_t count;
+    uint32_t written[8];
+    uint32_t table[256];
+};
+
+// Palette states kept at once, replaced in turn.
+constexpr uint32_t kPaletteStates = 4;
+
 // Slots of the shape cache (a power of two); a slot is chosen by position.
 constexpr uint32_t kShapeSlots = 128;
 
@@ -107,6 +124,8 @@ struct ObjectFields {
     uint32_t colour_table_count;
     uint32_t colour_table[256];
     ObjectShape shapes[kShapeSlots];
+    PaletteState palette_states[kPaletteStates];
+    uint32_t next_palette_state;
 };
 
 }  // namespace emf
