@@ -47,15 +47,17 @@ inline uint32_t position(const InputBlock& in) {
 inline bool at_end(const InputBlock& in) { return in.at_end != 0; }
 // Seeks and reports whether the host's seek failed (only a seek outside the buffer can).
 bool seek_checked(InputBlock& in, uint32_t t);
+// Moves to position t when it lies inside the buffer; false (nothing done) when it does not.
+inline bool seek_in_buffer(InputBlock& in, uint32_t t) {
+    uint64_t into = uint64_t(int64_t(uint64_t(t)) - in.start);
+    if (in.start > int64_t(uint64_t(t)) || into >= in.filled) return false;
+    in.count_left = int32_t(in.filled - uint32_t(into));
+    in.next = in.buffer + into;
+    return true;
+}
 // Moves to position t, inside the buffer without a host call when possible.
 inline void seek(InputBlock& in, uint32_t t) {
-    uint64_t into = uint64_t(int64_t(uint64_t(t)) - in.start);
-    if (in.start <= int64_t(uint64_t(t)) && into < in.filled) {
-        in.count_left = int32_t(in.filled - uint32_t(into));
-        in.next = in.buffer + into;
-        return;
-    }
-    seek_checked(in, t);
+    if (!seek_in_buffer(in, t)) seek_checked(in, t);
 }
 
 // The document's input block.
