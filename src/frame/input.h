@@ -114,8 +114,27 @@ inline uint32_t tell(FilterProc& p) { return position(input_of(p)); }
 inline void seek_to(FilterProc& p, uint32_t t) { seek(input_of(p), t); }
 // Moves the document's input bytes further on (modulo 2^32).
 inline void skip(FilterProc& p, uint32_t bytes) { seek_to(p, tell(p) + bytes); }
+// Word i of the bytes at b, little-endian, as a signed value.
+inline int32_t word_at(const uint8_t* b, int i) {
+    b += 4 * i;
+    return int32_t(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24);
+}
 // Two signed 32-bit values, x then y.
-inline PointI read_point(FilterProc& p) { return {read_i32(p), read_i32(p)}; }
+inline PointI read_point(FilterProc& p) {
+    InputBlock& in = input_of(p);
+    if (in.count_left < 8) return {read_i32(p), read_i32(p)};
+    PointI v{word_at(in.next, 0), word_at(in.next, 1)};
+    in.next += 8;
+    in.count_left -= 8;
+    return v;
+}
 // Four signed 32-bit values: left, top, right, bottom.
-inline RectI read_rect(FilterProc& p) { return {read_i32(p), read_i32(p), read_i32(p), read_i32(p)}; }
+inline RectI read_rect(FilterProc& p) {
+    InputBlock& in = input_of(p);
+    if (in.count_left < 16) return {read_i32(p), read_i32(p), read_i32(p), read_i32(p)};
+    RectI v{word_at(in.next, 0), word_at(in.next, 1), word_at(in.next, 2), word_at(in.next, 3)};
+    in.next += 16;
+    in.count_left -= 16;
+    return v;
+}
 }  // namespace emf

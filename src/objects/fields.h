@@ -74,10 +74,10 @@ struct PaletteState {
 };
 
 // Palette states kept at once, replaced in turn.
-constexpr uint32_t kPaletteStates = 4;
+constexpr uint32_t kPaletteStates = 2;
 
 // Slots of the shape cache (a power of two); a slot is chosen by position.
-constexpr uint32_t kShapeSlots = 128;
+constexpr uint32_t kShapeSlots = 64;
 
 // The last pen attribute sent.
 struct PenState {

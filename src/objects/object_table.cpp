@@ -99,9 +99,9 @@ Kind kind_of(uint32_t type) {
 }
 
 ObjectShape& shape_slot(ObjectFields& o, uint32_t position) {
-    return o.shapes[((position >> 2) * 2654435761u) >> 25];
+    return o.shapes[((position >> 2) * 2654435761u) >> 26];
 }
-static_assert(kShapeSlots == 1u << (32 - 25));
+static_assert(kShapeSlots == 1u << (32 - 26));
 
 // Bytes from a record's start that a selection reads, for the kinds a shape can keep (0: none).
 uint32_t shape_bytes(uint32_t type) {
