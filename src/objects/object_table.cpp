@@ -202,8 +202,11 @@ void on_create_object(FilterProc& p) {
     chain_append(o.table, n, prev);
     o.used = n;
     // The record's type, size and handle were just taken from the buffer when it holds them.
+    // A selection seeks to the 32-bit position: past 4 GiB that is another place in the file.
     InputBlock& in = input_of(p);
-    if (tell(p) == start + 12 && in.next - in.buffer >= 12) keep_shape(o, start, in.next - 12, 12 + bytes_in_buffer(in));
+    bool below_4gib = in.start >= 0 && uint64_t(in.start) + in.filled <= UINT32_MAX;
+    if (below_4gib && tell(p) == start + 12 && in.next - in.buffer >= 12)
+        keep_shape(o, start, in.next - 12, 12 + bytes_in_buffer(in));
 }
 
 void on_select_object(FilterProc& p) {
