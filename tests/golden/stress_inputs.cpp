@@ -242,6 +242,34 @@ std::vector<uint8_t> bitmaps(uint32_t n) {
     return b.bytes();
 }
 
+// Records whose fields run past their own end and past the end of the file: a palette
+// change that reads over the selections after it into the end of the input, a pen and a
+// font whose fields run into the records after them, selected again and again.
+std::vector<uint8_t> edges() {
+    EmfBuilder b;
+    b.record(EMR_CREATEPALETTE).u32(1).u16(0x300).u16(8);
+    palette_entries(b, 8, 3);
+    b.record(EMR_SELECTPALETTE).u32(1);
+    b.record(EMR_CREATEPEN).u32(2);
+    b.record(EMR_EXTCREATEFONTINDIRECTW).u32(3).i32(-20);
+    for (int i = 0; i < 3; ++i) {
+        b.record(EMR_SELECTOBJECT).u32(2);
+        b.record(EMR_SELECTOBJECT).u32(3);
+        b.record(EMR_SELECTPALETTE).u32(1);
+        b.record(EMR_SETTEXTCOLOR).u32(0x01000003u);
+        b.record(EMR_LINETO).pt32(i, i);
+    }
+    b.record(EMR_SETPALETTEENTRIES).u32(1).u32(2).u32(200);
+    palette_entries(b, 2, 9);
+    for (int i = 0; i < 3; ++i) {
+        b.record(EMR_SELECTPALETTE).u32(1);
+        b.record(EMR_SETTEXTCOLOR).u32(0x01000002u);
+        b.record(EMR_SELECTOBJECT).u32(2);
+    }
+    b.record(EMR_CREATEPEN).u32(4).u32(1).i32(3).no_eof();
+    return b.bytes();
+}
+
 }  // namespace
 
 Scale test_scale() { return {10000, 20000, 3000, 300, 3000, 1500, 3000, 500, 200, 5000, 5000, 6}; }
@@ -259,6 +287,7 @@ std::vector<Input> stress_inputs(const Scale& s) {
         {"text_runs", text_runs(s.text_runs, s.text_run_length)},
         {"path", long_path(s.path_records)},
         {"bitmaps", bitmaps(s.bitmaps)},
+        {"edges", edges()},
     };
 }
 
