@@ -87,7 +87,9 @@ std::vector<uint8_t> objects(uint32_t n) {
     Lcg r{7};
     for (uint32_t i = 0; i < n; ++i) {
         uint32_t ih = 1 + i % handles;
-        create_object(b, ih, r.next(), r.next());
+        uint32_t value = r.next();
+        uint32_t kind = r.next();
+        create_object(b, ih, kind, value);
         b.record(EMR_SELECTOBJECT).u32(ih);
         if (i % 4 == 3) b.record(EMR_SELECTOBJECT).u32(1 + r.next() % (i < handles ? i + 1 : handles));
         if (i % 64 == 0) b.record(EMR_SELECTOBJECT).u32(0x80000000u + r.next() % 9);
