@@ -5,7 +5,7 @@
 #
 #   scripts/callgrind.sh [BUILD_DIR]      (default build-rel, configured with -DCMAKE_BUILD_TYPE=Release)
 #
-# CALLGRIND_KEEP=1 keeps the conversion's profile (callgrind.out.convert) for callgrind_annotate.
+# CALLGRIND_KEEP=1 keeps the conversion's profile as BUILD_DIR/callgrind.out.convert for callgrind_annotate.
 set -euo pipefail
 
 build=${1:-build-rel}
@@ -35,7 +35,7 @@ if [ "${records:-0}" -eq 0 ]; then
   echo "callgrind: no corpus records (is ../shared/corpus there?)" >&2
   exit 1
 fi
-[ "${CALLGRIND_KEEP:-0}" = 1 ] && cp "$work/callgrind.out.corpus" callgrind.out.convert
+[ "${CALLGRIND_KEEP:-0}" = 1 ] && cp "$work/callgrind.out.corpus" "$build/callgrind.out.convert"
 
 awk -v l="$load" -v w="$walk" -v c="$convert" -v n="$records" -v f="$files" -v b="$bytes" 'BEGIN {
   printf "corpus: %d files, %d bytes, %d records\n", f, b, n

@@ -162,11 +162,15 @@ void select_table_object(FilterProc& p, uint32_t handle, uint32_t test_position)
         return;
     }
     uint32_t start = o.table[n - 1].position;
+    // At the end of the input the record is read again as it always was.
     InputBlock& in = input_of(p);
-    if (!at_end(in) && select_shape(p, start)) return;
+    bool live = !at_end(in);
+    if (live && select_shape(p, start)) return;
     seek_to(p, start);
-    keep_shape(o, start, in.next, bytes_in_buffer(in));
-    if (select_shape(p, start)) return;
+    if (live) {
+        keep_shape(o, start, in.next, bytes_in_buffer(in));
+        if (select_shape(p, start)) return;
+    }
     uint32_t type = read_u32(p) & 0xFFFF;
     read_u32(p);  // nSize
     // Pens and fonts leave the brush alone; every brush kind sets its third field itself.

@@ -270,7 +270,11 @@ protected:
 };
 
 TEST_F(Golden, StressInputs) {
-    static const std::vector<emfstress::Input> inputs = emfstress::stress_inputs(emfstress::test_scale());
+    static const std::vector<emfstress::Input> inputs = [] {
+        std::vector<emfstress::Input> v = emfstress::stress_inputs(emfstress::test_scale());
+        for (auto& e : emfstress::edge_inputs()) v.push_back(std::move(e));
+        return v;
+    }();
     std::vector<Entry> entries;
     const char* dump = std::getenv("EMF_STRESS_DUMP");
     for (const auto& in : inputs) {

@@ -289,8 +289,9 @@ std::vector<Input> stress_inputs(const Scale& s) {
         {"text_runs", text_runs(s.text_runs, s.text_run_length)},
         {"path", long_path(s.path_records)},
         {"bitmaps", bitmaps(s.bitmaps)},
-        {"edges", edges()},
     };
 }
+
+std::vector<Input> edge_inputs() { return {{"edges", edges()}}; }
 
 }  // namespace emfstress

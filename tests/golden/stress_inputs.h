@@ -37,5 +37,7 @@ struct Input {
 
 // Every stress input at this scale.
 std::vector<Input> stress_inputs(const Scale& s);
+// Small inputs whose fields run past their records and past the end of the file.
+std::vector<Input> edge_inputs();
 
 }  // namespace emfstress
