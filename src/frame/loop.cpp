@@ -144,28 +144,31 @@ uint16_t read_records(FilterProc& p, InputBlock* input) {
         const Dispatch& entry = kDispatch.entries[type <= EMR_LAST_TYPE ? type : 0];
         uint32_t end = start + size;
         if (entry.handler) {
+            // Handlers only ever set the flag, and it counts only once the handler returned.
+            d.output = entry.output == Output::Always ? 1 : 0;
             entry.handler(p);
             if (d.fail_status) return d.fail_status;
             if (d.released) return EMF_STATUS_NO_MEMORY;
-            if (entry.output == Output::Always) d.output = 1;
         } else if (!seek_in_buffer(in, end) && !seek_checked(in, end)) {
             report(p, HostError::BadData);
         }
 
         uint32_t cur = position(in);
-        if (cur == end && cur != start && int32_t(end) >= 0) {
-            // The record ended where its size said.
-        } else if (cur == start) {
-            report(p, HostError::BadData);
-        } else if (int32_t(end) < 0) {
-            report(p, HostError::BadData);
-        } else if (int32_t(cur) > int32_t(end)) {
-            report(p, HostError::BadData);
-        } else if (cur != end) {
-            seek(in, end);
+        uint32_t advance = size;
+        if (cur != end || cur == start || int32_t(end) < 0) {
+            // The record did not end where its size said.
+            if (cur == start) {
+                report(p, HostError::BadData);
+            } else if (int32_t(end) < 0) {
+                report(p, HostError::BadData);
+            } else if (int32_t(cur) > int32_t(end)) {
+                report(p, HostError::BadData);
+            } else if (cur != end) {
+                seek(in, end);
+            }
+            advance = position(in) - start;
         }
         // A record that does not take the input past its own start cannot be walked on.
-        uint32_t advance = position(in) - start;
         if (size < 8 || advance == 0 || advance > 0x7FFFFFFFu) {
             if (d.reports == reports_before) report(p, HostError::BadData);
             return EMF_STATUS_NOT_EMF;
