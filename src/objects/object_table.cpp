@@ -31,11 +31,19 @@ constexpr StockObject kStock[] = {
     {0x80000007, true, 0, 0x00000000},                 // BLACK_PEN
     {0x80000008, true, 5, 0x00FFFFFF},                 // NULL_PEN
 };
+// The stock handles run on from the first one: a handle indexes the table.
+constexpr bool stock_in_order() {
+    for (uint32_t i = 0; i < sizeof(kStock) / sizeof(kStock[0]); ++i)
+        if (kStock[i].handle != kStock[0].handle + i) return false;
+    return true;
+}
+static_assert(stock_in_order());
 
 void select_stock(FilterProc& p, uint32_t handle) {
     ObjectFields& o = p.doc.objects;
-    for (const StockObject& s : kStock) {
-        if (s.handle != handle) continue;
+    uint32_t i = handle - kStock[0].handle;
+    if (i < sizeof(kStock) / sizeof(kStock[0])) {
+        const StockObject& s = kStock[i];
         if (s.pen) {
             o.pen = {s.style, 0, 0, s.colour};
             emit(p, Item::StockPen, PenAttr{o.pen.style, o.pen.width_x, o.pen.width_y, o.pen.colour});
@@ -43,7 +51,6 @@ void select_stock(FilterProc& p, uint32_t handle) {
             o.brush = {s.style, s.colour, 0};
             attr(p, Attr::Brush, BrushAttr{o.brush.style, o.brush.colour, o.brush.hatch});
         }
-        return;
     }
 }
 
