@@ -5,10 +5,13 @@
 // an earlier or a later read, both error exits, a small buffer over short host reads).
 //
 // EMF_GOLDEN_WRITE=<path> writes the table anew instead of comparing; EMF_STRESS_DUMP=<dir>
-// also writes the stress inputs there as files.
+// also writes the stress inputs there as files. EMF_GOLDEN_EXTRA=<dir> adds every file of
+// dir, and EMF_GOLDEN_TABLE=<path> compares with another table: one build writes a table of
+// such files, another compares with it.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -221,7 +224,10 @@ std::vector<uint8_t> read_all(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-std::string table_path() { return (std::filesystem::path(__FILE__).parent_path() / "golden_calls.txt").string(); }
+std::string table_path() {
+    if (const char* t = std::getenv("EMF_GOLDEN_TABLE")) return t;
+    return (std::filesystem::path(__FILE__).parent_path() / "golden_calls.txt").string();
+}
 
 // name mode -> hash, from the committed table.
 std::map<std::string, uint64_t> load_table() {
@@ -295,6 +301,19 @@ TEST_P(GoldenCorpus, Files) {
     for (const std::string& f : files) {
         std::vector<uint8_t> bytes = read_all(f);
         check({{GetParam() + "/" + std::filesystem::path(f).filename().string(), &bytes}});
+    }
+}
+
+TEST_F(Golden, ExtraFiles) {
+    const char* dir = std::getenv("EMF_GOLDEN_EXTRA");
+    if (!dir) GTEST_SKIP() << "EMF_GOLDEN_EXTRA is not set";
+    std::vector<std::filesystem::path> paths;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        if (e.is_regular_file()) paths.push_back(e.path());
+    std::sort(paths.begin(), paths.end());
+    for (const auto& f : paths) {
+        std::vector<uint8_t> bytes = read_all(f.string());
+        check({{"extra/" + f.filename().string(), &bytes}});
     }
 }
 
