@@ -208,8 +208,8 @@ void on_create_object(FilterProc& p) {
     if (handle == 0) return;
     if (o.used > 0 && start <= o.table[o.used - 1].position) o.unsorted = 1;
     uint32_t n = o.used + 1;
-    uint32_t prev = index_find(o.handles, handle);
-    if (!index_put(o.handles, handle, n)) return fail_table(p);
+    uint32_t prev = 0;
+    if (!index_put(o.handles, handle, n, prev)) return fail_table(p);
     chain_append(o.table, n, prev);
     o.used = n;
     // The record's type, size and handle were just taken from the buffer when it holds them.

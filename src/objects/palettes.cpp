@@ -154,8 +154,8 @@ void on_create_palette(FilterProc& p) {
     auto* positions = static_cast<uint32_t*>(heap_alloc_zero(kPositionStep * sizeof(uint32_t)));
     if (!positions) return fail_memory(p, false);
     uint32_t n = uint32_t(o.palette_count) + 1;
-    uint32_t prev = index_find(o.palette_handles, handle);
-    if (!index_put(o.palette_handles, handle, n)) {
+    uint32_t prev = 0;
+    if (!index_put(o.palette_handles, handle, n, prev)) {
         heap_free(positions);
         return fail_memory(p, true);
     }
