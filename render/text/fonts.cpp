@@ -184,6 +184,10 @@ FontMetrics metrics_of(hb_font_t* font) {
         m.ascent = e.ascender, m.descent = -e.descender;
         if (m.ascent + m.descent <= 0) m.ascent = upem * 9 / 10, m.descent = upem - m.ascent;
     }
+    m.line_ascent = m.ascent, m.line_descent = m.descent;
+    hb_font_extents_t line{};
+    if (hb_font_get_h_extents(font, &line) && line.ascender - line.descender > 0)
+        m.line_ascent = line.ascender, m.line_descent = -line.descender;
     m.underline_offset = upem / 10, m.underline_size = upem / 14;
     m.strike_offset = upem / 4, m.strike_size = upem / 14;
     if (hb_ot_metrics_get_position(font, HB_OT_METRICS_TAG_UNDERLINE_OFFSET, &v)) m.underline_offset = -v;

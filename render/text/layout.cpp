@@ -221,8 +221,8 @@ bool TextBuilder::State::finish(const TextContext& ctx, TextOp& out, std::vector
         out.x[i] = at;
         at += adv[i];
     }
-    out.ascent = m.ascent * unit;
-    out.descent = m.descent * unit;
+    out.ascent = m.line_ascent * unit;
+    out.descent = m.line_descent * unit;
     out.origin_x = p.x, out.origin_y = p.y;
     out.baseline_y = p.y + baseline_offset(align, out.ascent, out.descent);
     out.angle = angle;

@@ -70,6 +70,19 @@ TEST(Align, VerticalFlagsMoveTheBaseline) {
     EXPECT_NEAR((top->ascent + top->descent) / top->size, 2288.0 / 2048, 1e-9);
 }
 
+TEST(Align, TopAndBottomUseTheStandInsLineAscentAndDescent) {
+    // Carlito's horizontal header gives 0.75 em above the baseline and 0.25 em below, where its
+    // OS/2 window metrics give 0.95 and 0.27: the references place top-aligned text by the former.
+    TextBuilder b(make_font_cache());
+    auto top = run_of(b, {.x = 0, .y = 50, .align = 0, .face = "Calibri", .height = 40, .units = units_of("x")});
+    auto bottom = run_of(b, {.x = 0, .y = 50, .align = 8, .face = "Calibri", .height = 40, .units = units_of("x")});
+    ASSERT_TRUE(top && bottom);
+    ASSERT_EQ(top->family, "Carlito");
+    EXPECT_DOUBLE_EQ(top->size, 40);
+    EXPECT_DOUBLE_EQ(top->baseline_y, 50 + 30);
+    EXPECT_DOUBLE_EQ(bottom->baseline_y, 50 - 10);
+}
+
 TEST(Layout, TransformMapsPositionsHeightAndSpacing) {
     TextBuilder b(make_font_cache());
     TextContext ctx;
