@@ -55,11 +55,17 @@ double baseline_offset(unsigned align, double ascent, double descent) {
     return ascent;
 }
 
-double run_angle(double orientation_tenths, double a, double b) {
-    double map = (a == 0 && b == 0) ? 0 : -std::atan2(b, a) * 180 / std::numbers::pi;
-    double angle = std::fmod(orientation_tenths / 10 + map, 360.0);
+double run_angle(double orientation_tenths, const Affine& to_device) {
+    double t = std::fmod(orientation_tenths / 10, 360.0) * std::numbers::pi / 180;
+    PointD v = to_device.apply_vector({std::cos(t), -std::sin(t)});
+    double angle = orientation_tenths / 10;
+    if (std::isfinite(v.x) && std::isfinite(v.y) && (v.x != 0 || v.y != 0))
+        angle = std::atan2(-v.y, v.x) * 180 / std::numbers::pi;
+    angle = std::fmod(angle, 360.0);
+    if (!std::isfinite(angle)) return 0;
     if (angle < 0) angle += 360;
-    if (std::abs(angle) < 1e-9 || std::abs(angle - 360) < 1e-9) angle = 0;
+    angle = std::round(angle * 1e6) / 1e6;
+    if (angle >= 360) angle -= 360;
     return angle;
 }
 
@@ -166,7 +172,9 @@ bool TextBuilder::State::finish(const TextContext& ctx, TextOp& out, std::vector
     if (font->file.empty() && warned.insert(face).second)
         warnings.push_back({"no installed font for the face '" + face_display_name(face) + "'", -1});
 
-    PointD x_axis = ctx.to_device.apply_vector({1, 0});
+    // Spacing values run along the baseline: their scale is that of the map in its direction.
+    double turn = std::fmod(orientation / 10, 360.0) * std::numbers::pi / 180;
+    PointD x_axis = ctx.to_device.apply_vector({std::cos(turn), -std::sin(turn)});
     PointD y_axis = ctx.to_device.apply_vector({0, 1});
     double sx = std::hypot(x_axis.x, x_axis.y);
     double sy = std::hypot(y_axis.x, y_axis.y);
@@ -202,7 +210,7 @@ bool TextBuilder::State::finish(const TextContext& ctx, TextOp& out, std::vector
     for (double a : adv) width += a;
 
     PointD p = ctx.to_device.apply({double(ref_x), double(ref_y)});
-    double angle = run_angle(orientation, x_axis.x, x_axis.y);
+    double angle = run_angle(orientation, ctx.to_device);
     double pen = 0;
     if (align & kUpdateCp) {
         double tol = std::max(0.5, size * 1e-3);

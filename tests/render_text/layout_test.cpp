@@ -111,6 +111,40 @@ TEST(Layout, RotatedRunTurnsAboutItsReferencePointWithTheLastAlignment) {
     EXPECT_DOUBLE_EQ(down->angle, 270);
 }
 
+struct TurnCase {
+    const char* name;
+    Affine map;
+    int32_t minus_orientation;
+    double want_angle;
+    double want_dx;
+};
+
+// The font's escapement is counter-clockwise on a y-down page; a map that flips one axis
+// mirrors it (a y-up chart's 270-degree axis title reads upwards), a turning map adds its turn.
+const TurnCase kTurns[] = {
+    {"plain", {1, 0, 0, 1, 0, 0}, -2700, 270, 10},
+    {"y_up", {1, 0, 0, -1, 0, 100}, -2700, 90, 10},
+    {"y_up_90", {1, 0, 0, -1, 0, 100}, -900, 270, 10},
+    {"x_mirrored", {-1, 0, 0, 1, 100, 0}, -300, 150, 10},
+    {"turned_page", {0, -2, 2, 0, 0, 0}, -300, 120, 20},
+    {"anisotropic_up", {1, 0, 0, -3, 0, 0}, -900, 270, 30},
+};
+
+class Turns : public ::testing::TestWithParam<TurnCase> {};
+
+TEST_P(Turns, EscapementGoesThroughTheMap) {
+    TextBuilder b(make_font_cache());
+    TextContext ctx;
+    ctx.to_device = GetParam().map;
+    auto op = run_of(b, {.minus_orientation = GetParam().minus_orientation, .units = units_of("ab"), .dx = {10, 10}}, ctx);
+    ASSERT_TRUE(op);
+    EXPECT_NEAR(op->angle, GetParam().want_angle, 1e-6);
+    ASSERT_EQ(op->x.size(), 2u);
+    EXPECT_NEAR(op->x[1] - op->x[0], GetParam().want_dx, 1e-9);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layout, Turns, ::testing::ValuesIn(kTurns), [](const auto& i) { return std::string(i.param.name); });
+
 TEST(Layout, UpdateCurrentPositionContinuesAfterTheLastRun) {
     TextBuilder b(make_font_cache());
     auto first = run_of(b, {.x = 10, .y = 20, .align = 25, .units = units_of("ab"), .dx = {5, 6}});
