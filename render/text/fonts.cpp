@@ -340,6 +340,9 @@ const ResolvedFont& FontCache::resolve(const FontRequest& q) {
     ResolvedFont r;
     Substitute sub;
     bool in_table = substitute_for(q.face8, q.code_page, sub);
+    // A picture font (its glyphs at the symbol set's codes) asked for in a text character set
+    // is drawn as text in an ordinary face, as the reference renderers draw it.
+    if (in_table && sub.generic == "fantasy" && !q.symbol_set) in_table = false;
     std::string display = face_display_name(q.face8);
     std::string generic = in_table ? sub.generic : generic_of(q.family_code);
     if (in_table && !sub.file.empty()) {
