@@ -89,8 +89,11 @@ struct TextBuilder::State {
     double cp_x = 0, cp_y = 0, cp_angle = 0, cp_pen = 0;
     std::set<std::string> warned;
 
-    void start_run(int32_t x, int32_t y, unsigned flags, double orient) {
-        in_run = true, ref_x = x, ref_y = y, align = flags, orientation = orient;
+    // The run starts with item 0x324, whose point is the record's own.
+    bool rotated_start = false;
+
+    void start_run(int32_t x, int32_t y, unsigned flags, double orient, bool rotated) {
+        in_run = true, ref_x = x, ref_y = y, align = flags, orientation = orient, rotated_start = rotated;
         units.clear();
     }
     bool finish(const TextContext& ctx, TextOp& out, std::vector<Warning>& warnings);
@@ -209,7 +212,9 @@ bool TextBuilder::State::finish(const TextContext& ctx, TextOp& out, std::vector
     double width = 0;
     for (double a : adv) width += a;
 
-    PointD p = ctx.to_device.apply({double(ref_x), double(ref_y)});
+    PointD ref{double(ref_x), double(ref_y)};
+    if ((align & kUpdateCp) && !rotated_start && ctx.has_position) ref = ctx.position;
+    PointD p = ctx.to_device.apply(ref);
     double angle = run_angle(orientation, ctx.to_device);
     double pen = 0;
     if (align & kUpdateCp) {
@@ -313,11 +318,12 @@ bool TextBuilder::on_item(uint16_t code, const uint8_t* payload, uint16_t size, 
     case 0x312:
         if (payload == nullptr || size < 12) return false;
         s.last_align = payload[8];
-        s.start_run(load_i32(payload), load_i32(payload + 4), payload[8], 0);
+        s.start_run(load_i32(payload), load_i32(payload + 4), payload[8], 0, false);
         return false;
     case 0x324:
         if (payload == nullptr || size < 36) return false;
-        s.start_run(load_i32(payload + 28), load_i32(payload + 32), s.last_align, -double(load_i32(payload + 24)));
+        s.start_run(load_i32(payload + 28), load_i32(payload + 32), s.last_align, -double(load_i32(payload + 24)),
+                    true);
         return false;
     case 0x401:
         if (!s.in_run) return false;

@@ -155,6 +155,24 @@ TEST(Layout, UpdateCurrentPositionContinuesAfterTheLastRun) {
     EXPECT_EQ(elsewhere->x, std::vector<double>{90});
 }
 
+TEST(Layout, UpdateCurrentPositionRunsStartAtTheKnownPosition) {
+    // The filter sends the record's point plus the position: (60, 80) for a run written at the
+    // position (30, 40); the run starts at the position, and the next one after it.
+    TextBuilder b(make_font_cache());
+    TextContext ctx;
+    ctx.has_position = true;
+    ctx.position = {30, 40};
+    auto first = run_of(b, {.x = 60, .y = 80, .align = 25, .units = units_of("ab"), .dx = {5, 6}}, ctx);
+    auto next = run_of(b, {.x = 60, .y = 80, .align = 25, .units = units_of("c"), .dx = {7}}, ctx);
+    auto fixed = run_of(b, {.x = 60, .y = 80, .align = 24, .units = units_of("d"), .dx = {7}}, ctx);
+    ASSERT_TRUE(first && next && fixed);
+    EXPECT_EQ(first->x, (std::vector<double>{30, 35}));
+    EXPECT_DOUBLE_EQ(first->baseline_y, 40);
+    EXPECT_EQ(next->x, std::vector<double>{41});
+    EXPECT_EQ(fixed->x, std::vector<double>{60});
+    EXPECT_DOUBLE_EQ(fixed->baseline_y, 80);
+}
+
 TEST(Layout, OpaqueModeBoxesTheCell) {
     TextBuilder b(make_font_cache());
     TextContext ctx;
