@@ -36,7 +36,7 @@ status=0
 for target in fuzz_read fuzz_savedata fuzz_render; do
   seeds="$work/seeds_${target#fuzz_}"
   export LSAN_OPTIONS=
-  [ "$target" = fuzz_render ] && export LSAN_OPTIONS="suppressions=$PWD/fuzz/render_leaks.supp"
+  [ "$target" = fuzz_render ] && export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp"
   echo "fuzz: $target for ${seconds}s on $(ls "$seeds" | wc -l) seeds"
   if ! "$build/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=262144 \
       -print_final_stats=1 -artifact_prefix="$work/artifacts/$target-" "$seeds" >"$work/$target.log" 2>&1; then
