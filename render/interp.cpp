@@ -444,7 +444,7 @@ void Interpreter::on_image_place(uint32_t number, const uint8_t* placement) {
 
 void Interpreter::on_item(uint16_t code, uint16_t size, const uint8_t* p) {
     last_arc_shape_ = -1;
-    if (code != EMF_ITEM_LINE_TO && code != EMF_ITEM_CLOSE_FIGURE) reset_run();
+    if (code != EMF_ITEM_LINE_TO && code != EMF_ITEM_CLOSE_FIGURE && code != EMF_ITEM_MOVE_TO) reset_run();
     switch (code) {
     case EMF_ITEM_STOCK_PEN: on_attr(EMF_ATTR_PEN, size, p); return;
     case EMF_ITEM_TRANSFORM: transform(p, size); return;
@@ -503,15 +503,21 @@ void Interpreter::on_item(uint16_t code, uint16_t size, const uint8_t* p) {
             group_.has_members = true;
             group_.only_closed_polylines = false;
         } else if (run_shape_ >= 0) {
-            scene_.shapes[size_t(run_shape_)].path.line_to(dev(to.x, to.y));
+            // Lines drawn one after the other with the same tools make one path.
+            Path& path = scene_.shapes[size_t(run_shape_)].path;
+            PointD from = dev(cp_.x, cp_.y);
+            if (path.points.empty() || path.points.back().x != from.x || path.points.back().y != from.y)
+                path.move_to(from);
+            path.line_to(dev(to.x, to.y));
         } else {
             Path path;
             path.move_to(dev(cp_.x, cp_.y));
             path.line_to(dev(to.x, to.y));
             size_t before = scene_.ops.size();
             draw(std::move(path), false, true);
-            // Only a line drawn as one plain op is extended by the lines after it.
-            if (scene_.ops.size() == before + 1) run_shape_ = int32_t(scene_.shapes.size() - 1);
+            // Only a line drawn as one plain op is extended by the lines after it: lines that
+            // combine with what is below must each be drawn alone.
+            if (scene_.ops.size() == before + 1 && rop2_ == 13) run_shape_ = int32_t(scene_.shapes.size() - 1);
         }
         cp_ = to;
         return;
