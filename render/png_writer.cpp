@@ -184,14 +184,9 @@ private:
         double thinnest = st.width * std::min(sx_, sy_);
         if (st.width <= 0 || thinnest < 1) {
             // A hairline, and any pen thinner than an output pixel, is one output pixel wide,
-            // and covers the pixel row or column that its coordinate names, as on a device.
+            // centred on its coordinates as the other lines are.
             double dash_scale = st.dashes_in_pixels ? 1 : std::min(sx_, sy_);
             cairo_save(cr_);
-            cairo_identity_matrix(cr_);
-            cairo_translate(cr_, 0.5, 0.5);
-            cairo_scale(cr_, sx_, sy_);
-            cairo_translate(cr_, -s_.frame_x, -s_.frame_y);
-            add_path(cr_, sh.path);
             cairo_identity_matrix(cr_);
             cairo_set_line_width(cr_, 1);
             set_dashes(st, dash_scale);

@@ -155,8 +155,8 @@ const PixelCase kPixelCases[] = {
     {"dashed_hairline_has_gaps",
      [](EmfBuilder& b) {
          pen(b, 1, 1, 0, kBlack);
-         b.record(EMR_MOVETOEX).pt32(0, 500);
-         b.record(EMR_LINETO).pt32(1000, 500);
+         b.record(EMR_MOVETOEX).pt32(0, 505);
+         b.record(EMR_LINETO).pt32(1000, 505);
      },
      [](const Picture& p) {
          int changes = 0, dark = 0;
