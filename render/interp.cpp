@@ -444,7 +444,9 @@ void Interpreter::on_image_place(uint32_t number, const uint8_t* placement) {
 
 void Interpreter::on_item(uint16_t code, uint16_t size, const uint8_t* p) {
     last_arc_shape_ = -1;
-    if (code != EMF_ITEM_LINE_TO && code != EMF_ITEM_CLOSE_FIGURE && code != EMF_ITEM_MOVE_TO) reset_run();
+    if (code != EMF_ITEM_LINE_TO && code != EMF_ITEM_CLOSE_FIGURE && code != EMF_ITEM_MOVE_TO &&
+        code != EMF_ITEM_STOCK_PEN)
+        reset_run();
     switch (code) {
     case EMF_ITEM_STOCK_PEN: on_attr(EMF_ATTR_PEN, size, p); return;
     case EMF_ITEM_TRANSFORM: transform(p, size); return;
@@ -566,13 +568,15 @@ void Interpreter::on_item(uint16_t code, uint16_t size, const uint8_t* p) {
 void Interpreter::on_attr(uint16_t code, uint16_t size, const uint8_t* p) {
     int32_t arc = last_arc_shape_;
     last_arc_shape_ = -1;
-    if (code != EMF_ATTR_POSITION) reset_run();
+    // A pen sent again unchanged (files reselect it before every line) keeps the line run.
+    if (code != EMF_ATTR_POSITION && code != EMF_ATTR_PEN) reset_run();
     switch (code) {
-    case EMF_ATTR_PEN:
-        pen_.style = u32_at(p, size, 0);
-        pen_.width = i32_at(p, size, 1);
-        pen_.colour = colour_of(u32_at(p, size, 3));
+    case EMF_ATTR_PEN: {
+        PenState next{u32_at(p, size, 0), i32_at(p, size, 1), colour_of(u32_at(p, size, 3))};
+        if (next.style != pen_.style || next.width != pen_.width || !(next.colour == pen_.colour)) reset_run();
+        pen_ = next;
         return;
+    }
     case EMF_ATTR_BRUSH:
         brush_.style = u32_at(p, size, 0);
         brush_.colour = colour_of(u32_at(p, size, 1));
