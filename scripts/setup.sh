@@ -7,7 +7,12 @@ packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   pkg-config git imagemagick
-  libcairo2-dev libpng-dev libexpat1-dev
+  libcairo2-dev
+  libfreetype-dev libharfbuzz-dev libfontconfig-dev libpng-dev
+  fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea fonts-noto-cjk fonts-wine fonts-dejavu-core
+  chromium-headless-shell
+  libjpeg-dev librsvg2-bin
+  libexpat1-dev
 )
 
 missing=()

@@ -78,6 +78,10 @@ cairo_surface_t* surface_of(const Image& image);
 void write_svg(std::string& out, const ImageOp& op, const Scene& scene, const std::string& clip_attr);
 // Draws one placement on a cairo context whose user space is device units (clip already set).
 void draw_cairo(cairo_t* cr, const ImageOp& op, const Scene& scene);
+// write_svg with the placement's blend as a mix-blend-mode.
+void write_svg(std::string& out, const ImageOp& op, const Scene& scene, const std::string& clip_attr, Blend blend);
+// draw_cairo with the placement's blend as the cairo operator.
+void draw_cairo(cairo_t* cr, const ImageOp& op, const Scene& scene, Blend blend);
 
 }  // namespace image
 }  // namespace emfrender

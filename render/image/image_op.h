@@ -15,6 +15,8 @@ struct Image {
     bool opaque = true;
     // The bitmap as PNG bytes (made once, on demand, by the writers' image code).
     mutable std::string png;
+    // The JPEG file the bitmap came from, drawn as it is where a writer can (empty otherwise).
+    std::string jpeg;
 };
 
 // A bitmap drawn into a parallelogram of the device.

@@ -34,6 +34,10 @@ struct TextContext {
 // Safe to use from one thread at a time; separate conversions on other threads use their own.
 std::shared_ptr<FontCache> make_font_cache();
 
+// Releases the process-wide font caches (fontconfig, cairo) at exit; while font caches are
+// still alive the release waits for the last of them.
+void release_process_fonts();
+
 // Receives the text calls of one conversion, in the order they come, and makes runs.
 class TextBuilder {
 public:

@@ -39,6 +39,20 @@ struct TextOp {
     // Opaque background box (device units, before rotation) when `box_w, box_h` are not 0.
     double box_x = 0, box_y = 0, box_w = 0, box_h = 0;
     Rgba box_colour{255, 255, 255, 0};
+    // What the PNG writer looks up in the stand-in where it differs from `chars` (Wine's Symbol
+    // font holds its glyphs at the 8-bit codes, not at the Unicode characters); empty: `chars`.
+    std::u32string glyph_chars;
+    // The x positions came from the file's spacing values (else from the stand-in's advances).
+    bool explicit_x = false;
+    // Where the run's alignment holds it: 0 its start, 1 its middle, 2 its end (the SVG's
+    // text-anchor when the browser lays the run out with its own font).
+    uint8_t anchor = 0;
+    // Sum of the advances in device units: the run spans x.front() to x.front() + width.
+    double width = 0;
+    // Font ascent and descent in device units (the cell around the baseline).
+    double ascent = 0, descent = 0;
+    // Underline and strike-out: offsets below and above the baseline, and their thickness.
+    double underline_offset = 0, strike_offset = 0, line_thickness = 0;
 };
 
 }  // namespace emfrender

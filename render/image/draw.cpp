@@ -1,0 +1,174 @@
+#include <cairo.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "render/image/dib.h"
+#include "render/image/image.h"
+#include "render/scene.h"
+
+namespace emfrender::image {
+namespace {
+
+void base64(std::string& out, const std::string& in) {
+    static const char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    size_t i = 0;
+    out.reserve(out.size() + (in.size() + 2) / 3 * 4);
+    for (; i + 3 <= in.size(); i += 3) {
+        uint32_t v = uint32_t(uint8_t(in[i])) << 16 | uint32_t(uint8_t(in[i + 1])) << 8 | uint8_t(in[i + 2]);
+        out += kDigits[v >> 18], out += kDigits[(v >> 12) & 63], out += kDigits[(v >> 6) & 63], out += kDigits[v & 63];
+    }
+    if (size_t rest = in.size() - i) {
+        uint32_t v = uint32_t(uint8_t(in[i])) << 16 | (rest > 1 ? uint32_t(uint8_t(in[i + 1])) << 8 : 0);
+        out += kDigits[v >> 18], out += kDigits[(v >> 12) & 63];
+        out += rest > 1 ? kDigits[(v >> 6) & 63] : '=';
+        out += '=';
+    }
+}
+
+std::string num(double v) {
+    if (!std::isfinite(v)) v = 0;
+    char b[32];
+    std::snprintf(b, sizeof b, "%.6g", v);
+    return b;
+}
+
+// The map from bitmap pixels to device units that puts the source rectangle on the parallelogram.
+bool pixel_to_device(const ImageOp& op, double m[6]) {
+    if (!(op.src_w > 0) || !(op.src_h > 0)) return false;
+    m[0] = op.u_x / op.src_w, m[1] = op.u_y / op.src_w;
+    m[2] = op.v_x / op.src_h, m[3] = op.v_y / op.src_h;
+    m[4] = op.origin_x - m[0] * op.src_x - m[2] * op.src_y;
+    m[5] = op.origin_y - m[1] * op.src_x - m[3] * op.src_y;
+    for (int i = 0; i < 6; ++i)
+        if (!std::isfinite(m[i])) return false;
+    return m[0] * m[3] - m[1] * m[2] != 0;
+}
+
+const Image* image_of(const ImageOp& op, const Scene& scene) {
+    if (op.image < 0 || size_t(op.image) >= scene.images.size()) return nullptr;
+    const Image& i = scene.images[size_t(op.image)];
+    if (i.width <= 0 || i.height <= 0 || i.rgba.size() != 4 * size_t(i.width) * size_t(i.height)) return nullptr;
+    return &i;
+}
+
+const char* css_blend(Blend b) {
+    switch (b) {
+    case Blend::Multiply: return "multiply";
+    case Blend::Screen: return "screen";
+    case Blend::Difference: return "difference";
+    case Blend::Darken: return "darken";
+    case Blend::Lighten: return "lighten";
+    case Blend::Exclusion: return "exclusion";
+    case Blend::Normal: break;
+    }
+    return nullptr;
+}
+
+cairo_operator_t cairo_blend(Blend b) {
+    switch (b) {
+    case Blend::Multiply: return CAIRO_OPERATOR_MULTIPLY;
+    case Blend::Screen: return CAIRO_OPERATOR_SCREEN;
+    case Blend::Difference: return CAIRO_OPERATOR_DIFFERENCE;
+    case Blend::Darken: return CAIRO_OPERATOR_DARKEN;
+    case Blend::Lighten: return CAIRO_OPERATOR_LIGHTEN;
+    case Blend::Exclusion: return CAIRO_OPERATOR_EXCLUSION;
+    case Blend::Normal: break;
+    }
+    return CAIRO_OPERATOR_OVER;
+}
+
+}  // namespace
+
+const std::string& png_of(const Image& image) {
+    if (image.png.empty()) image.png = encode_png(image);
+    return image.png;
+}
+
+cairo_surface_t* surface_of(const Image& image) {
+    if (image.width <= 0 || image.height <= 0 ||
+        image.rgba.size() != 4 * size_t(image.width) * size_t(image.height))
+        return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 0, 0);
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, image.width, image.height);
+    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) return s;
+    cairo_surface_flush(s);
+    uint8_t* data = cairo_image_surface_get_data(s);
+    const int stride = cairo_image_surface_get_stride(s);
+    for (int32_t y = 0; y < image.height; ++y) {
+        const uint8_t* in = image.rgba.data() + 4 * size_t(y) * size_t(image.width);
+        auto* out = reinterpret_cast<uint32_t*>(data + size_t(y) * size_t(stride));
+        for (int32_t x = 0; x < image.width; ++x, in += 4) {
+            uint32_t a = in[3];
+            auto pre = [a](uint32_t c) { return (c * a + 127) / 255; };
+            out[x] = a << 24 | pre(in[0]) << 16 | pre(in[1]) << 8 | pre(in[2]);
+        }
+    }
+    cairo_surface_mark_dirty(s);
+    return s;
+}
+
+void write_svg(std::string& out, const ImageOp& op, const Scene& scene, const std::string& clip_attr) {
+    write_svg(out, op, scene, clip_attr, Blend::Normal);
+}
+
+void write_svg(std::string& out, const ImageOp& op, const Scene& scene, const std::string& clip_attr, Blend blend) {
+    const Image* img = image_of(op, scene);
+    double m[6];
+    if (!img || !pixel_to_device(op, m)) return;
+    const bool whole = op.src_x <= 0 && op.src_y <= 0 && op.src_x + op.src_w >= img->width &&
+                       op.src_y + op.src_h >= img->height;
+    out += "<g";
+    out += clip_attr;
+    if (op.opacity < 1) out += " opacity=\"" + num(std::max(0.0, op.opacity)) + "\"";
+    if (const char* mode = css_blend(blend)) out += std::string(" style=\"mix-blend-mode:") + mode + "\"";
+    out += "><g transform=\"matrix(" + num(m[0]) + " " + num(m[1]) + " " + num(m[2]) + " " + num(m[3]) + " " +
+           num(m[4]) + " " + num(m[5]) + ")\">";
+    if (!whole) {
+        // The crop: a viewport over the source rectangle, which clips what lies outside it.
+        std::string r = num(op.src_x) + " " + num(op.src_y) + " " + num(op.src_w) + " " + num(op.src_h);
+        out += "<svg x=\"" + num(op.src_x) + "\" y=\"" + num(op.src_y) + "\" width=\"" + num(op.src_w) +
+               "\" height=\"" + num(op.src_h) + "\" viewBox=\"" + r + "\" overflow=\"hidden\">";
+    }
+    out += "<image width=\"" + std::to_string(img->width) + "\" height=\"" + std::to_string(img->height) +
+           "\" preserveAspectRatio=\"none\"";
+    if (op.nearest) out += " image-rendering=\"optimizeSpeed\" style=\"image-rendering:pixelated\"";
+    if (!img->jpeg.empty()) {
+        out += " href=\"data:image/jpeg;base64,";
+        base64(out, img->jpeg);
+    } else {
+        out += " href=\"data:image/png;base64,";
+        base64(out, png_of(*img));
+    }
+    out += "\"/>";
+    if (!whole) out += "</svg>";
+    out += "</g></g>\n";
+}
+
+void draw_cairo(cairo_t* cr, const ImageOp& op, const Scene& scene) { draw_cairo(cr, op, scene, Blend::Normal); }
+
+void draw_cairo(cairo_t* cr, const ImageOp& op, const Scene& scene, Blend blend) {
+    const Image* img = image_of(op, scene);
+    double m[6];
+    if (!cr || !img || !pixel_to_device(op, m)) return;
+    cairo_surface_t* s = surface_of(*img);
+    if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) {
+        cairo_save(cr);
+        cairo_matrix_t mx;
+        cairo_matrix_init(&mx, m[0], m[1], m[2], m[3], m[4], m[5]);
+        cairo_transform(cr, &mx);
+        cairo_rectangle(cr, op.src_x, op.src_y, op.src_w, op.src_h);
+        cairo_clip(cr);
+        cairo_set_source_surface(cr, s, 0, 0);
+        cairo_pattern_t* p = cairo_get_source(cr);
+        cairo_pattern_set_filter(p, op.nearest ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_GOOD);
+        cairo_pattern_set_extend(p, CAIRO_EXTEND_PAD);
+        cairo_set_operator(cr, cairo_blend(blend));
+        if (op.opacity < 1) cairo_paint_with_alpha(cr, std::max(0.0, op.opacity));
+        else cairo_paint(cr);
+        cairo_restore(cr);
+    }
+    cairo_surface_destroy(s);
+}
+
+}  // namespace emfrender::image

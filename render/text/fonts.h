@@ -1,0 +1,103 @@
+#pragma once
+// Fonts: the Windows face of a run resolved to an installed stand-in, its metrics and shaping.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <tuple>
+
+typedef struct hb_font_t hb_font_t;
+typedef struct _cairo_font_face cairo_font_face_t;
+
+namespace emfrender::text {
+
+// The stand-in that the renderer's own table gives for a Windows face.
+struct Substitute {
+    // The Windows face as users know it (UTF-8; for a localised name its own script).
+    std::string windows_face;
+    // The installed family drawn in its place.
+    std::string family;
+    // A font file drawn directly (Wine's fonts, which fontconfig does not list), or empty.
+    std::string file;
+    // CSS generic family.
+    std::string generic;
+};
+
+// The table's stand-in for a face name as the filter sends it (8 bits: the low byte of each
+// UTF-16 unit of the LOGFONT name), then for a double-byte code page alone; false when neither
+// is in the table.
+bool substitute_for(const std::string& face8, uint32_t code_page, Substitute& out);
+
+// The 8-bit form the filter makes of a UTF-8 face name: the low byte of each UTF-16 unit,
+// ended at the first 0.
+std::string face_as_sent(const std::string& utf8_face);
+
+// The Windows face as text (UTF-8): the table's name, else the 8-bit bytes as Latin-1.
+std::string face_display_name(const std::string& face8);
+
+// Font design metrics in font units, the way GDI reads them.
+struct FontMetrics {
+    int32_t units_per_em = 2048;
+    // OS/2 winAscent and winDescent (hhea when there is no OS/2 table): the cell is their sum.
+    int32_t ascent = 1854, descent = 434;
+    // Underline offset below the baseline and strike-out offset above it, and their thickness.
+    int32_t underline_offset = 217, underline_size = 150;
+    int32_t strike_offset = 530, strike_size = 102;
+};
+
+// The em size of a font height in device units: a character height is the em itself, a cell
+// height holds the internal leading too (cell = ascent + descent).
+double em_of_height(const FontMetrics& m, double height, bool cell_height);
+
+// What a run is drawn with.
+struct ResolvedFont {
+    // CSS font-family list: the Windows face, the stand-in, the generic family.
+    std::string css_family;
+    std::string family;
+    std::string file;
+    int32_t index = 0;
+    FontMetrics metrics;
+    // The face draws 8-bit codes of the symbol set at U+F000 + code.
+    bool symbol_glyphs = false;
+    // The face is the Symbol font: its codes have Unicode characters.
+    bool symbol_unicode = false;
+};
+
+// What a run asks for.
+struct FontRequest {
+    std::string face8;
+    uint16_t family_code = 1;
+    uint32_t code_page = 1252;
+    bool symbol_set = false;
+    bool bold = false, italic = false;
+    auto key() const { return std::tie(face8, family_code, code_page, symbol_set, bold, italic); }
+};
+
+}  // namespace emfrender::text
+
+namespace emfrender::text {
+
+class FontCache {
+public:
+    FontCache();
+    ~FontCache();
+    FontCache(const FontCache&) = delete;
+    FontCache& operator=(const FontCache&) = delete;
+    // The stand-in for a request, looked up once per request.
+    const ResolvedFont& resolve(const FontRequest& request);
+    // A face that draws the CJK ideographs, kana and hangul, for runs the stand-in cannot draw.
+    const ResolvedFont& cjk_fallback(const FontRequest& request);
+    // HarfBuzz font of a file (scale: font units), or null when the file cannot be read.
+    hb_font_t* shaper(const std::string& file, int32_t index);
+    // Cairo face of a file, unhinted, or null.
+    cairo_font_face_t* cairo_face(const std::string& file, int32_t index);
+
+private:
+    std::map<std::tuple<std::string, uint16_t, uint32_t, bool, bool, bool>, ResolvedFont> resolved_;
+    std::map<std::tuple<std::string, uint16_t, uint32_t, bool, bool, bool>, ResolvedFont> cjk_;
+    std::map<std::pair<std::string, int32_t>, hb_font_t*> shapers_;
+    std::map<std::pair<std::string, int32_t>, cairo_font_face_t*> cairo_faces_;
+};
+
+}  // namespace emfrender::text

@@ -1,0 +1,321 @@
+#include "render/text/layout.h"
+
+#include <hb.h>
+
+#include <cmath>
+#include <numbers>
+#include <set>
+
+#include "render/scene.h"
+#include "render/text/decode.h"
+#include "render/text/fonts.h"
+#include "render/text/text.h"
+
+namespace emfrender::text {
+namespace {
+
+constexpr unsigned kUpdateCp = 1, kRight = 2, kCentre = 6, kBottom = 8, kBaseline = 24;
+constexpr uint32_t kSpacingTag = 62;
+// Height of the default font of a device context, in device units, for runs before any font.
+constexpr double kDefaultHeight = 16;
+
+int32_t load_i32(const uint8_t* p) {
+    return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
+}
+
+struct Unit {
+    uint16_t ch = 0;
+    uint32_t code = 0;
+    bool control = false;
+    bool has_dx = false;
+    int32_t dx = 0;
+};
+
+bool is_high(char32_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool is_low(char32_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+}  // namespace
+
+double run_start(unsigned align, double width, double& pen) {
+    double start = pen;
+    if ((align & kCentre) == kCentre) {
+        start = pen - width / 2;
+    } else if (align & kRight) {
+        start = pen - width;
+        pen -= width;
+    } else {
+        pen += width;
+    }
+    return start;
+}
+
+double baseline_offset(unsigned align, double ascent, double descent) {
+    if ((align & kBaseline) == kBaseline) return 0;
+    if (align & kBottom) return -descent;
+    return ascent;
+}
+
+double run_angle(double orientation_tenths, double a, double b) {
+    double map = (a == 0 && b == 0) ? 0 : -std::atan2(b, a) * 180 / std::numbers::pi;
+    double angle = std::fmod(orientation_tenths / 10 + map, 360.0);
+    if (angle < 0) angle += 360;
+    if (std::abs(angle) < 1e-9 || std::abs(angle - 360) < 1e-9) angle = 0;
+    return angle;
+}
+
+struct TextBuilder::State {
+    std::shared_ptr<FontCache> fonts;
+    Decoder decoder;
+    bool bold = false, italic = false, underline = false, strike = false;
+    uint32_t height = 0;
+    uint32_t font_code = 0x14E40100;
+    uint32_t char_code = 0x14E40100;
+    uint16_t family = 1;
+    std::string face;
+
+    bool in_run = false;
+    int32_t ref_x = 0, ref_y = 0;
+    unsigned align = 0, last_align = 0;
+    double orientation = 0;
+    std::vector<Unit> units;
+
+    bool cp_valid = false;
+    double cp_x = 0, cp_y = 0, cp_angle = 0, cp_pen = 0;
+    std::set<std::string> warned;
+
+    void start_run(int32_t x, int32_t y, unsigned flags, double orient) {
+        in_run = true, ref_x = x, ref_y = y, align = flags, orientation = orient;
+        units.clear();
+    }
+    bool finish(const TextContext& ctx, TextOp& out, std::vector<Warning>& warnings);
+    std::u32string decode(const ResolvedFont& font, uint32_t code_page, std::vector<double>& dx, bool& all_dx,
+                          std::u32string& glyph_chars);
+};
+
+std::u32string TextBuilder::State::decode(const ResolvedFont& font, uint32_t code_page, std::vector<double>& dx,
+                                          bool& all_dx, std::u32string& glyph_chars) {
+    std::u32string chars;
+    glyph_chars.clear();
+    all_dx = true;
+    for (size_t i = 0; i < units.size(); ++i) {
+        const Unit& u = units[i];
+        double d = u.dx;
+        bool has = u.has_dx;
+        char32_t c = u.ch;
+        if (u.control) {
+            c = u.ch;
+        } else if (font.symbol_glyphs) {
+            c = symbol_code_point(u.ch);
+        } else if (font.symbol_unicode) {
+            uint16_t v = (u.ch >= 0xF020 && u.ch <= 0xF0FF) ? uint16_t(u.ch - 0xF000) : u.ch;
+            char32_t m = symbol_font_unicode(v);
+            c = m != 0 ? m : symbol_code_point(v);
+            glyph_chars.resize(chars.size(), U' ');
+            glyph_chars += v;
+        } else if (u.code == kUtf16Code) {
+            if (is_high(c) && i + 1 < units.size() && !units[i + 1].control && units[i + 1].code == kUtf16Code &&
+                is_low(units[i + 1].ch)) {
+                c = 0x10000 + ((c - 0xD800) << 10) + (units[i + 1].ch - 0xDC00);
+                d += units[i + 1].dx;
+                has = has && units[i + 1].has_dx;
+                ++i;
+            } else if (is_high(c) || is_low(c)) {
+                c = 0xFFFD;
+            }
+        } else if (u.code == kSymbolCode) {
+            c = u.ch;
+        } else {
+            c = decoder.decode(u.ch, code_page);
+        }
+        chars += c;
+        if (!glyph_chars.empty() && glyph_chars.size() < chars.size()) glyph_chars += c;
+        dx.push_back(d);
+        all_dx = all_dx && has;
+    }
+    return chars;
+}
+
+bool TextBuilder::State::finish(const TextContext& ctx, TextOp& out, std::vector<Warning>& warnings) {
+    in_run = false;
+    if (units.empty()) return false;
+    FontRequest q;
+    q.face8 = face;
+    q.family_code = family;
+    q.symbol_set = font_code == kSymbolCode;
+    q.code_page = q.symbol_set ? 1252 : code_page_of(font_code);
+    q.bold = bold, q.italic = italic;
+    uint32_t decode_page = q.code_page;
+    if (decode_page == 1252 && code_page_of_face(face) != 0) decode_page = code_page_of_face(face);
+
+    const ResolvedFont* font = &fonts->resolve(q);
+    std::vector<double> dx;
+    bool all_dx = false;
+    std::u32string glyph_chars;
+    std::u32string chars = decode(*font, decode_page, dx, all_dx, glyph_chars);
+    hb_font_t* shaper = fonts->shaper(font->file, font->index);
+    if (shaper != nullptr && !font->symbol_glyphs) {
+        for (char32_t c : chars) {
+            hb_codepoint_t g = 0;
+            if (c >= 0x2E80 && !hb_font_get_nominal_glyph(shaper, c, &g)) {
+                font = &fonts->cjk_fallback(q);
+                shaper = fonts->shaper(font->file, font->index);
+                break;
+            }
+        }
+    }
+    if (font->file.empty() && warned.insert(face).second)
+        warnings.push_back({"no installed font for the face '" + face_display_name(face) + "'", -1});
+
+    PointD x_axis = ctx.to_device.apply_vector({1, 0});
+    PointD y_axis = ctx.to_device.apply_vector({0, 1});
+    double sx = std::hypot(x_axis.x, x_axis.y);
+    double sy = std::hypot(y_axis.x, y_axis.y);
+    double h_dev = height == 0 ? kDefaultHeight : double(height) * sy;
+    const FontMetrics& m = font->metrics;
+    double size = em_of_height(m, h_dev, false);
+    if (!(size > 0) || !std::isfinite(size) || !std::isfinite(sx)) return false;
+    double unit = size / m.units_per_em;
+
+    std::vector<double> adv(chars.size(), 0.0);
+    if (all_dx) {
+        for (size_t i = 0; i < chars.size(); ++i) adv[i] = dx[i] * sx;
+    } else if (shaper != nullptr) {
+        hb_buffer_t* buf = hb_buffer_create();
+        for (size_t i = 0; i < chars.size(); ++i) {
+            char32_t c = glyph_chars.empty() ? chars[i] : glyph_chars[i];
+            hb_buffer_add(buf, c < 0x20 ? U' ' : c, unsigned(i));
+        }
+        hb_buffer_set_content_type(buf, HB_BUFFER_CONTENT_TYPE_UNICODE);
+        hb_buffer_guess_segment_properties(buf);
+        hb_buffer_set_direction(buf, HB_DIRECTION_LTR);
+        hb_shape(shaper, buf, nullptr, 0);
+        unsigned n = 0;
+        hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf, &n);
+        hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, &n);
+        for (unsigned g = 0; g < n; ++g)
+            if (info[g].cluster < adv.size()) adv[info[g].cluster] += pos[g].x_advance * unit;
+        hb_buffer_destroy(buf);
+    } else {
+        for (double& a : adv) a = size / 2;
+    }
+    double width = 0;
+    for (double a : adv) width += a;
+
+    PointD p = ctx.to_device.apply({double(ref_x), double(ref_y)});
+    double angle = run_angle(orientation, x_axis.x, x_axis.y);
+    double pen = 0;
+    if (align & kUpdateCp) {
+        double tol = std::max(0.5, size * 1e-3);
+        if (cp_valid && std::abs(p.x - cp_x) <= tol && std::abs(p.y - cp_y) <= tol && std::abs(angle - cp_angle) < 1e-6)
+            pen = cp_pen;
+    }
+    double start = run_start(align, width, pen);
+    if (align & kUpdateCp) cp_valid = true, cp_x = p.x, cp_y = p.y, cp_angle = angle, cp_pen = pen;
+
+    out = TextOp{};
+    out.chars = std::move(chars);
+    out.glyph_chars = std::move(glyph_chars);
+    out.x.resize(out.chars.size());
+    double at = p.x + start;
+    for (size_t i = 0; i < adv.size(); ++i) {
+        out.x[i] = at;
+        at += adv[i];
+    }
+    out.ascent = m.ascent * unit;
+    out.descent = m.descent * unit;
+    out.origin_x = p.x, out.origin_y = p.y;
+    out.baseline_y = p.y + baseline_offset(align, out.ascent, out.descent);
+    out.angle = angle;
+    out.size = size;
+    out.css_family = font->css_family;
+    out.font_file = font->file;
+    out.font_index = font->index;
+    out.family = font->family;
+    out.weight = bold ? 700 : 400;
+    out.italic = italic, out.underline = underline, out.strike = strike;
+    out.colour = ctx.text_colour;
+    out.explicit_x = all_dx;
+    out.anchor = all_dx ? 0 : (align & kCentre) == kCentre ? 1 : (align & kRight) ? 2 : 0;
+    out.width = width;
+    out.underline_offset = m.underline_offset * unit;
+    out.strike_offset = m.strike_offset * unit;
+    out.line_thickness = std::max(m.underline_size * unit, 1e-3);
+    if (ctx.opaque) {
+        out.box_x = p.x + start, out.box_y = out.baseline_y - out.ascent;
+        out.box_w = width, out.box_h = out.ascent + out.descent;
+        out.box_colour = ctx.background;
+        out.box_colour.a = 255;
+    }
+    return true;
+}
+
+TextBuilder::TextBuilder(std::shared_ptr<FontCache> fonts) : s_(std::make_unique<State>()) {
+    s_->fonts = fonts ? std::move(fonts) : make_font_cache();
+}
+TextBuilder::~TextBuilder() = default;
+
+void TextBuilder::on_font_style(uint32_t a, uint32_t b, uint32_t c, uint32_t) {
+    if (a == 9) {
+        s_->height = b;
+        return;
+    }
+    if (a != 8) return;
+    bool on = c != 0;
+    switch (b) {
+    case 2: s_->bold = on; break;
+    case 3: s_->italic = on; break;
+    case 4: s_->underline = on; break;
+    case 12: s_->strike = on; break;
+    default: break;
+    }
+}
+
+void TextBuilder::on_charset(uint32_t code) {
+    s_->char_code = code;
+    if (code != kUtf16Code) s_->font_code = code;
+}
+
+void TextBuilder::on_face(uint16_t family, const char* face) {
+    s_->family = family;
+    s_->face = face != nullptr ? std::string(face) : std::string();
+}
+
+void TextBuilder::on_char(uint16_t ch) {
+    if (s_->in_run) s_->units.push_back({ch, s_->char_code, false, false, 0});
+}
+
+void TextBuilder::on_text_code(uint16_t code) {
+    if (!s_->in_run) return;
+    if (code == 1) s_->units.push_back({u'\t', s_->char_code, true, false, 0});
+    if (code == 5) s_->units.push_back({u'\n', s_->char_code, true, false, 0});
+}
+
+void TextBuilder::on_tagged(uint32_t tag, uint32_t, uint32_t v1, uint32_t) {
+    if (tag != kSpacingTag || !s_->in_run || s_->units.empty()) return;
+    Unit& u = s_->units.back();
+    if (u.has_dx) return;
+    u.has_dx = true;
+    u.dx = int32_t(v1);
+}
+
+bool TextBuilder::on_item(uint16_t code, const uint8_t* payload, uint16_t size, const TextContext& ctx, TextOp& out,
+                          std::vector<Warning>& warnings) {
+    State& s = *s_;
+    switch (code) {
+    case 0x312:
+        if (payload == nullptr || size < 12) return false;
+        s.last_align = payload[8];
+        s.start_run(load_i32(payload), load_i32(payload + 4), payload[8], 0);
+        return false;
+    case 0x324:
+        if (payload == nullptr || size < 36) return false;
+        s.start_run(load_i32(payload + 28), load_i32(payload + 32), s.last_align, -double(load_i32(payload + 24)));
+        return false;
+    case 0x401:
+        if (!s.in_run) return false;
+        return s.finish(ctx, out, warnings);
+    default: return false;
+    }
+}
+
+}  // namespace emfrender::text

@@ -1,0 +1,46 @@
+#pragma once
+// Fixtures of the renderer's image tests: bitmaps made pixel by pixel, scenes drawn with cairo
+// or rasterised from SVG, and the filter driven over an EMF file with its image calls fed to
+// an ImageBuilder.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "bitmap_records.h"
+#include "render/image/image.h"
+#include "render/scene.h"
+
+namespace rimagetest {
+
+// A colour as 0xRRGGBBAA.
+using Pixel = uint32_t;
+
+// The pixel (x, y) of a decoded image as 0xRRGGBBAA.
+Pixel pixel(const emfrender::Image& img, int32_t x, int32_t y);
+
+// A bitmap of the given format whose pixel (x, y) (top row first) has palette index or
+// colour colour(x, y) as 0xRRGGBB (depth 16: 5 bits a channel; depth 32 with alpha: 0xAARRGGBB).
+imagetest::Dib make_dib(int32_t width, int32_t height, uint16_t depth, bool top_down,
+                        uint32_t (*colour)(int32_t x, int32_t y), uint32_t compression = 0);
+
+// Draws the scene's image ops onto a white canvas of w by h device pixels with draw_cairo.
+emfrender::Image draw_with_cairo(const emfrender::Scene& scene, int32_t w, int32_t h);
+// Writes the scene's image ops as SVG on a white canvas and rasterises it with rsvg-convert;
+// empty when rsvg-convert is not there.
+emfrender::Image draw_with_rsvg(const emfrender::Scene& scene, int32_t w, int32_t h);
+
+// What a conversion gave the image builder.
+struct Converted {
+    emfrender::Scene scene;
+    std::vector<emfrender::ImageOp> ops;
+    std::vector<emfrender::Blend> blends;
+    // Pattern tiles asked for the brushes of style 3 and 8 the filter sent, in order.
+    std::vector<int32_t> tiles;
+};
+
+// Converts an EMF file with the statically linked filter, feeding every image call to an
+// ImageBuilder (device units equal logical units: the builder's default header).
+Converted convert_images(const std::vector<uint8_t>& file);
+
+}  // namespace rimagetest
