@@ -39,9 +39,14 @@ double ratio(uint32_t r) {
     return num / double(den ? den : 1);
 }
 
+// Logical units per inch of the metric mapping modes, whose mapping record carries the
+// ratio 1 / units: inches, not device pixels, and y growing upwards.
+constexpr uint32_t kMetricUnits[] = {254, 2540, 100, 1000, 1440};
+
 // One transform record: out = origin + ratio (in - origin) + offset per axis, with the shear
-// ratios adding the other axis.
-Affine record_affine(const uint8_t* r) {
+// ratios adding the other axis. A mapping record of a metric mode is scaled by the device
+// resolution and turned upright.
+Affine record_affine(const uint8_t* r, double dpi_x, double dpi_y) {
     auto w = [r](size_t i) {
         return uint32_t(r[4 * i]) | uint32_t(r[4 * i + 1]) << 8 | uint32_t(r[4 * i + 2]) << 16 |
                uint32_t(r[4 * i + 3]) << 24;
@@ -55,6 +60,10 @@ Affine record_affine(const uint8_t* r) {
     double m22 = flags & EMF_XF_M22 ? ratio(w(6)) : 1;
     double m21 = flags & EMF_XF_M21 ? ratio(w(7)) : 0;
     double m12 = flags & EMF_XF_M12 ? ratio(w(8)) : 0;
+    bool mapping = (flags & (EMF_XF_M21 | EMF_XF_M12)) == 0 && (flags & (EMF_XF_M11 | EMF_XF_M22));
+    bool metric = false;
+    for (uint32_t units : kMetricUnits) metric |= w(5) == (0x10000u | units) && w(6) == w(5);
+    if (mapping && metric) m11 *= dpi_x, m22 *= -dpi_y;
     Affine a;
     a.a = m11;
     a.c = m21;
@@ -244,8 +253,8 @@ void Interpreter::draw(Path&& path, bool fill, bool stroke) {
 void Interpreter::transform(const uint8_t* p, uint16_t size) {
     uint32_t count = u32_at(p, size, 0);
     if (count < 1 || count > 2 || size < 4 + count * kTransformRecord) return;
-    Affine m = record_affine(p + 4);
-    if (count == 2) m = record_affine(p + 4 + kTransformRecord).after(m);
+    Affine m = record_affine(p + 4, scene_.dpi_x, scene_.dpi_y);
+    if (count == 2) m = record_affine(p + 4 + kTransformRecord, scene_.dpi_x, scene_.dpi_y).after(m);
     if (!std::isfinite(m.a + m.b + m.c + m.d + m.e + m.f)) return;
     xf_ = m;
 }

@@ -113,6 +113,19 @@ const PixelCase kPixelCases[] = {
          EXPECT_TRUE(p.is(80, 20, kRed));
          EXPECT_TRUE(p.white(20, 20));
      }},
+    {"metric_mapping_is_upright_and_sized_by_the_resolution",
+     [](EmfBuilder& b) {
+         null_pen(b);
+         brush(b, 1, 0, kRed);
+         // 0.1 mm units on a 254 dpi device: one unit is one device pixel, y grows upwards.
+         b.record(EMR_SETMAPMODE).u32(2);
+         b.record(EMR_RECTANGLE).rect(100, -100, 300, -300);
+     },
+     [](const Picture& p) {
+         EXPECT_TRUE(p.is(20, 20, kRed));
+         EXPECT_TRUE(p.white(40, 20));
+         EXPECT_TRUE(p.white(20, 40));
+     }},
     {"world_transform_moves_and_scales",
      [](EmfBuilder& b) {
          null_pen(b);
