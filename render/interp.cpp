@@ -416,6 +416,16 @@ void Interpreter::set_clip(bool on) {
     scene_.clips.push_back(std::move(c));
     clip_ = int32_t(scene_.clips.size() - 1);
     text_since_clip_ = false;
+    fresh_clip_ = true;
+}
+
+void Interpreter::end_of_run() {
+    text_since_clip_ = true;
+    // A clip made right before a text run is that run's own: files lift it with region
+    // records that the filter does not pass on.
+    if (text_clip_) clip_ = clip_before_;
+    text_clip_ = false;
+    fresh_clip_ = false;
 }
 
 void Interpreter::text_item(uint16_t code, const uint8_t* p, uint16_t size) {
@@ -429,12 +439,12 @@ void Interpreter::text_item(uint16_t code, const uint8_t* p, uint16_t size) {
         scene_.texts.push_back(std::move(run));
         push_op(OpKind::Text, uint32_t(scene_.texts.size() - 1), Blend::Normal);
     }
-    if (code == EMF_ITEM_CHARS_END || code == EMF_ITEM_TEXT_END_ROTATED) text_since_clip_ = true;
+    if (code == EMF_ITEM_TEXT_END_ROTATED) end_of_run();
 }
 
 void Interpreter::on_text_code(uint16_t code) {
     text_.on_text_code(code);
-    if (code == EMF_TEXT_END_RUN) text_since_clip_ = true;
+    if (code == EMF_TEXT_END_RUN) end_of_run();
 }
 
 void Interpreter::on_tagged(uint32_t tag, uint32_t kind, uint32_t v1, uint32_t v2) {
@@ -456,6 +466,10 @@ void Interpreter::on_item(uint16_t code, uint16_t size, const uint8_t* p) {
     if (code != EMF_ITEM_LINE_TO && code != EMF_ITEM_CLOSE_FIGURE && code != EMF_ITEM_MOVE_TO &&
         code != EMF_ITEM_STOCK_PEN)
         reset_run();
+    if (code == EMF_ITEM_TEXT_BEGIN || code == EMF_ITEM_TEXT_BEGIN_ROTATED) text_clip_ = fresh_clip_;
+    else if (code != EMF_ITEM_TRANSFORM && code != EMF_ITEM_STOCK_PEN && code != EMF_ITEM_CHARS_BEGIN &&
+             code != EMF_ITEM_CHARS_END)
+        fresh_clip_ = false;
     switch (code) {
     case EMF_ITEM_STOCK_PEN: on_attr(EMF_ATTR_PEN, size, p); return;
     case EMF_ITEM_TRANSFORM: transform(p, size); return;

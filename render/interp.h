@@ -89,6 +89,7 @@ private:
     void set_clip(bool on);
     void transform(const uint8_t* p, uint16_t size);
     void text_item(uint16_t code, const uint8_t* p, uint16_t size);
+    void end_of_run();
     void warn(const std::string& text, int64_t offset = -1);
 
     Scene& scene_;
@@ -111,6 +112,9 @@ private:
     int32_t clip_ = -1;
     int32_t clip_before_ = -1;
     bool text_since_clip_ = false;
+    // A clip was just made (nothing drawn since), and the text run being drawn began then.
+    bool fresh_clip_ = false;
+    bool text_clip_ = false;
     int32_t frame_rect_[4] = {0, 0, 0, 0};
 
     Group group_;

@@ -99,6 +99,18 @@ const PixelCase kPixelCases[] = {
          b.record(EMR_RECTANGLE).rect(100, 100, 900, 900);
      },
      [](const Picture& p) { EXPECT_TRUE(p.is(70, 50, kRed)); }},
+    {"clip_made_for_a_text_run_is_lifted_after_it",
+     [](EmfBuilder& b) {
+         null_pen(b);
+         brush(b, 1, 0, kRed);
+         b.record(EMR_INTERSECTCLIPRECT).rect(0, 0, 500, 1000);
+         const std::u16string_view words = u"ab";
+         b.record(EMR_EXTTEXTOUTW).rect(0, 0, 99, 99).u32(1).f32(1.0f).f32(1.0f);
+         b.pt32(10, 50).u32(uint32_t(words.size())).u32(76).u32(0).rect(0, 0, 0, 0).u32(0);
+         b.utf16(words).align4();
+         b.record(EMR_RECTANGLE).rect(100, 100, 900, 900);
+     },
+     [](const Picture& p) { EXPECT_TRUE(p.is(70, 50, kRed)); }},
     {"mirrored_mapping_flips",
      [](EmfBuilder& b) {
          null_pen(b);
