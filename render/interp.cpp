@@ -333,6 +333,8 @@ void Interpreter::shape_item(uint16_t code, const uint8_t* p, uint16_t size) {
     int32_t index = int32_t(scene_.shapes.size());
     size_t ops = scene_.ops.size();
     draw(std::move(local), filled, true);
+    if (filled)
+        for (size_t i = size_t(index); i < scene_.shapes.size(); ++i) scene_.shapes[i].outline_inside = true;
     if ((code == EMF_ITEM_ARC || code == EMF_ITEM_ARC_CW) && scene_.ops.size() == ops + 1) last_arc_shape_ = index;
 }
 
