@@ -428,6 +428,8 @@ void Interpreter::end_of_run() {
     if (text_clip_) clip_ = clip_before_;
     text_clip_ = false;
     fresh_clip_ = false;
+    if (opaque_for_text_) bk_mode_ = bk_mode_before_text_;
+    opaque_for_text_ = false;
 }
 
 void Interpreter::text_item(uint16_t code, const uint8_t* p, uint16_t size) {
@@ -595,6 +597,7 @@ void Interpreter::on_attr(uint16_t code, uint16_t size, const uint8_t* p) {
     last_arc_shape_ = -1;
     // A pen sent again unchanged (files reselect it before every line) keeps the line run.
     if (code != EMF_ATTR_POSITION && code != EMF_ATTR_PEN) reset_run();
+    if (code != EMF_ATTR_BK_COLOR && code != EMF_ATTR_BK_MODE) bk_colours_in_a_row_ = 0;
     switch (code) {
     case EMF_ATTR_PEN: {
         PenState next{u32_at(p, size, 0), i32_at(p, size, 1), colour_of(u32_at(p, size, 3))};
@@ -610,10 +613,21 @@ void Interpreter::on_attr(uint16_t code, uint16_t size, const uint8_t* p) {
     case EMF_ATTR_FILL_MODE: rule_ = (u32_at(p, size, 0) & 0xFF) == kWinding ? FillRule::NonZero : FillRule::EvenOdd; return;
     case EMF_ATTR_ROP2: rop2_ = u32_at(p, size, 0) & 0xFF; return;
     case EMF_ATTR_TEXT_COLOR: text_colour_ = colour_of(u32_at(p, size, 0)); return;
-    case EMF_ATTR_BK_MODE: bk_mode_ = u32_at(p, size, 0); return;
+    case EMF_ATTR_BK_MODE: {
+        uint32_t mode = u32_at(p, size, 0);
+        // A text record's opaque option comes as two background colours and then the opaque
+        // mode; it is the run's alone, and the mode of before comes back after the run.
+        if (mode == kBkOpaque && bk_colours_in_a_row_ >= 2 && !opaque_for_text_) {
+            opaque_for_text_ = true;
+            bk_mode_before_text_ = bk_mode_;
+        }
+        bk_colours_in_a_row_ = 0;
+        bk_mode_ = mode;
+        return;
+    }
     case EMF_ATTR_BK_COLOR:
         if (size == kMonoColoursSize) mono_second_ = colour_of(u32_at(p, size, 0));
-        else bk_colour_ = colour_of(u32_at(p, size, 0));
+        else bk_colour_ = colour_of(u32_at(p, size, 0)), ++bk_colours_in_a_row_;
         return;
     case EMF_ATTR_CLIP: set_clip(u32_at(p, size, 0) != 0); return;
     case EMF_ATTR_POSITION: {

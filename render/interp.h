@@ -115,6 +115,11 @@ private:
     // A clip was just made (nothing drawn since), and the text run being drawn began then.
     bool fresh_clip_ = false;
     bool text_clip_ = false;
+    // Background colours sent one after another; the opaque mode of a text record's option
+    // and the mode it replaced.
+    int bk_colours_in_a_row_ = 0;
+    bool opaque_for_text_ = false;
+    uint32_t bk_mode_before_text_ = 2;
     int32_t frame_rect_[4] = {0, 0, 0, 0};
 
     Group group_;

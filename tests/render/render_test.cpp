@@ -177,6 +177,23 @@ const PixelCase kPixelCases[] = {
          EXPECT_GT(blue, 0);
          EXPECT_EQ(blue + red, kSide);
      }},
+    {"opaque_text_leaves_the_background_mode_as_it_was",
+     [](EmfBuilder& b) {
+         null_pen(b);
+         b.record(EMR_SETBKMODE).u32(1);
+         b.record(EMR_SETBKCOLOR).u32(kRed);
+         const std::u16string_view words = u"ab";
+         b.record(EMR_EXTTEXTOUTW).rect(0, 0, 99, 99).u32(1).f32(1.0f).f32(1.0f);
+         b.pt32(10, 50).u32(uint32_t(words.size())).u32(76).u32(2).rect(0, 0, 10, 10).u32(0);
+         b.utf16(words).align4();
+         brush(b, 1, 2, kBlue, 0);
+         b.record(EMR_RECTANGLE).rect(0, 200, 1000, 1000);
+     },
+     [](const Picture& p) {
+         int red = 0;
+         for (int y = 20; y < kSide; ++y) red += p.is(50, y, kRed);
+         EXPECT_EQ(red, 0);
+     }},
     {"dashed_hairline_has_gaps",
      [](EmfBuilder& b) {
          pen(b, 1, 1, 0, kBlack);
