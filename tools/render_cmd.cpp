@@ -25,6 +25,7 @@
 #include "host_file.h"
 #include "module_api.h"
 #include "render/render.h"
+#include "render/text/text.h"
 
 namespace {
 
@@ -548,7 +549,9 @@ int run(Format f, int argc, char** argv) {
     bool many = a.inputs.size() > 1 || (a.inputs[0] != "-" && fs::is_directory(a.inputs[0], ec));
     emfhost::LoadedModule module;
     if (load_filter_module(a.module, module).empty()) return kExitUsage;
-    return many ? batch(module.api, a) : single(module.api, a);
+    int status = many ? batch(module.api, a) : single(module.api, a);
+    emfrender::text::release_process_fonts();
+    return status;
 }
 
 }  // namespace

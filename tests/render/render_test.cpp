@@ -13,11 +13,19 @@
 
 #include "emfrender.h"
 #include "render/render.h"
+#include "render/text/text.h"
 #include "support.h"
 
 namespace {
 
 using emftest::EmfBuilder;
+
+// The process-wide font caches are released once every test has run.
+class FontRelease : public ::testing::Environment {
+public:
+    void TearDown() override { emfrender::text::release_process_fonts(); }
+};
+const auto* const kFontRelease = ::testing::AddGlobalTestEnvironment(new FontRelease);
 
 constexpr uint32_t kRed = 0x000000FF;
 constexpr uint32_t kBlue = 0x00FF0000;
