@@ -288,6 +288,11 @@ void Interpreter::shape_item(uint16_t code, const uint8_t* p, uint16_t size) {
     case EMF_ITEM_ARC_CW:
     case EMF_ITEM_CHORD:
     case EMF_ITEM_PIE: {
+        if (in_group() && code == EMF_ITEM_ARC) {
+            group_arc_move_ = int64_t(group_.path.verbs.size());
+            group_arc_point_ = group_.path.points.size();
+            group_arc_joins_ = group_.figure_open && !group_.path.empty();
+        }
         double a0 = box_angle(box, i32_at(p, size, 4), i32_at(p, size, 5));
         double a1 = box_angle(box, i32_at(p, size, 6), i32_at(p, size, 7));
         // Counter-clockwise as seen on the page: decreasing angles in y-down logical units
@@ -467,6 +472,7 @@ void Interpreter::on_image_place(uint32_t number, const uint8_t* placement) {
 
 void Interpreter::on_item(uint16_t code, uint16_t size, const uint8_t* p) {
     last_arc_shape_ = -1;
+    group_arc_move_ = -1;
     if (code != EMF_ITEM_LINE_TO && code != EMF_ITEM_CLOSE_FIGURE && code != EMF_ITEM_MOVE_TO &&
         code != EMF_ITEM_STOCK_PEN)
         reset_run();
@@ -595,6 +601,8 @@ void Interpreter::on_item(uint16_t code, uint16_t size, const uint8_t* p) {
 void Interpreter::on_attr(uint16_t code, uint16_t size, const uint8_t* p) {
     int32_t arc = last_arc_shape_;
     last_arc_shape_ = -1;
+    int64_t group_arc = group_arc_move_;
+    group_arc_move_ = -1;
     // A pen sent again unchanged (files reselect it before every line) keeps the line run.
     if (code != EMF_ATTR_POSITION && code != EMF_ATTR_PEN) reset_run();
     if (code != EMF_ATTR_BK_COLOR && code != EMF_ATTR_BK_MODE) bk_colours_in_a_row_ = 0;
@@ -641,6 +649,16 @@ void Interpreter::on_attr(uint16_t code, uint16_t size, const uint8_t* p) {
                 path.points[0] = dev(cp_.x, cp_.y);
                 path.verbs.insert(path.verbs.begin() + 1, Verb::Line);
                 path.points.insert(path.points.begin() + 1, start);
+            }
+        }
+        // The same inside a path: the arc goes on from the open figure, or from the position.
+        if (group_arc >= 0 && in_group() && size_t(group_arc) < group_.path.verbs.size() &&
+            group_.path.verbs[size_t(group_arc)] == Verb::Move && group_arc_point_ < group_.path.points.size()) {
+            Path& path = group_.path;
+            path.verbs[size_t(group_arc)] = Verb::Line;
+            if (!group_arc_joins_) {
+                path.verbs.insert(path.verbs.begin() + group_arc, Verb::Move);
+                path.points.insert(path.points.begin() + std::ptrdiff_t(group_arc_point_), dev(cp_.x, cp_.y));
             }
         }
         cp_ = to;

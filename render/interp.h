@@ -136,7 +136,11 @@ private:
     int32_t run_shape_ = -1;
     // The arc item just drawn (for the current position attribute of an arc-to), -1 when none.
     int32_t last_arc_shape_ = -1;
-    PointD cp_before_arc_;
+    // The same inside a group: the verb and point index where the arc begins, and whether
+    // a figure was open before it.
+    int64_t group_arc_move_ = -1;
+    size_t group_arc_point_ = 0;
+    bool group_arc_joins_ = false;
 
     uint64_t flood_fills_ = 0;
     uint64_t approximated_rops_ = 0;

@@ -305,6 +305,24 @@ const PixelCase kPixelCases[] = {
          EXPECT_TRUE(p.is(50, 50, kRed));
          EXPECT_TRUE(p.white(3, 3));
      }},
+    {"arc_to_in_a_path_joins_the_current_position",
+     [](EmfBuilder& b) {
+         null_pen(b);
+         brush(b, 1, 0, kRed);
+         // From (100, 900) a line to the arc's start (900, 500), the upper half circle to
+         // (100, 500), closed back: the upper half disc and the triangle below it.
+         b.record(EMR_BEGINPATH);
+         b.record(EMR_MOVETOEX).pt32(100, 900);
+         b.record(EMR_ARCTO).rect(100, 100, 900, 900).pt32(900, 500).pt32(100, 500);
+         b.record(EMR_CLOSEFIGURE);
+         b.record(EMR_ENDPATH);
+         b.record(EMR_FILLPATH).rect(100, 100, 900, 900);
+     },
+     [](const Picture& p) {
+         EXPECT_TRUE(p.is(50, 30, kRed));
+         EXPECT_TRUE(p.is(30, 70, kRed));
+         EXPECT_TRUE(p.white(80, 80));
+     }},
     {"nop_raster_operation_draws_nothing",
      [](EmfBuilder& b) {
          null_pen(b);
