@@ -1,180 +1,298 @@
-// Conversion speed of the filter alone: a lean host registers routines that only count,
-// so that the numbers are the filter's, not a recorder's.
+// Conversion speed of the filter: every corpus file in one process and the builder-made
+// stress inputs, each behind a null host (every routine the module's do-nothing routine)
+// and behind the recording host. Each benchmark reports bytes/s, records/s, its time as a
+// multiple of a bare walk of the record chain over the same bytes, and the module's peak
+// heap; a summary after the runs puts each input's time per byte beside the corpus's.
+//
+// Extra flags (before the Google Benchmark ones):
+//   --emf_small       the stress inputs at test scale (what ctest's smoke run uses)
+//   --emf_huge=PATH   also writes a 1 GiB polyline file at PATH and streams it from disk
+//   --emf_once=WHAT   no benchmark: converts once, for callgrind (WHAT: corpus, walk, load)
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "driver.h"
 #include "emf_builder.h"
 #include "emfilter/emfilter.h"
 #include "harness.h"
 #include "host_file.h"
+#include "platform/heap.h"
+#include "recorder.h"
+#include "stress_inputs.h"
 
 namespace {
 
-using emftest::EmfBuilder;
+using Clock = std::chrono::steady_clock;
 
-struct Counts {
-    uint64_t items = 0, attrs = 0, chars = 0, errors = 0;
+// One input: its bytes in memory (or a path on disk), the records a walk finds in it.
+struct Input {
+    std::string name;
+    std::vector<std::vector<uint8_t>> files;
+    std::string disk_path;
+    uint64_t bytes = 0;
+    uint64_t records = 0;
 };
 
-Counts* counts_of(uint64_t user1) { return reinterpret_cast<Counts*>(user1); }
-
-void on_item(uint16_t, uint16_t, const void*, uint64_t u1, uint64_t) { ++counts_of(u1)->items; }
-void on_attr(uint16_t, uint16_t, const void*, uint64_t u1, uint64_t) { ++counts_of(u1)->attrs; }
-void on_char(uint16_t, uint64_t u1, uint64_t) { ++counts_of(u1)->chars; }
-void on_error(uint32_t, uint64_t u1, uint64_t) { ++counts_of(u1)->errors; }
-int32_t on_break(uint16_t code, uint32_t, uint64_t, uint64_t) { return code == EMF_BREAK_EOF ? 1 : 0; }
-
-template <class Fn> VwProc proc(Fn fn) { return reinterpret_cast<VwProc>(fn); }
-
-// A do-nothing routine of exactly the type the module calls it through.
-template <class F> struct Noop;
-template <class R, class... A> struct Noop<R (*)(A...)> {
-    static R call(A...) { return R(); }
-};
-
-template <class F> void set_noop(const emfhost::ModuleApi& api, int id, FilterProc* p) {
-    F f = &Noop<F>::call;
-    api.SetSoRtn(int16_t(id), proc(f), p);
+uint32_t load_u32(const uint8_t* p) {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
 }
 
-void register_noops(const emfhost::ModuleApi& api, FilterProc* p) {
-    set_noop<EmfRtnTextCode>(api, EMF_RTN_TEXT_CODE, p);
-    set_noop<EmfRtnSection>(api, EMF_RTN_SECTION, p);
-    set_noop<EmfRtnPaletteBegin>(api, EMF_RTN_PALETTE_BEGIN, p);
-    set_noop<EmfRtnPaletteEntry>(api, EMF_RTN_PALETTE_ENTRY, p);
-    set_noop<EmfRtnPaletteEnd>(api, EMF_RTN_PALETTE_END, p);
-    set_noop<EmfRtnFontFace>(api, EMF_RTN_FONT_FACE, p);
-    set_noop<EmfRtnGraphicHeader>(api, EMF_RTN_GRAPHIC_HEADER, p);
-    set_noop<EmfRtnPatternDesc>(api, EMF_RTN_PATTERN_DESC, p);
-    set_noop<EmfRtnImageDesc>(api, EMF_RTN_IMAGE_DESC, p);
-    set_noop<EmfRtnImageBegin>(api, EMF_RTN_IMAGE_BEGIN, p);
-    set_noop<EmfRtnImageEnd>(api, EMF_RTN_IMAGE_END, p);
-    set_noop<EmfRtnImagePlace>(api, EMF_RTN_IMAGE_PLACE, p);
-    set_noop<EmfRtnCharset>(api, EMF_RTN_CHARSET, p);
-    set_noop<EmfRtnPattern>(api, EMF_RTN_PATTERN, p);
-    set_noop<EmfRtnImageTail>(api, EMF_RTN_IMAGE_TAIL, p);
-    set_noop<EmfRtnTagged>(api, EMF_RTN_TAGGED, p);
-    set_noop<EmfRtnFontStyle>(api, EMF_RTN_FONT_STYLE, p);
+// The floor of any EMF reader: read each record's type and size and jump to the next.
+uint64_t walk(const std::vector<uint8_t>& b) {
+    const uint8_t* data = b.data();
+    size_t size = b.size(), pos = 0;
+    uint64_t n = 0;
+    while (size - pos >= 8) {
+        uint32_t type = load_u32(data + pos), rec = load_u32(data + pos + 4);
+        ++n;
+        if (type == EMR_EOF || rec < 8 || rec > size - pos) break;
+        pos += rec;
+    }
+    return n;
 }
 
-// One whole conversion on the lean host; returns what the routines counted.
-Counts convert(const std::vector<uint8_t>& bytes) {
+uint64_t walk_all(const Input& in) {
+    uint64_t n = 0;
+    for (const auto& f : in.files) n += walk(f);
+    return n;
+}
+
+// One conversion with every routine the module's do-nothing routine: routine 5 never asks
+// for a stop, so one read runs to the end of the input.
+void convert_null(emfhost::HostFileBase& file) {
     const emfhost::ModuleApi& api = emffuzz::module();
-    emfhost::MemoryFile file(bytes);
-    Counts c;
     FilterProc* p = api.AllocProc();
     InputBlock* in = nullptr;
     api.LocalUp(file.file(), &in, p);
-    register_noops(api, p);
-    api.SetSoRtn(EMF_RTN_ITEM, proc(&on_item), p);
-    api.SetSoRtn(EMF_RTN_ATTR, proc(&on_attr), p);
-    api.SetSoRtn(EMF_RTN_CHAR, proc(&on_char), p);
-    api.SetSoRtn(EMF_RTN_ERROR, proc(&on_error), p);
-    api.SetSoRtn(EMF_RTN_BREAK, proc(&on_break), p);
-    api.SetUser(reinterpret_cast<uint64_t>(&c), 0, p);
+    for (int id : emfhost::Recorder::routine_ids()) api.SetSoRtn(int16_t(id), reinterpret_cast<VwProc>(api.Dummy), p);
     uint8_t info[EMF_FILEINFO_SIZE];
     if (in && api.StreamOpen(in, 0, "bench.emf", info, p) == EMF_STATUS_OK) {
         api.StreamSection(in, p);
-        api.StreamRead(in, p);
+        for (int i = 0; i < 4 && api.StreamRead(in, p) == EMF_STATUS_OK; ++i) {
+        }
     }
     api.StreamClose(in, p);
     HostFile* back = nullptr;
     if (in) api.LocalDown(in, &back);
     api.FreeProc(p);
-    return c;
 }
 
-void run(benchmark::State& state, const std::vector<uint8_t>& bytes) {
-    Counts last;
+// One conversion on the recording host: every call kept with its payload.
+size_t convert_recording(emfhost::HostFileBase& file) {
+    return emfhost::run_document(emffuzz::module(), file).calls.size();
+}
+
+enum class Host { Null, Recording };
+
+// Seconds per pass of fn, over at least min_seconds.
+template <class Fn> double seconds_per_pass(Fn fn, double min_seconds) {
+    uint64_t passes = 0;
+    auto t0 = Clock::now();
+    double spent = 0;
+    do {
+        fn();
+        ++passes;
+        spent = std::chrono::duration<double>(Clock::now() - t0).count();
+    } while (spent < min_seconds);
+    return spent / double(passes);
+}
+
+struct Figure {
+    uint64_t bytes, records;
+    double seconds, walk_seconds;
+    uint64_t peak_heap;
+};
+std::map<std::string, Figure>& figures() {
+    static std::map<std::string, Figure> f;
+    return f;
+}
+
+void run(benchmark::State& state, const Input& in, Host host) {
+    std::vector<std::unique_ptr<emfhost::HostFileBase>> files;
+    if (!in.disk_path.empty()) {
+        files.push_back(std::make_unique<emfhost::DiskFile>(in.disk_path));
+    } else {
+        for (const auto& f : in.files) files.push_back(std::make_unique<emfhost::MemoryFile>(f));
+    }
+    emf::heap_test::reset_peak();
+    double spent = 0;
     for (auto _ : state) {
-        last = convert(bytes);
-        benchmark::DoNotOptimize(last.items);
+        auto t0 = Clock::now();
+        for (auto& f : files) {
+            if (host == Host::Null) {
+                convert_null(*f);
+            } else {
+                benchmark::DoNotOptimize(convert_recording(*f));
+            }
+        }
+        spent += std::chrono::duration<double>(Clock::now() - t0).count();
     }
-    uint64_t per_run = last.items + last.attrs + last.chars;
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
-    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(per_run));
-    state.counters["calls_per_run"] = double(per_run);
-    if (last.errors) state.SkipWithError("the conversion reported errors");
-}
-
-// A single-list record holds at most 65535 points, so the 100k points travel as two
-// polylines of one EMR_POLYPOLYLINE.
-std::vector<uint8_t> polyline_100k() {
-    EmfBuilder b;
-    constexpr uint32_t kPoints = 100000;
-    b.record(EMR_POLYPOLYLINE).rect(0, 0, 100000, 1000).u32(2).u32(kPoints).u32(kPoints / 2).u32(kPoints / 2);
-    for (uint32_t i = 0; i < kPoints; ++i) b.pt32(int32_t(i), int32_t(i * 7919u % 1000u));
-    return b.bytes();
-}
-
-std::vector<uint8_t> tiny_records_50k() {
-    EmfBuilder b;
-    for (int i = 0; i < 50000; ++i) {
-        if (i % 2) b.record(EMR_MOVETOEX).pt32(i, i);
-        else b.record(EMR_SETTEXTCOLOR).u32(uint32_t(i) & 0x00FFFFFFu);
+    uint64_t peak = emf::heap_test::peak_bytes();
+    double per_pass = spent / double(state.iterations());
+    double walk_seconds = 0;
+    if (in.disk_path.empty()) {
+        walk_seconds = seconds_per_pass([&] { benchmark::DoNotOptimize(walk_all(in)); }, std::min(0.05, per_pass * 4 + 1e-3));
     }
-    return b.bytes();
+    state.SetBytesProcessed(int64_t(state.iterations() * in.bytes));
+    state.SetItemsProcessed(int64_t(state.iterations() * in.records));
+    state.counters["x_walk"] = walk_seconds > 0 ? per_pass / walk_seconds : 0;
+    state.counters["ns_per_record"] = in.records ? per_pass * 1e9 / double(in.records) : 0;
+    state.counters["peak_heap"] = double(peak);
+    figures()[in.name + (host == Host::Null ? "/null" : "/recording")] = {in.bytes, in.records, per_pass, walk_seconds, peak};
 }
 
-std::vector<uint8_t> text_runs() {
-    EmfBuilder b;
-    const std::u16string_view face = u"Arial";
-    b.record(EMR_EXTCREATEFONTINDIRECTW).u32(1).i32(-12).i32(0).i32(0).i32(0).i32(400);
-    b.u8(0).u8(0).u8(0).u8(0).u8(0).u8(0).u8(0).u8(0x22).utf16(face).zeros(2 * (32 - face.size()));
-    b.record(EMR_SELECTOBJECT).u32(1);
-    const std::u16string_view line = u"The quick brown fox jumps over the lazy dog, 0123456789.";
-    for (int i = 0; i < 2000; ++i) {
-        b.record(EMR_EXTTEXTOUTW).rect(0, 0, 1000, 20).u32(1).f32(1.0f).f32(1.0f);
-        b.pt32(10, 20 * (i % 50)).u32(uint32_t(line.size())).u32(76).u32(0).rect(0, 0, 0, 0).u32(0);
-        b.utf16(line).align4();
-    }
-    return b.bytes();
+std::vector<uint8_t> read_bytes(const std::filesystem::path& p) {
+    std::vector<uint8_t> out;
+    emfhost::read_file(p.string(), out);
+    return out;
 }
 
-void register_builder_benchmarks() {
-    static const std::vector<uint8_t> poly = polyline_100k(), tiny = tiny_records_50k(), text = text_runs();
-    benchmark::RegisterBenchmark("polyline_100k_points", [](benchmark::State& s) { run(s, poly); });
-    benchmark::RegisterBenchmark("tiny_records_50k", [](benchmark::State& s) { run(s, tiny); });
-    benchmark::RegisterBenchmark("text_runs_2000", [](benchmark::State& s) { run(s, text); });
-}
-
-// The largest real corpus files, when the corpus is there.
-void register_corpus_benchmarks() {
+// Every real corpus file, sorted by name; an empty input when the corpus is absent.
+Input corpus_input() {
     namespace fs = std::filesystem;
+    Input in{"corpus", {}, "", 0, 0};
     std::error_code ec;
     fs::path dir = fs::path(EMF_CORPUS_DIR) / "real";
-    if (!fs::is_directory(dir, ec)) return;
-    std::vector<fs::path> files;
+    if (!fs::is_directory(dir, ec)) return in;
+    std::vector<fs::path> paths;
     for (const auto& e : fs::directory_iterator(dir, ec))
-        if (e.path().extension() == ".emf") files.push_back(e.path());
-    std::sort(files.begin(), files.end(), [](const fs::path& a, const fs::path& b) {
-        std::error_code e1, e2;
-        return fs::file_size(a, e1) > fs::file_size(b, e2);
-    });
-    files.resize(std::min<size_t>(files.size(), 4));
-    for (const fs::path& f : files) {
-        std::ifstream in(f, std::ios::binary);
-        auto bytes = std::make_shared<std::vector<uint8_t>>((std::istreambuf_iterator<char>(in)),
-                                                            std::istreambuf_iterator<char>());
-        benchmark::RegisterBenchmark(("corpus/" + f.filename().string()).c_str(),
-                                     [bytes](benchmark::State& s) { run(s, *bytes); });
+        if (e.path().extension() == ".emf") paths.push_back(e.path());
+    std::sort(paths.begin(), paths.end());
+    for (const auto& p : paths) in.files.push_back(read_bytes(p));
+    for (const auto& f : in.files) in.bytes += f.size();
+    in.records = walk_all(in);
+    return in;
+}
+
+// Writes a file of about 1 GiB: 65,535-point polylines, 512 KiB each, then EMR_EOF.
+bool write_huge(const std::string& path, Input& in) {
+    using emftest::EmfBuilder;
+    constexpr uint32_t kPoints = 65535;
+    EmfBuilder rb = EmfBuilder::raw();
+    rb.record(EMR_POLYLINE).rect(0, 0, 1000, 1000).u32(kPoints);
+    for (uint32_t i = 0; i < kPoints; ++i) rb.pt32(int32_t(i % 1000), int32_t(i * 7919u % 1000u));
+    std::vector<uint8_t> rec = rb.no_eof().bytes();
+    std::vector<uint8_t> eof = EmfBuilder::raw().bytes();
+    std::vector<uint8_t> head = EmfBuilder().no_eof().bytes();
+    uint64_t count = (uint64_t(1) << 30) / rec.size();
+    uint64_t total = head.size() + count * rec.size() + eof.size();
+    uint32_t words[2] = {uint32_t(total), uint32_t(count + 2)};
+    std::memcpy(head.data() + 48, words, 8);  // nBytes, nRecords
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(head.data()), std::streamsize(head.size()));
+    for (uint64_t i = 0; i < count; ++i) out.write(reinterpret_cast<const char*>(rec.data()), std::streamsize(rec.size()));
+    out.write(reinterpret_cast<const char*>(eof.data()), std::streamsize(eof.size()));
+    if (!out) return false;
+    in = {"polyline_1GiB_from_disk", {}, path, total, count + 2};
+    return true;
+}
+
+std::vector<std::shared_ptr<Input>>& inputs() {
+    static std::vector<std::shared_ptr<Input>> v;
+    return v;
+}
+
+void register_input(std::shared_ptr<Input> in) {
+    inputs().push_back(in);
+    for (Host h : {Host::Null, Host::Recording}) {
+        std::string name = in->name + (h == Host::Null ? "/null" : "/recording");
+        auto* b = benchmark::RegisterBenchmark(name.c_str(), [in, h](benchmark::State& s) { run(s, *in, h); });
+        b->Unit(benchmark::kMillisecond)->UseRealTime();
+        if (!in->disk_path.empty()) b->Iterations(1);
     }
+}
+
+void print_summary() {
+    auto& f = figures();
+    if (f.empty()) return;
+    std::printf("\n%-34s %12s %10s %9s %9s %8s %10s %12s\n", "input/host", "bytes", "records", "ns/rec", "ns/byte",
+                "x walk", "x corpus", "peak heap");
+    for (const auto& [name, g] : f) {
+        std::string host = name.substr(name.rfind('/'));
+        auto c = f.find("corpus" + host);
+        double per_byte = g.seconds * 1e9 / double(g.bytes ? g.bytes : 1);
+        double corpus_per_byte = c == f.end() ? 0 : c->second.seconds * 1e9 / double(c->second.bytes ? c->second.bytes : 1);
+        std::printf("%-34s %12llu %10llu %9.1f %9.3f %8.2f %10.2f %12llu\n", name.c_str(),
+                    static_cast<unsigned long long>(g.bytes), static_cast<unsigned long long>(g.records),
+                    g.records ? g.seconds * 1e9 / double(g.records) : 0.0, per_byte,
+                    g.walk_seconds > 0 ? g.seconds / g.walk_seconds : 0.0,
+                    corpus_per_byte > 0 ? per_byte / corpus_per_byte : 0.0, static_cast<unsigned long long>(g.peak_heap));
+    }
+}
+
+// The single conversions the callgrind script measures; the difference between "corpus"
+// (or "walk") and "load" is the cost of the conversion (or walk) alone.
+int run_once(const std::string& what) {
+    Input c = corpus_input();
+    uint64_t records = c.records;
+    std::vector<std::unique_ptr<emfhost::MemoryFile>> files;
+    for (const auto& f : c.files) files.push_back(std::make_unique<emfhost::MemoryFile>(f));
+    if (what == "corpus") {
+        for (auto& f : files) convert_null(*f);
+    } else if (what == "walk") {
+        records = walk_all(c);
+    } else if (what != "load") {
+        std::fprintf(stderr, "--emf_once: corpus, walk or load\n");
+        return 2;
+    }
+    std::printf("files %zu bytes %llu records %llu\n", c.files.size(), static_cast<unsigned long long>(c.bytes),
+                static_cast<unsigned long long>(records));
+    return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    register_builder_benchmarks();
-    register_corpus_benchmarks();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    bool small = false;
+    std::string huge;
+    std::vector<char*> rest{argv[0]};
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--emf_small") {
+            small = true;
+        } else if (a.rfind("--emf_huge=", 0) == 0) {
+            huge = a.substr(11);
+        } else if (a.rfind("--emf_once=", 0) == 0) {
+            return run_once(a.substr(11));
+        } else {
+            rest.push_back(argv[i]);
+        }
+    }
+    auto corpus = std::make_shared<Input>(corpus_input());
+    if (!corpus->files.empty()) register_input(corpus);
+    for (auto& s : emfstress::stress_inputs(small ? emfstress::test_scale() : emfstress::full_scale())) {
+        auto in = std::make_shared<Input>();
+        in->name = s.name;
+        in->bytes = s.bytes.size();
+        in->files.push_back(std::move(s.bytes));
+        in->records = walk_all(*in);
+        register_input(in);
+    }
+    if (!huge.empty()) {
+        auto in = std::make_shared<Input>();
+        if (!write_huge(huge, *in)) {
+            std::fprintf(stderr, "cannot write %s\n", huge.c_str());
+            return 1;
+        }
+        register_input(in);
+    }
+    int n = int(rest.size());
+    benchmark::Initialize(&n, rest.data());
+    if (benchmark::ReportUnrecognizedArguments(n, rest.data())) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    print_summary();
     return 0;
 }

@@ -21,6 +21,8 @@ HostSession::HostSession(const ModuleApi& a, HostFileBase& f, const RunOptions& 
     recorder.next_pattern_id = opts.pattern_id_start;
     recorder.tail_fill = opts.tail_fill;
     recorder.sink = opts.sink;
+    recorder.keep_calls = opts.keep_calls;
+    recorder.keep_payloads = opts.payloads;
     file_info.fill(kSentinel);
     previous_ = Recorder::current();
     Recorder::current() = &recorder;
@@ -102,7 +104,7 @@ RunResult run_document(const ModuleApi& api, HostFileBase& file, const RunOption
             res.no_input = true;
         } else {
             std::optional<uint16_t> st = s.open();
-            res.open_end = rec.calls.size();
+            res.open_end = size_t(rec.call_count);
             res.section_end = res.open_end;
             res.file_info = s.file_info;
             if (!st) {
@@ -112,7 +114,7 @@ RunResult run_document(const ModuleApi& api, HostFileBase& file, const RunOption
             }
             if (st && *st == EMF_STATUS_OK) {
                 std::optional<uint16_t> sec = s.section();
-                res.section_end = rec.calls.size();
+                res.section_end = size_t(rec.call_count);
                 if (!sec) res.left_in = Stage::Section;
                 res.section_done = sec.has_value();
             }
@@ -123,7 +125,7 @@ RunResult run_document(const ModuleApi& api, HostFileBase& file, const RunOption
                     break;
                 }
                 std::optional<uint16_t> r = s.read();
-                res.read_ends.push_back(rec.calls.size());
+                res.read_ends.push_back(size_t(rec.call_count));
                 if (!r) {
                     res.left_in = Stage::Read;
                     break;
@@ -136,10 +138,10 @@ RunResult run_document(const ModuleApi& api, HostFileBase& file, const RunOption
         s.finish();
         res.file_handed_back = s.file_handed_back;
         res.left_by_longjmp = rec.left_by_longjmp;
-        for (const Call& c : rec.calls) {
-            if (c.routine == EMF_RTN_BREAK && !c.args.empty() && c.args[0] == EMF_BREAK_EOF) res.reached_eof = true;
-            if (!c.user_ok) ++res.foreign_user_pairs;
-        }
+        res.reached_eof = rec.eof_asked;
+        res.foreign_user_pairs = size_t(rec.foreign_user_pairs);
+        res.call_count = rec.call_count;
+        res.error_count = rec.error_count;
         res.errors = std::move(rec.errors);
         res.calls = std::move(rec.calls);
     }

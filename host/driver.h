@@ -42,6 +42,13 @@ struct RunOptions {
     std::function<void(HostSession&)> between_reads;
     // Told of every call as it is recorded.
     CallSink* sink = nullptr;
+    // Keep every call and error code in the result; when off, RunResult::calls and errors
+    // stay empty (the sink still sees each call, and the counts below are kept).
+    bool keep_calls = true;
+    // Copy payloads and face names into the calls; when off they reach the sink (and
+    // the kept calls) with their arguments only, null_payload still telling whether the
+    // reference was null.
+    bool payloads = true;
 };
 
 // Where a leaving error exit left.
@@ -59,12 +66,16 @@ struct RunResult {
     std::vector<uint16_t> read_statuses;
     std::vector<Call> calls;
     std::vector<uint32_t> errors;
+    // Calls and error reports, counted also when they are not kept.
+    uint64_t call_count = 0;
+    uint64_t error_count = 0;
     // Routine 5 was asked the code-2 question.
     bool reached_eof = false;
     bool left_by_longjmp = false;
     Stage left_in = Stage::None;
     bool hit_read_cap = false;
-    // Call counts at the end of VwStreamOpen, of VwStreamSection and of each read.
+    // Call counts at the end of VwStreamOpen, of VwStreamSection and of each read (counts
+    // of all calls, also when they are not kept).
     size_t open_end = 0;
     size_t section_end = 0;
     std::vector<size_t> read_ends;

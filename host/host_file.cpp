@@ -1,7 +1,13 @@
 #include "host_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstddef>
 #include <cstring>
+#include <utility>
 
 namespace emfhost {
 namespace {
@@ -108,23 +114,61 @@ uint32_t MemoryFile::read_at(uint64_t pos, void* buf, uint32_t n) {
 }
 
 DiskFile::DiskFile(const std::string& path, const FileOptions& o) : HostFileBase(o) {
-    fp_ = std::fopen(path.c_str(), "rb");
-    if (!fp_) return;
-    if (std::fseek(fp_, 0, SEEK_END) == 0) {
-        long end = std::ftell(fp_);
-        length_ = end > 0 ? uint64_t(end) : 0;
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0) {
+        error_ = errno;
+        return;
     }
-    std::fseek(fp_, 0, SEEK_SET);
+    struct stat st {};
+    if (::fstat(fd_, &st) == 0) {
+        regular_ = S_ISREG(st.st_mode);
+        directory_ = S_ISDIR(st.st_mode);
+        if (regular_ && st.st_size > 0) length_ = uint64_t(st.st_size);
+    }
 }
 
 DiskFile::~DiskFile() {
-    if (fp_) std::fclose(fp_);
+    if (fd_ >= 0) ::close(fd_);
 }
 
 uint32_t DiskFile::read_at(uint64_t pos, void* buf, uint32_t n) {
-    if (!fp_ || pos >= length_) return 0;
-    if (std::fseek(fp_, long(pos), SEEK_SET) != 0) return 0;
-    return uint32_t(std::fread(buf, 1, n, fp_));
+    if (fd_ < 0 || pos >= length_) return 0;
+    uint64_t left = length_ - pos;
+    if (n > left) n = uint32_t(left);
+    auto* out = static_cast<uint8_t*>(buf);
+    uint32_t got = 0;
+    while (got < n) {
+        ssize_t r = ::pread(fd_, out + got, n - got, off_t(pos + got));
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) {
+            if (r < 0 && error_ == 0) error_ = errno;
+            break;
+        }
+        got += uint32_t(r);
+    }
+    return got;
+}
+
+PrefixFile::PrefixFile(HostFileBase& source, uint64_t cut, std::vector<uint8_t> tail, const FileOptions& o)
+    : HostFileBase(o), source_(source), cut_(cut < source.length() ? cut : source.length()), tail_(std::move(tail)) {}
+
+uint32_t PrefixFile::read_at(uint64_t pos, void* buf, uint32_t n) {
+    auto* out = static_cast<uint8_t*>(buf);
+    uint32_t got = 0;
+    if (pos < cut_) {
+        uint64_t left = cut_ - pos;
+        got = source_.read_at(pos, out, left < n ? uint32_t(left) : n);
+        if (got < n && pos + got < cut_) return got;
+    }
+    uint64_t at = pos + got;
+    if (at >= cut_ && at - cut_ < tail_.size() && got < n) {
+        uint64_t off = at - cut_;
+        uint64_t left = tail_.size() - off;
+        uint32_t more = left < n - got ? uint32_t(left) : n - got;
+        std::memcpy(out + got, tail_.data() + off, more);
+        got += more;
+    }
+    return got;
 }
 
 bool read_file(const std::string& path, std::vector<uint8_t>& out) {

@@ -99,19 +99,43 @@ private:
     std::vector<uint8_t> bytes_;
 };
 
-// A host file over a file on disk.
+// A host file over a file on disk, read on demand at each position asked (nothing is
+// held but the descriptor).
 class DiskFile : public HostFileBase {
 public:
     // Opens path for reading; ok() tells whether that worked.
     explicit DiskFile(const std::string& path, const FileOptions& o = {});
     ~DiskFile() override;
-    bool ok() const { return fp_ != nullptr; }
+    bool ok() const { return fd_ >= 0; }
     uint64_t length() const override { return length_; }
+    uint32_t read_at(uint64_t pos, void* buf, uint32_t n) override;
+    // The errno of the failed open or of the first failed read (0: none failed).
+    int error() const { return error_; }
+    // True when the path names a regular file (its length is then known).
+    bool regular() const { return regular_; }
+    // True when the path names a directory.
+    bool directory() const { return directory_; }
+
+private:
+    int fd_ = -1;
+    uint64_t length_ = 0;
+    int error_ = 0;
+    bool regular_ = false;
+    bool directory_ = false;
+};
+
+// A host file over the first `cut` bytes of another host file's bytes followed by `tail`
+// (a file cut short and closed, say), copying nothing; the source must outlive it.
+class PrefixFile : public HostFileBase {
+public:
+    PrefixFile(HostFileBase& source, uint64_t cut, std::vector<uint8_t> tail = {}, const FileOptions& o = {});
+    uint64_t length() const override { return cut_ + tail_.size(); }
     uint32_t read_at(uint64_t pos, void* buf, uint32_t n) override;
 
 private:
-    std::FILE* fp_ = nullptr;
-    uint64_t length_ = 0;
+    HostFileBase& source_;
+    uint64_t cut_;
+    std::vector<uint8_t> tail_;
 };
 
 // Reads a whole file into memory; false when it cannot be read.

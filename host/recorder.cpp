@@ -1,31 +1,48 @@
 #include "recorder.h"
 
 #include <cstring>
+#include <initializer_list>
 
 namespace emfhost {
 namespace {
 
-std::vector<uint8_t> bytes_of(const void* p, size_t n) {
-    if (!p || n == 0) return {};
-    const auto* b = static_cast<const uint8_t*>(p);
-    return std::vector<uint8_t>(b, b + n);
+// Copies n values into v, reusing its storage (no allocation when it held as many before).
+template <class T> [[gnu::always_inline]] inline void put(std::vector<T>& v, const T* p, size_t n) {
+    if (v.size() != n) {
+        v.assign(p, p + n);
+        return;
+    }
+    T* d = v.data();
+    for (size_t i = 0; i < n; ++i) d[i] = p[i];
+}
+
+// Records the call in r. The call is built in place, so a recorder that keeps no calls
+// allocates nothing once warmed up. Inlined into every recorder: it runs for every call.
+[[gnu::always_inline]] inline void record_to(Recorder* r, bool ok, int routine, std::initializer_list<uint32_t> args, const void* payload = nullptr,
+               size_t size = 0, uint32_t answer = 0, const char* text = nullptr) {
+    Call& c = r->next_call();
+    c.routine = routine;
+    put(c.args, args.begin(), args.size());
+    c.null_payload = payload == nullptr;
+    if (payload && size && r->keep_payloads) {
+        const auto* b = static_cast<const uint8_t*>(payload);
+        c.payload.assign(b, b + size);
+    } else if (!c.payload.empty()) {
+        c.payload.clear();
+    }
+    c.user_ok = ok;
+    c.answer = answer;
+    if (text && r->keep_payloads) c.text.assign(text);
+    else if (!c.text.empty()) c.text.clear();
+    r->commit(c);
 }
 
 // Records the call; returns the recorder (null when none is running).
-Recorder* record(uint64_t u1, uint64_t u2, int routine, std::vector<uint32_t> args, const void* payload = nullptr,
-                 size_t size = 0, uint32_t answer = 0, const char* text = nullptr) {
+[[gnu::always_inline]] inline Recorder* record(uint64_t u1, uint64_t u2, int routine, std::initializer_list<uint32_t> args,
+                 const void* payload = nullptr, size_t size = 0, uint32_t answer = 0, const char* text = nullptr) {
     bool ok = true;
     Recorder* r = Recorder::from_user(u1, u2, ok);
-    if (!r) return nullptr;
-    Call c;
-    c.routine = routine;
-    c.args = std::move(args);
-    c.null_payload = payload == nullptr;
-    c.payload = bytes_of(payload, size);
-    c.user_ok = ok;
-    c.answer = answer;
-    if (text) c.text = text;
-    r->add(std::move(c));
+    if (r) record_to(r, ok, routine, args, payload, size, answer, text);
     return r;
 }
 
@@ -40,11 +57,13 @@ int32_t rec_break(uint16_t code, uint32_t zero, uint64_t u1, uint64_t u2) {
     if (code == EMF_BREAK_RECORD) {
         ++r->record_questions;
         if (r->breaks.every != 0 && r->record_questions % r->breaks.every == 0) answer = 1;
+        r->record_stops += answer;
     } else if (code == EMF_BREAK_EOF) {
+        r->eof_asked = true;
         answer = r->breaks.stop_at_eof ? 1 : 0;
         if (answer) r->eof_answered_stop = true;
     }
-    record(u1, u2, 5, {code, zero}, nullptr, 0, answer);
+    record_to(r, ok, 5, {code, zero}, nullptr, 0, answer);
     return int32_t(answer);
 }
 
@@ -52,9 +71,11 @@ void rec_section(uint32_t a, uint32_t b, uint32_t c, uint64_t u1, uint64_t u2) {
 
 // Keeps no non-trivial local alive at the longjmp: the recording is done in record().
 void rec_error(uint32_t error, uint64_t u1, uint64_t u2) {
-    Recorder* r = record(u1, u2, 20, {error});
+    Recorder* r = Recorder::current();
     if (!r) return;
-    r->errors.push_back(error);
+    ++r->error_count;
+    if (r->keep_calls) r->errors.push_back(error);
+    record(u1, u2, 20, {error});
     if (r->leaving_exit && r->armed) {
         r->armed = false;
         std::longjmp(r->jump, 1);
@@ -92,7 +113,7 @@ void rec_pattern(uint32_t a, uint32_t b, uint32_t c, const void* block, uint32_t
     Recorder* r = Recorder::from_user(u1, u2, ok);
     if (!r) return;
     uint32_t answer = r->next_pattern_id++;
-    record(u1, u2, 91, {a, b, c}, block, EMF_PATTERN_BLOCK_SIZE, answer);
+    record_to(r, ok, 91, {a, b, c}, block, EMF_PATTERN_BLOCK_SIZE, answer);
     if (id) *id = answer;
 }
 
@@ -176,20 +197,10 @@ void Recorder::register_all(decltype(&VwSetSoRtn) set_rtn, decltype(&VwSetUser) 
 }
 
 Call& Recorder::add(Call&& c) {
-    calls.push_back(std::move(c));
-    if (sink) sink->on_call(calls.back());
-    return calls.back();
-}
-
-Recorder*& Recorder::current() {
-    thread_local Recorder* running = nullptr;
-    return running;
-}
-
-Recorder* Recorder::from_user(uint64_t user1, uint64_t user2, bool& ok) {
-    Recorder* cur = current();
-    ok = cur != nullptr && user2 == kTag && user1 == cur->user1();
-    return cur;
+    Call& slot = next_call();
+    slot = std::move(c);
+    commit(slot);
+    return slot;
 }
 
 }  // namespace emfhost

@@ -1,5 +1,6 @@
 #pragma once
-// The recording host: a recorder for every host routine, keeping each call in order.
+// The recording host: a recorder for every host routine, keeping each call in order (or,
+// for streaming hosts, only telling a sink of each call and counting).
 
 #include <array>
 #include <csetjmp>
@@ -68,10 +69,25 @@ public:
     // The routine IDs registered, in order.
     static const std::vector<int>& routine_ids();
 
-    // Every call so far.
+    // Every call so far (empty when keep_calls is off).
     std::vector<Call> calls;
-    // The error codes given to routine 20, in order.
+    // The error codes given to routine 20, in order (empty when keep_calls is off).
     std::vector<uint32_t> errors;
+    // Keep every call and error code; when off, each call is built in one reused object,
+    // told to the sink and counted, so memory stays flat however long the document.
+    bool keep_calls = true;
+    // Copy the bytes behind each call's reference argument and routine 32's face name;
+    // when off, calls carry their arguments only (for hosts that just count).
+    bool keep_payloads = true;
+    // Calls and errors so far (kept or not).
+    uint64_t call_count = 0;
+    uint64_t error_count = 0;
+    // Calls whose user pair was not the registered one.
+    uint64_t foreign_user_pairs = 0;
+    // Routine 5 was asked the code-2 (EMR_EOF) question.
+    bool eof_asked = false;
+    // Code-10 questions answered stop so far.
+    uint64_t record_stops = 0;
     // Routine 5 answering policy.
     BreakPolicy breaks;
     // Set when routine 5 was asked code 2 and answered stop.
@@ -93,10 +109,33 @@ public:
 
     // Records a call (used by the routine recorders).
     Call& add(Call&& c);
+    // The object the next call is built in: a fresh one when calls are kept, else the
+    // reused one (its vectors keep their capacity); hand it to commit() when filled.
+    Call& next_call() {
+        if (!keep_calls) return scratch_;
+        calls.emplace_back();
+        return calls.back();
+    }
+    // Records the call built in next_call().
+    void commit(Call& c) {
+        ++call_count;
+        if (!c.user_ok) ++foreign_user_pairs;
+        if (sink) sink->on_call(c);
+    }
     // The recorder behind a user pair (the current one when the pair does not match).
-    static Recorder* from_user(uint64_t user1, uint64_t user2, bool& ok);
+    static Recorder* from_user(uint64_t user1, uint64_t user2, bool& ok) {
+        Recorder* cur = current();
+        ok = cur != nullptr && user2 == kTag && user1 == cur->user1();
+        return cur;
+    }
     // The recorder whose driver is running on this thread; set by the driver.
-    static Recorder*& current();
+    static Recorder*& current() {
+        thread_local Recorder* running = nullptr;
+        return running;
+    }
+
+private:
+    Call scratch_;
 };
 
 // Runs body with the recorder armed for a leaving error exit; false when routine 20 left.

@@ -315,7 +315,7 @@ int run_images(int argc, char** argv) {
     fs::create_directories(a.out, ec);
     if (!fs::is_directory(a.out, ec)) {
         std::fprintf(stderr, "emfilter images: %s is not a folder that can be written into\n", a.out.c_str());
-        return kExitUsage;
+        return kExitErrors;
     }
 
     emfhost::LoadedModule module;

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "emfilter/emfilter.h"
+#include "trace/number.h"
 #include "trace/run_text.h"
 
 namespace emfhost {
@@ -361,6 +362,7 @@ void item_fields(uint16_t code, const Bytes& b, Fields& f) {
         size_t n = b.d.size() / 8;
         f.emplace_back("n", Value::integer(int64_t(n)));
         Value list = Value::array();
+        list.items.reserve(n);
         for (size_t i = 0; i < n; ++i) list.push(b.pt(8 * i));
         f.emplace_back("points", std::move(list));
         break;
@@ -617,8 +619,17 @@ std::string error_meaning(uint32_t code) {
 
 Description describe(const CallView& c) {
     Description d;
+    describe(c, d);
+    return d;
+}
+
+void describe(const CallView& c, Description& d) {
     d.routine = c.routine;
     d.routine_name = routine_name(c.routine);
+    d.has_code = false;
+    d.code = 0;
+    d.code_name.clear();
+    d.fields.clear();
     Bytes b{c.data};
     Fields& f = d.fields;
     switch (c.routine) {
@@ -779,17 +790,30 @@ Description describe(const CallView& c) {
         if (!c.data.empty()) f.emplace_back("bytes", raw_bytes(c.data));
         break;
     }
-    return d;
 }
 
-std::string to_text(const Value& v) {
-    auto num = [](int64_t x) { return std::to_string(x); };
+namespace {
+
+void append_hex8(std::string& out, uint64_t v) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    if (v > 0xFFFFFFFFull) {
+        out += fmt_hex(v, 8);
+        return;
+    }
+    char buf[10] = {'0', 'x'};
+    for (int i = 0; i < 8; ++i) buf[2 + i] = kDigits[(v >> (28 - 4 * i)) & 0xF];
+    out.append(buf, sizeof buf);
+}
+
+}  // namespace
+
+void append_text(std::string& out, const Value& v) {
     switch (v.kind) {
-    case Value::Kind::Int: return num(v.n[0]);
-    case Value::Kind::Hex: return fmt_hex(uint64_t(v.n[0]), 8);
-    case Value::Kind::Name: return v.s;
+    case Value::Kind::Int: append_int(out, v.n[0]); return;
+    case Value::Kind::Hex: append_hex8(out, uint64_t(v.n[0])); return;
+    case Value::Kind::Name: out += v.s; return;
     case Value::Kind::Text: {
-        std::string out = "\"";
+        out += '"';
         for (unsigned char ch : v.s) {
             if (ch == '"' || ch == '\\') {
                 out += '\\';
@@ -802,34 +826,57 @@ std::string to_text(const Value& v) {
                 out += char(ch);
             }
         }
-        return out + "\"";
+        out += '"';
+        return;
     }
-    case Value::Kind::Ratio: return num(v.n[0]) + "/" + num(v.n[1]);
-    case Value::Kind::Point: return "(" + num(v.n[0]) + "," + num(v.n[1]) + ")";
-    case Value::Kind::Rect:
-        return "(" + num(v.n[0]) + "," + num(v.n[1]) + "," + num(v.n[2]) + "," + num(v.n[3]) + ")";
-    case Value::Kind::Object: {
-        std::string out = "{";
+    case Value::Kind::Ratio:
+        append_int(out, v.n[0]);
+        out += '/';
+        append_int(out, v.n[1]);
+        return;
+    case Value::Kind::Point:
+    case Value::Kind::Rect: {
+        int n = v.kind == Value::Kind::Point ? 2 : 4;
+        char buf[4 * (kIntChars + 1) + 1];
+        char* q = buf;
+        *q++ = '(';
+        for (int i = 0; i < n; ++i) {
+            if (i) *q++ = ',';
+            q = put_int(q, v.n[i]);
+        }
+        *q++ = ')';
+        out.append(buf, size_t(q - buf));
+        return;
+    }
+    case Value::Kind::Object:
+        out += '{';
         for (size_t i = 0; i < v.members.size(); ++i) {
             if (i) out += ' ';
-            out += v.members[i].key + "=" + to_text(v.members[i].value);
+            out += v.members[i].key;
+            out += '=';
+            append_text(out, v.members[i].value);
         }
-        return out + "}";
-    }
-    case Value::Kind::Array: {
-        std::string out = "[";
+        out += '}';
+        return;
+    case Value::Kind::Array:
+        out += '[';
         for (size_t i = 0; i < v.items.size(); ++i) {
             if (i) out += ' ';
-            out += to_text(v.items[i]);
+            append_text(out, v.items[i]);
         }
-        return out + "]";
+        out += ']';
+        return;
     }
-    }
-    return "";
 }
 
-std::string json_string(const std::string& s) {
-    std::string out = "\"";
+std::string to_text(const Value& v) {
+    std::string out;
+    append_text(out, v);
+    return out;
+}
+
+void append_json_string(std::string& out, std::string_view s) {
+    out += '"';
     for (unsigned char ch : s) {
         switch (ch) {
         case '"': out += "\\\""; break;
@@ -847,38 +894,69 @@ std::string json_string(const std::string& s) {
             }
         }
     }
-    return out + "\"";
+    out += '"';
+}
+
+std::string json_string(const std::string& s) {
+    std::string out;
+    append_json_string(out, s);
+    return out;
+}
+
+void append_json(std::string& out, const Value& v) {
+    switch (v.kind) {
+    case Value::Kind::Int: append_int(out, v.n[0]); return;
+    case Value::Kind::Hex:
+        out += '"';
+        append_hex8(out, uint64_t(v.n[0]));
+        out += '"';
+        return;
+    case Value::Kind::Name:
+    case Value::Kind::Text: append_json_string(out, v.s); return;
+    case Value::Kind::Ratio:
+        out += '"';
+        append_int(out, v.n[0]);
+        out += '/';
+        append_int(out, v.n[1]);
+        out += '"';
+        return;
+    case Value::Kind::Point:
+    case Value::Kind::Rect: {
+        int n = v.kind == Value::Kind::Point ? 2 : 4;
+        out += '[';
+        for (int i = 0; i < n; ++i) {
+            if (i) out += ',';
+            append_int(out, v.n[i]);
+        }
+        out += ']';
+        return;
+    }
+    case Value::Kind::Object:
+        out += '{';
+        for (size_t i = 0; i < v.members.size(); ++i) {
+            if (i) out += ',';
+            append_json_string(out, v.members[i].key);
+            out += ':';
+            append_json(out, v.members[i].value);
+        }
+        out += '}';
+        return;
+    case Value::Kind::Array:
+        out += '[';
+        for (size_t i = 0; i < v.items.size(); ++i) {
+            if (i) out += ',';
+            append_json(out, v.items[i]);
+        }
+        out += ']';
+        return;
+    }
+    out += "null";
 }
 
 std::string to_json(const Value& v) {
-    auto num = [](int64_t x) { return std::to_string(x); };
-    switch (v.kind) {
-    case Value::Kind::Int: return num(v.n[0]);
-    case Value::Kind::Hex: return json_string(fmt_hex(uint64_t(v.n[0]), 8));
-    case Value::Kind::Name: return json_string(v.s);
-    case Value::Kind::Text: return json_string(v.s);
-    case Value::Kind::Ratio: return json_string(num(v.n[0]) + "/" + num(v.n[1]));
-    case Value::Kind::Point: return "[" + num(v.n[0]) + "," + num(v.n[1]) + "]";
-    case Value::Kind::Rect:
-        return "[" + num(v.n[0]) + "," + num(v.n[1]) + "," + num(v.n[2]) + "," + num(v.n[3]) + "]";
-    case Value::Kind::Object: {
-        std::string out = "{";
-        for (size_t i = 0; i < v.members.size(); ++i) {
-            if (i) out += ',';
-            out += json_string(v.members[i].key) + ":" + to_json(v.members[i].value);
-        }
-        return out + "}";
-    }
-    case Value::Kind::Array: {
-        std::string out = "[";
-        for (size_t i = 0; i < v.items.size(); ++i) {
-            if (i) out += ',';
-            out += to_json(v.items[i]);
-        }
-        return out + "]";
-    }
-    }
-    return "null";
+    std::string out;
+    append_json(out, v);
+    return out;
 }
 
 }  // namespace emfhost

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace emfhost {
@@ -78,6 +79,8 @@ struct Description {
 
 // Decodes one call. Payloads of an unexpected size are shown as raw bytes, never over-read.
 Description describe(const CallView& call);
+// The same into out, whose storage is reused (for decoding call after call).
+void describe(const CallView& call, Description& out);
 
 // The routine's name ("item", "attr", "error", ...; "routine_N" when unknown).
 std::string routine_name(int routine);
@@ -96,5 +99,9 @@ std::string to_text(const Value& v);
 std::string to_json(const Value& v);
 // Quotes and escapes a string for JSON.
 std::string json_string(const std::string& s);
+// The three renderings above, appended to out.
+void append_text(std::string& out, const Value& v);
+void append_json(std::string& out, const Value& v);
+void append_json_string(std::string& out, std::string_view s);
 
 }  // namespace emfhost

@@ -1,9 +1,12 @@
 #include "trace/sink.h"
 
 #include <cstdio>
+#include <iterator>
+#include <string_view>
 #include <utility>
 
 #include "emfilter/emfilter.h"
+#include "trace/number.h"
 
 namespace emfhost {
 
@@ -24,24 +27,235 @@ CallView view_of(const Call& c, std::vector<uint64_t>& args) {
 
 namespace {
 
+void append_hex4(std::string& out, uint16_t v) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    char buf[6] = {'0', 'x', kDigits[v >> 12], kDigits[(v >> 8) & 0xF], kDigits[(v >> 4) & 0xF], kDigits[v & 0xF]};
+    out.append(buf, sizeof buf);
+}
+
 // "<routine> <name>[ <code> <code name>]": the head of a text line and a summary key.
-std::string call_key(const Description& d) {
-    std::string key = std::to_string(d.routine) + " " + d.routine_name;
+void append_call_key(std::string& out, const Description& d) {
+    append_int(out, d.routine);
+    out += ' ';
+    out += d.routine_name;
     if (d.has_code) {
-        char buf[16];
-        std::snprintf(buf, sizeof buf, " 0x%04X", d.code);
-        key += buf;
-        key += " " + (d.code_name.empty() ? std::string("unknown") : d.code_name);
+        out += ' ';
+        append_hex4(out, d.code);
+        out += ' ';
+        out += d.code_name.empty() ? std::string_view("unknown") : std::string_view(d.code_name);
     }
+}
+
+std::string call_key(const Description& d) {
+    std::string key;
+    append_call_key(key, d);
     return key;
+}
+
+int32_t word_at(const std::vector<uint8_t>& p, size_t i) {
+    return int32_t(uint32_t(p[i]) | uint32_t(p[i + 1]) << 8 | uint32_t(p[i + 2]) << 16 | uint32_t(p[i + 3]) << 24);
+}
+
+// Writes "<open>x,y<close>" of the two words at `at` into q; returns the end.
+char* put_pair(char* q, const std::vector<uint8_t>& p, size_t at, char open, char close) {
+    *q++ = open;
+    q = put_int(q, word_at(p, at));
+    *q++ = ',';
+    q = put_int(q, word_at(p, at + 4));
+    *q++ = close;
+    return q;
+}
+
+const char* points_kind_name(uint32_t kind) {
+    static constexpr const char* kKinds[] = {nullptr, "polyline", "polygon",          "bezier", nullptr,
+                                             nullptr, nullptr,    "polyline_from_cp", nullptr,  "bezier_from_cp"};
+    return kind < std::size(kKinds) ? kKinds[kind] : nullptr;
+}
+
+// The first part of a quick line in each form, up to the fields.
+struct QuickForm {
+    const char* text;
+    const char* json;
+};
+
+// For the calls with a quick form, its first part; null for every other call. A quick
+// form is taken only where the description shows the same fields: known values and
+// well-formed sizes.
+const QuickForm* quick_form(const Call& c) {
+    static constexpr QuickForm kRecord = {"5 break question=record",
+                                          ",\"routine\":5,\"name\":\"break\",\"fields\":{\"question\":\"record\""};
+    static constexpr QuickForm kEof = {"5 break question=eof",
+                                       ",\"routine\":5,\"name\":\"break\",\"fields\":{\"question\":\"eof\""};
+    static constexpr QuickForm kMoveTo = {"38 item 0x0317 move_to",
+        ",\"routine\":38,\"name\":\"item\",\"code\":\"0x0317\",\"code_name\":\"move_to\",\"fields\":{"};
+    static constexpr QuickForm kLineTo = {"38 item 0x0318 line_to",
+        ",\"routine\":38,\"name\":\"item\",\"code\":\"0x0318\",\"code_name\":\"line_to\",\"fields\":{"};
+    static constexpr QuickForm kPoints = {"38 item 0x0313 points",
+        ",\"routine\":38,\"name\":\"item\",\"code\":\"0x0313\",\"code_name\":\"points\",\"fields\":{"};
+    static constexpr QuickForm kPointsBegin = {"38 item 0x0307 points_begin",
+        ",\"routine\":38,\"name\":\"item\",\"code\":\"0x0307\",\"code_name\":\"points_begin\",\"fields\":{"};
+    static constexpr QuickForm kPointsEnd = {"38 item 0x0308 points_end",
+        ",\"routine\":38,\"name\":\"item\",\"code\":\"0x0308\",\"code_name\":\"points_end\",\"fields\":{"};
+    if (c.routine == EMF_RTN_BREAK) {
+        if (c.args.size() != 2) return nullptr;
+        return c.args[0] == EMF_BREAK_RECORD ? &kRecord : c.args[0] == EMF_BREAK_EOF ? &kEof : nullptr;
+    }
+    if (c.routine != EMF_RTN_ITEM || c.args.size() != 2 || c.args[1] != c.payload.size()) return nullptr;
+    size_t n = c.payload.size();
+    switch (c.args[0]) {
+    case EMF_ITEM_MOVE_TO: return n == 8 ? &kMoveTo : nullptr;
+    case EMF_ITEM_LINE_TO: return n == 8 ? &kLineTo : nullptr;
+    case EMF_ITEM_POINTS: return n >= 8 && n <= 1024 && n % 8 == 0 ? &kPoints : nullptr;
+    case EMF_ITEM_POINTS_BEGIN:
+        return n == 8 && points_kind_name(uint32_t(word_at(c.payload, 0))) ? &kPointsBegin : nullptr;
+    case EMF_ITEM_POINTS_END: return n == 0 ? &kPointsEnd : nullptr;
+    default: return nullptr;
+    }
+}
+
+// Writes a whole line through the stream's buffer (a line per call: the stream's sentry
+// would cost more than the copy).
+void put(std::ostream& out, const std::string& line) {
+    std::streambuf* b = out.rdbuf();
+    if (!b || b->sputn(line.data(), std::streamsize(line.size())) != std::streamsize(line.size()))
+        out.setstate(std::ios::badbit);
 }
 
 }  // namespace
 
+void append_text_line(std::string& out, const Description& d) {
+    append_call_key(out, d);
+    for (const auto& [key, value] : d.fields) {
+        out += ' ';
+        out += key;
+        out += '=';
+        append_text(out, value);
+    }
+}
+
 std::string text_line(const Description& d) {
-    std::string line = call_key(d);
-    for (const auto& [key, value] : d.fields) line += " " + key + "=" + to_text(value);
+    std::string line;
+    append_text_line(line, d);
     return line;
+}
+
+bool quick_text_line(const Call& c, std::string& out) {
+    const QuickForm* form = quick_form(c);
+    if (!form) return false;
+    const std::vector<uint8_t>& p = c.payload;
+    out += form->text;
+    if (c.routine == EMF_RTN_BREAK) {
+        if (c.args[1] != 0) {
+            out += " second=";
+            append_int(out, c.args[1]);
+        }
+        out += (c.answer & 0xFFFFu) ? " answer=stop" : " answer=go_on";
+        return true;
+    }
+    switch (c.args[0]) {
+    case EMF_ITEM_MOVE_TO:
+    case EMF_ITEM_LINE_TO: {
+        char buf[2 * kIntChars + 3];
+        out += " to=";
+        out.append(buf, size_t(put_pair(buf, p, 0, '(', ')') - buf));
+        break;
+    }
+    case EMF_ITEM_POINTS: {
+        out += " n=";
+        append_int(out, int64_t(p.size() / 8));
+        out += " points=[";
+        // At most 128 points of "(x,y)" with 32-bit x and y (25 characters) and a space.
+        char buf[128 * 26 + 1];
+        char* q = buf;
+        for (size_t at = 0; at < p.size(); at += 8) {
+            if (at) *q++ = ' ';
+            q = put_pair(q, p, at, '(', ')');
+        }
+        *q++ = ']';
+        out.append(buf, size_t(q - buf));
+        break;
+    }
+    case EMF_ITEM_POINTS_BEGIN:
+        out += " kind=";
+        out += points_kind_name(uint32_t(word_at(p, 0)));
+        out += " count=";
+        append_int(out, uint32_t(word_at(p, 4)));
+        break;
+    default: break;
+    }
+    return true;
+}
+
+void append_json_call(std::string& l, uint64_t seq, const Description& d) {
+    l += "{\"type\":\"call\",\"seq\":";
+    append_int(l, int64_t(seq));
+    l += ",\"routine\":";
+    append_int(l, d.routine);
+    l += ",\"name\":";
+    append_json_string(l, d.routine_name);
+    if (d.has_code) {
+        l += ",\"code\":\"";
+        append_hex4(l, d.code);
+        l += "\",\"code_name\":";
+        append_json_string(l, d.code_name);
+    }
+    l += ",\"fields\":{";
+    for (size_t i = 0; i < d.fields.size(); ++i) {
+        if (i) l += ',';
+        append_json_string(l, d.fields[i].first);
+        l += ':';
+        append_json(l, d.fields[i].second);
+    }
+    l += "}}";
+}
+
+bool quick_json_call(const Call& c, uint64_t seq, std::string& out) {
+    const QuickForm* form = quick_form(c);
+    if (!form) return false;
+    const std::vector<uint8_t>& p = c.payload;
+    out += "{\"type\":\"call\",\"seq\":";
+    append_int(out, int64_t(seq));
+    out += form->json;
+    if (c.routine == EMF_RTN_BREAK) {
+        if (c.args[1] != 0) {
+            out += ",\"second\":";
+            append_int(out, c.args[1]);
+        }
+        out += (c.answer & 0xFFFFu) ? ",\"answer\":\"stop\"}}" : ",\"answer\":\"go_on\"}}";
+        return true;
+    }
+    switch (c.args[0]) {
+    case EMF_ITEM_MOVE_TO:
+    case EMF_ITEM_LINE_TO: {
+        char buf[2 * kIntChars + 3];
+        out += "\"to\":";
+        out.append(buf, size_t(put_pair(buf, p, 0, '[', ']') - buf));
+        break;
+    }
+    case EMF_ITEM_POINTS: {
+        out += "\"n\":";
+        append_int(out, int64_t(p.size() / 8));
+        out += ",\"points\":[";
+        char buf[128 * 26 + 1];
+        char* q = buf;
+        for (size_t at = 0; at < p.size(); at += 8) {
+            if (at) *q++ = ',';
+            q = put_pair(q, p, at, '[', ']');
+        }
+        *q++ = ']';
+        out.append(buf, size_t(q - buf));
+        break;
+    }
+    case EMF_ITEM_POINTS_BEGIN:
+        out += "\"kind\":\"";
+        out += points_kind_name(uint32_t(word_at(p, 0)));
+        out += "\",\"count\":";
+        append_int(out, uint32_t(word_at(p, 4)));
+        break;
+    default: break;
+    }
+    out += "}}";
+    return true;
 }
 
 void TraceWriter::begin(const TraceBegin& b) {
@@ -52,28 +266,31 @@ void TraceWriter::entry(const EntryResult& e) {
     for (TraceSink* s : sinks_) s->entry(e);
 }
 
-void TraceWriter::call(const Call& c, const RecordSpan& record) {
-    std::vector<uint64_t> args;
-    CallView v = view_of(c, args);
-    v.charset = charset_;
-    TracedCall t;
+void TraceWriter::call_described(const Call& c, const RecordSpan& record) {
+    TracedCall& t = traced_;
     t.seq = ++seq_;
     t.raw = &c;
-    t.what = describe(v);
     t.record = record;
-    if (c.routine == EMF_RTN_ERROR && record.first >= 0) {
-        if (record.first == record.last) {
-            t.what.fields.emplace_back("record_at", Value::integer(record.first));
-            t.what.fields.emplace_back("record", Value::name(record_name(record.first_type)));
-        } else {
-            t.what.fields.emplace_back("records_from", Value::integer(record.first));
-            t.what.fields.emplace_back("records_to", Value::integer(record.last));
-            t.what.fields.emplace_back("last_record", Value::name(record_name(record.last_type)));
+    bool wanted = false;
+    for (TraceSink* s : describing_) wanted = s->wants_description(t) || wanted;
+    if (wanted) {
+        CallView v = view_of(c, args_);
+        v.charset = charset_;
+        describe(v, t.what);
+        if (c.routine == EMF_RTN_ERROR && record.first >= 0) {
+            if (record.first == record.last) {
+                t.what.fields.emplace_back("record_at", Value::integer(record.first));
+                t.what.fields.emplace_back("record", Value::name(record_name(record.first_type)));
+            } else {
+                t.what.fields.emplace_back("records_from", Value::integer(record.first));
+                t.what.fields.emplace_back("records_to", Value::integer(record.last));
+                t.what.fields.emplace_back("last_record", Value::name(record_name(record.last_type)));
+            }
         }
     }
     if (c.routine == EMF_RTN_CHARSET && !c.args.empty()) charset_ = c.args[0];
     for (TraceSink* s : sinks_) s->call(t);
-    gather_run(c, t.seq);
+    if (describe_) gather_run(c, t.seq);
 }
 
 void TraceWriter::gather_run(const Call& c, uint64_t seq) {
@@ -112,12 +329,28 @@ std::string entry_text(const EntryResult& e) {
     return line;
 }
 
+// A call the writer asks about first gets its line made right away when the quick form
+// covers it; call() then writes that line instead of one from the description.
 class TextSink : public TraceSink {
 public:
     explicit TextSink(std::ostream& out) : out_(out) {}
     void begin(const TraceBegin& b) override { out_ << "# trace of " << b.file << " (" << b.file_size << " bytes)\n"; }
     void entry(const EntryResult& e) override { out_ << entry_text(e) << '\n'; }
-    void call(const TracedCall& c) override { out_ << text_line(c.what) << '\n'; }
+    bool wants_description(const TracedCall& t) const override {
+        line_.clear();
+        quick_ = t.raw && quick_text_line(*t.raw, line_);
+        return !quick_;
+    }
+    void call(const TracedCall& c) override {
+        if (!quick_) {
+            line_.clear();
+            append_text_line(line_, c.what);
+        }
+        quick_ = false;
+        line_ += '\n';
+        put(out_, line_);
+    }
+
     void text_run(const TextRun& r) override { out_ << "# text " << to_text(Value::text(r.text)) << '\n'; }
     void end(const TraceEnd& e) override {
         out_ << "# end: " << e.calls << " calls, " << e.errors << " errors, " << e.reads << " reads, "
@@ -126,8 +359,11 @@ public:
 
 private:
     std::ostream& out_;
+    mutable std::string line_;
+    mutable bool quick_ = false;
 };
 
+// Quick lines as in the text sink.
 class JsonSink : public TraceSink {
 public:
     explicit JsonSink(std::ostream& out) : out_(out) {}
@@ -142,21 +378,19 @@ public:
         if (e.resume_at >= 0) out_ << ",\"resume_at\":" << e.resume_at;
         out_ << "}\n";
     }
+    bool wants_description(const TracedCall& t) const override {
+        line_.clear();
+        quick_ = t.raw && quick_json_call(*t.raw, t.seq, line_);
+        return !quick_;
+    }
     void call(const TracedCall& c) override {
-        const Description& d = c.what;
-        out_ << "{\"type\":\"call\",\"seq\":" << c.seq << ",\"routine\":" << d.routine
-             << ",\"name\":" << json_string(d.routine_name);
-        if (d.has_code) {
-            char buf[16];
-            std::snprintf(buf, sizeof buf, "0x%04X", d.code);
-            out_ << ",\"code\":" << json_string(buf) << ",\"code_name\":" << json_string(d.code_name);
+        if (!quick_) {
+            line_.clear();
+            append_json_call(line_, c.seq, c.what);
         }
-        out_ << ",\"fields\":{";
-        for (size_t i = 0; i < d.fields.size(); ++i) {
-            if (i) out_ << ',';
-            out_ << json_string(d.fields[i].first) << ':' << to_json(d.fields[i].second);
-        }
-        out_ << "}}\n";
+        quick_ = false;
+        line_ += '\n';
+        put(out_, line_);
     }
     void text_run(const TextRun& r) override {
         out_ << "{\"type\":\"text\",\"seq\":" << r.seq << ",\"chars\":" << r.chars
@@ -169,6 +403,8 @@ public:
 
 private:
     std::ostream& out_;
+    mutable std::string line_;
+    mutable bool quick_ = false;
 };
 
 class SummarySink : public TraceSink {
@@ -178,14 +414,24 @@ public:
     void entry(const EntryResult& e) override {
         if (e.entry == "VwStreamOpen") open_status_ = e.status;
     }
+    bool wants_descriptions() const override { return false; }
+    bool wants_text_runs() const override { return false; }
     void call(const TracedCall& c) override {
-        const Description& d = c.what;
-        auto& slot = counts_[{d.routine, d.has_code ? d.code : 0}];
-        slot.first = call_key(d);
-        ++slot.second;
-        if (d.routine == EMF_RTN_ERROR && c.raw && !c.raw->args.empty()) ++error_codes_[c.raw->args[0]];
+        if (!c.raw) return;
+        const Call& raw = *c.raw;
+        int r = raw.routine;
+        if (r == EMF_RTN_ITEM || r == EMF_RTN_ATTR) {
+            uint16_t code = raw.args.empty() ? 0 : uint16_t(raw.args[0]);
+            ++by_code_[size_t(r == EMF_RTN_ATTR) * 65536 + code];
+        } else if (r >= 0 && r < 256) {
+            ++by_routine_[size_t(r)];
+            if (r == EMF_RTN_ERROR && !raw.args.empty()) ++error_codes_[raw.args[0]];
+        } else {
+            ++other_[r];
+        }
     }
     void end(const TraceEnd& e) override {
+        collect();
         if (json_) {
             out_ << "{\"type\":\"summary\",\"file\":" << json_string(begin_.file) << ",\"size\":" << begin_.file_size
                  << ",\"open_status\":" << open_status_ << ",\"calls\":" << e.calls << ",\"reads\":" << e.reads
@@ -229,8 +475,28 @@ private:
     std::ostream& out_;
     bool json_;
     TraceBegin begin_;
+    // Counts per routine, and per code for items and attributes, kept flat while the calls
+    // come; put in order with their names at the end.
+    void collect() {
+        auto add = [this](int routine, uint16_t code, uint64_t n) {
+            if (n == 0) return;
+            Call c;
+            c.routine = routine;
+            c.args = {code, 0};
+            std::vector<uint64_t> args;
+            counts_[{routine, code}] = {call_key(describe(view_of(c, args))), n};
+        };
+        for (size_t i = 0; i < by_code_.size(); ++i)
+            if (by_code_[i]) add(i < 65536 ? EMF_RTN_ITEM : EMF_RTN_ATTR, uint16_t(i & 0xFFFFu), by_code_[i]);
+        for (size_t r = 0; r < by_routine_.size(); ++r)
+            if (by_routine_[r]) add(int(r), 0, by_routine_[r]);
+        for (const auto& [r, n] : other_) add(r, 0, n);
+    }
     int32_t open_status_ = -1;
     std::map<std::pair<int, uint16_t>, std::pair<std::string, uint64_t>> counts_;
+    std::vector<uint64_t> by_code_ = std::vector<uint64_t>(2 * 65536);
+    std::vector<uint64_t> by_routine_ = std::vector<uint64_t>(256);
+    std::map<int, uint64_t> other_;
     std::map<uint32_t, uint64_t> error_codes_;
 };
 

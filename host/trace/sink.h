@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "emfilter/emfilter.h"
 #include "recorder.h"
 #include "trace/describe.h"
 #include "trace/run_text.h"
@@ -87,6 +88,20 @@ public:
     virtual void text_run(const TextRun&) {}
     // After the last call.
     virtual void end(const TraceEnd& e) = 0;
+    // False when call() needs only the raw call (TracedCall::what is then left as it
+    // was); the writer decodes a call only when some sink wants it. Asked of every sink
+    // that may want descriptions, once per call, right before call(), with the seq, raw
+    // and record of t set.
+    virtual bool wants_description(const TracedCall& t) const {
+        (void)t;
+        return true;
+    }
+    // False when the sink never wants a description (asked when it is added; the writer
+    // then never asks wants_description for it).
+    virtual bool wants_descriptions() const { return true; }
+    // False when the sink never wants text runs (asked when it is added); the writer
+    // gathers them only for sinks that do.
+    virtual bool wants_text_runs() const { return true; }
 };
 
 // One line per call: "<routine> <name>[ <code> <code name>] field=value ...", and after
@@ -99,25 +114,61 @@ std::unique_ptr<TraceSink> make_summary_sink(std::ostream& out, bool json);
 
 // The text form of one described call (what the text sink prints for it).
 std::string text_line(const Description& d);
+// The same, appended to out.
+void append_text_line(std::string& out, const Description& d);
+// Appends the text line of the commonest calls (routine 5, move_to, line_to and the
+// points items of a well-formed size) straight from the raw call, as text_line would
+// give it from the description; false, with nothing appended, for any other call.
+bool quick_text_line(const Call& c, std::string& out);
+// The JSON line (without its newline) of a described call, as the JSON sink writes it.
+void append_json_call(std::string& out, uint64_t seq, const Description& d);
+// The same straight from the raw call, for the calls quick_text_line covers; false,
+// with nothing appended, for any other call.
+bool quick_json_call(const Call& c, uint64_t seq, std::string& out);
 
 // Decodes calls once, keeps the character set of routine 90, gathers the characters of
 // each text run, and feeds every sink.
 class TraceWriter {
 public:
     // Adds a sink (not owned).
-    void add(TraceSink* sink) { sinks_.push_back(sink); }
+    void add(TraceSink* sink) {
+        sinks_.push_back(sink);
+        if (sink->wants_descriptions()) describing_.push_back(sink);
+        describe_ = describe_ || sink->wants_text_runs();
+        plain_ = describing_.empty() && !describe_;
+    }
     void begin(const TraceBegin& b);
     void entry(const EntryResult& e);
     // One call; record tells where its record lies (errors), when known.
-    void call(const Call& c, const RecordSpan& record = {});
+    void call(const Call& c, const RecordSpan& record = {}) {
+        if (!plain_ || c.routine == EMF_RTN_CHARSET) {
+            call_described(c, record);
+            return;
+        }
+        traced_.seq = ++seq_;
+        traced_.raw = &c;
+        traced_.record = record;
+        for (TraceSink* s : sinks_) s->call(traced_);
+    }
     void end(const TraceEnd& e);
 
 private:
+    // call() when some sink may want descriptions or text runs, or the call sets the
+    // character set.
+    void call_described(const Call& c, const RecordSpan& record);
     // Keeps the characters of the open text run; tells the sinks its string at item 0x401.
     void gather_run(const Call& c, uint64_t seq);
     std::vector<TraceSink*> sinks_;
+    // The sinks that may want descriptions.
+    std::vector<TraceSink*> describing_;
     uint64_t seq_ = 0;
     uint32_t charset_ = 0;
+    // Some sink wants text runs.
+    bool describe_ = false;
+    // No sink wants descriptions nor text runs.
+    bool plain_ = true;
+    TracedCall traced_;
+    std::vector<uint64_t> args_;
     // Inside a text run: the characters so far.
     bool in_run_ = false;
     std::vector<RunChar> run_;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <set>
 #include <tuple>
 
 #include "render/image/dib.h"
@@ -73,19 +74,88 @@ struct SrcRect {
     double x = 0, y = 0, w = 0, h = 0;
 };
 
-// The rectangle a source logical rectangle covers in the bitmap through the record's source
-// transform (scale and offset only); the whole bitmap when it is not inside it.
-SrcRect source_through(const uint8_t* xf, int32_t xs, int32_t ys, int32_t ws, int32_t hs, const Image& img) {
-    SrcRect whole{0, 0, double(img.width), double(img.height)};
+// A source logical rectangle (signed sizes) in bitmap pixels through the record's source
+// transform; a transform other than a positive scale and an offset counts as the identity.
+SrcRect source_through(const uint8_t* xf, double xs, double ys, double ws, double hs) {
     double m11 = lef32(xf), m12 = lef32(xf + 4), m21 = lef32(xf + 8), m22 = lef32(xf + 12);
     double dx = lef32(xf + 16), dy = lef32(xf + 20);
     if (!std::isfinite(m11) || !std::isfinite(m22) || !std::isfinite(dx) || !std::isfinite(dy) || m12 != 0 ||
         m21 != 0 || m11 <= 0 || m22 <= 0)
         m11 = m22 = 1, dx = dy = 0;
-    SrcRect r{xs * m11 + dx, ys * m22 + dy, ws * m11, hs * m22};
-    if (r.w <= 0 || r.h <= 0 || r.x < 0 || r.y < 0 || r.x + r.w > img.width + 1e-9 || r.y + r.h > img.height + 1e-9)
-        return whole;
-    return r;
+    return {xs * m11 + dx, ys * m22 + dy, ws * m11, hs * m22};
+}
+
+// A destination parallelogram: the source rectangle's top-left corner and its two edges.
+struct Dest {
+    PointD origin, u, v;
+};
+
+// Gives the source rectangle positive sizes, mirroring the destination instead, and cuts it
+// to the bitmap, cutting the destination alike (GDI copies nothing from outside a bitmap).
+// False when no pixel of the bitmap is left.
+bool fit_to_bitmap(SrcRect& r, Dest& d, const Image& img) {
+    if (r.w < 0) {
+        r.x += r.w, r.w = -r.w;
+        d.origin = {d.origin.x + d.u.x, d.origin.y + d.u.y}, d.u = {-d.u.x, -d.u.y};
+    }
+    if (r.h < 0) {
+        r.y += r.h, r.h = -r.h;
+        d.origin = {d.origin.x + d.v.x, d.origin.y + d.v.y}, d.v = {-d.v.x, -d.v.y};
+    }
+    if (!(r.w > 0) || !(r.h > 0)) return false;
+    const double x0 = std::max(r.x, 0.0), y0 = std::max(r.y, 0.0);
+    const double x1 = std::min(r.x + r.w, double(img.width)), y1 = std::min(r.y + r.h, double(img.height));
+    if (!(x1 > x0) || !(y1 > y0)) return false;
+    const double fx = (x0 - r.x) / r.w, fy = (y0 - r.y) / r.h, sx = (x1 - x0) / r.w, sy = (y1 - y0) / r.h;
+    d.origin = {d.origin.x + fx * d.u.x + fy * d.v.x, d.origin.y + fx * d.u.y + fy * d.v.y};
+    d.u = {d.u.x * sx, d.u.y * sx};
+    d.v = {d.v.x * sy, d.v.y * sy};
+    r = {x0, y0, x1 - x0, y1 - y0};
+    return true;
+}
+
+// GDI's default logical palette (red, green, blue), which palette-relative colour tables index
+// when the picture's own palette is not known here.
+constexpr uint8_t kDefaultPalette[20][3] = {
+    {0, 0, 0},       {128, 0, 0},     {0, 128, 0},     {128, 128, 0},   {0, 0, 128},
+    {128, 0, 128},   {0, 128, 128},   {192, 192, 192}, {192, 220, 192}, {166, 202, 240},
+    {255, 251, 240}, {160, 160, 164}, {128, 128, 128}, {255, 0, 0},     {0, 255, 0},
+    {255, 255, 0},   {0, 0, 255},     {255, 0, 255},   {0, 255, 255},   {255, 255, 255}};
+
+// Where each record keeps its colour usage (0: RGB colour table, 1: palette indexes).
+size_t usage_field(uint32_t type) {
+    switch (type) {
+    case kPlgBlt: return 92;
+    case kSetDiBits:
+    case kStretchDiBits: return 64;
+    default: return 80;
+    }
+}
+
+// Turns a colour table of 16-bit palette indexes into RGB entries of the default palette.
+void palette_indexes_to_colours(std::vector<uint8_t>& bytes, size_t& info_size, const DibHeader& h) {
+    const size_t table_at = h.header_size + h.trailing_masks;
+    if (h.depth > 8 || info_size <= table_at) return;
+    const size_t full = size_t(1) << h.depth;
+    const size_t n = std::min(h.colours_used && h.colours_used < full ? size_t(h.colours_used) : full,
+                              (info_size - table_at) / 2);
+    std::vector<uint8_t> table(4 * n, 0);
+    for (size_t i = 0; i < n; ++i) {
+        const size_t index = size_t(bytes[table_at + 2 * i] | bytes[table_at + 2 * i + 1] << 8);
+        const uint8_t* c = kDefaultPalette[index < 20 ? index : index >= 236 && index < 256 ? index - 236 : 0];
+        table[4 * i] = c[2], table[4 * i + 1] = c[1], table[4 * i + 2] = c[0];
+    }
+    bytes.erase(bytes.begin() + std::ptrdiff_t(table_at), bytes.begin() + std::ptrdiff_t(info_size));
+    bytes.insert(bytes.begin() + std::ptrdiff_t(table_at), table.begin(), table.end());
+    info_size = table_at + table.size();
+}
+
+// Where a record keeps its monochrome mask: xMask, then offBmiMask (cbBmiMask, offBitsMask
+// and cbBitsMask follow it).
+bool mask_fields(uint32_t type, size_t& x_at, size_t& bmi_at) {
+    if (type == kMaskBlt) return x_at = 100, bmi_at = 112, true;
+    if (type == kPlgBlt) return x_at = 112, bmi_at = 124, true;
+    return false;
 }
 
 }  // namespace
@@ -111,12 +181,55 @@ struct ImageBuilder::State {
     std::map<uint32_t, int32_t> pattern_tiles;
     std::vector<std::array<uint8_t, kBlockSize>> blocks;
     std::map<std::tuple<uint32_t, uint32_t, uint32_t>, int32_t> mono_tiles;
+    // The last two placements drawn, with their blends.
+    struct Recent {
+        ImageOp op;
+        Blend blend;
+    };
+    std::vector<Recent> recent;
+    // Monochrome patterns already warned of as larger than their block.
+    std::set<uint32_t> cut_patterns;
 
     void warn(Scene& scene, std::string text, int64_t offset = -1) { scene.warnings.push_back({std::move(text), offset}); }
 
     bool place(uint32_t number, const uint8_t* placement, const Affine& to_device, Scene& scene, ImageOp& out,
                Blend& blend);
+    bool fuse_sprite(Scene& scene, const ImageOp& third, const Image& bitmap);
+    bool apply_mask(uint32_t base, const uint8_t* rec, size_t x_at, size_t bmi_at, const SrcRect& src, bool keep_set,
+                    Image& img, std::string& why);
 };
+
+// Makes the record's mask the alpha of `img`: mask pixel (xMask, yMask) lies on the source
+// rectangle's top-left pixel. Pixels the mask does not cover stay opaque.
+bool ImageBuilder::State::apply_mask(uint32_t base, const uint8_t* rec, size_t x_at, size_t bmi_at,
+                                     const SrcRect& src, bool keep_set, Image& img, std::string& why) {
+    const int32_t xm = lei32(rec + x_at), ym = lei32(rec + x_at + 4);
+    const uint32_t off_bmi = le32(rec + bmi_at), cb_bmi = le32(rec + bmi_at + 4);
+    const uint32_t off_bits = le32(rec + bmi_at + 8), cb_bits = le32(rec + bmi_at + 12);
+    std::vector<uint8_t> info, bits;
+    if (!source.file_bytes(uint64_t(base) + off_bmi, cb_bmi, info) ||
+        !source.file_bytes(uint64_t(base) + off_bits, cb_bits, bits)) {
+        why = "runs past the end of the file";
+        return false;
+    }
+    Image mask;
+    if (!decode_dib(info.data(), info.size(), bits.data(), bits.size(), AlphaUse::Ignore, mask, why)) return false;
+    const int64_t dx = int64_t(xm) - int64_t(src.x), dy = int64_t(ym) - int64_t(src.y);
+    for (int64_t y = 0; y < img.height; ++y)
+        for (int64_t x = 0; x < img.width; ++x) {
+            const int64_t mx = x + dx, my = y + dy;
+            bool set = true;
+            if (mx >= 0 && my >= 0 && mx < mask.width && my < mask.height) {
+                const uint8_t* m = &mask.rgba[size_t(4 * (my * mask.width + mx))];
+                set = m[0] + m[1] + m[2] >= 384;
+            }
+            img.rgba[size_t(4 * (y * img.width + x) + 3)] = set == keep_set ? 255 : 0;
+        }
+    img.opaque = false;
+    img.png.clear();
+    img.jpeg.clear();
+    return true;
+}
 
 ImageBuilder::ImageBuilder(Source& source) : s_(std::make_unique<State>(source)) {}
 ImageBuilder::~ImageBuilder() = default;
@@ -225,9 +338,14 @@ bool ImageBuilder::State::place(uint32_t number, const uint8_t* placement, const
     }
 
     uint32_t rop = kSrcCopy;
+    // A ROP4: the raster operation where the mask is 1, and in its top byte the index of the
+    // operation where it is 0.
+    uint32_t rop4 = 0;
     AlphaUse alpha = AlphaUse::Ignore;
     double opacity = 1;
     if (type == kBitBlt || type == kStretchBlt || type == kMaskBlt) rop = le32(r + 40) & 0x00FFFFFF;
+    if (type == kMaskBlt) rop4 = le32(r + 40);
+    if (type == kPlgBlt) rop4 = 0xAA000000u | kSrcCopy;
     if (type == kStretchDiBits) rop = le32(r + 68);
     if (type == kAlphaBlend) {
         // BLENDFUNCTION: operation, flags, constant alpha, alpha format (1: per-pixel alpha).
@@ -237,19 +355,26 @@ bool ImageBuilder::State::place(uint32_t number, const uint8_t* placement, const
 
     // Bits of a banded EMR_SETDIBITSTODEVICE hold cScans rows from scan line iStartScan.
     uint32_t start_scan = 0, scans = 0;
-    if (type == kSetDiBits && h.header_size >= 40) {
+    if (type == kSetDiBits) {
         start_scan = le32(r + 68);
         scans = le32(r + 72);
-        int64_t rows = h.height < 0 ? -int64_t(h.height) : int64_t(h.height);
+        const int64_t rows = h.height < 0 ? -int64_t(h.height) : int64_t(h.height);
         // GDI draws no scan lines when asked for none.
         if (scans == 0) return false;
-        if (scans < rows) {
+        if (scans < rows && h.header_size == 12) {
+            bytes[6] = uint8_t(scans), bytes[7] = uint8_t(scans >> 8);
+        } else if (scans < rows) {
             int32_t patched = h.height < 0 ? -int32_t(scans) : int32_t(scans);
             for (int k = 0; k < 4; ++k) bytes[8 + size_t(k)] = uint8_t(uint32_t(patched) >> (8 * k));
         } else {
             scans = uint32_t(rows);
             start_scan = 0;
         }
+    }
+
+    if (le32(r + usage_field(type)) == 1 && read_dib_header(bytes.data(), info_size, h) && h.depth <= 8) {
+        palette_indexes_to_colours(bytes, info_size, h);
+        warn(scene, name + ": its colours index the picture's palette, shown here in the default palette", at);
     }
 
     Image img;
@@ -259,74 +384,91 @@ bool ImageBuilder::State::place(uint32_t number, const uint8_t* placement, const
         return false;
     }
 
-    // The source rectangle in bitmap pixels, top row first.
-    SrcRect src{0, 0, double(img.width), double(img.height)};
-    int32_t x = lei32(placement + 8), y = lei32(placement + 12);
-    int32_t cx = lei32(placement + 76), cy = lei32(placement + 80);
-    PointD origin = T.apply({double(x), double(y)});
-    PointD u, v;
+    // The source rectangle in bitmap pixels (top row first, signed sizes) and the
+    // destination it maps onto. The placement's position and sizes are the record's, in
+    // logical units; the mirroring flags of the description say that the mapped placement
+    // runs against the device axes, which mapping its corners through the transform shows.
+    const int32_t x = lei32(placement + 8), y = lei32(placement + 12);
+    const int32_t cx = lei32(placement + 76), cy = lei32(placement + 80);
+    // Source rectangles count in the header's pixels; an embedded JPEG or PNG may have others.
+    read_dib_header(bytes.data(), info_size, h);
+    const bool own_size = h.header_size != 12 && h.width > 0 && h.height != 0 && h.height != INT32_MIN;
+    const double header_w = own_size ? double(h.width) : img.width;
+    const double header_h = own_size ? std::abs(double(h.height)) : img.height;
+    const double height = header_h;
+    SrcRect src{0, 0, double(img.width), height};
+    Dest d;
+    auto dest_rect = [&](double dx0, double dy0, double w, double hgt) {
+        d.origin = T.apply({dx0, dy0});
+        d.u = T.apply_vector({w, 0});
+        d.v = T.apply_vector({0, hgt});
+    };
     switch (type) {
     case kBitBlt:
-    case kMaskBlt:
-    case kStretchBlt:
-    case kAlphaBlend: {
-        // The placement carries the destination's magnitudes; the record's signs mirror.
-        if (lei32(r + 32) < 0) cx = -cx;
-        if (lei32(r + 36) < 0) cy = -cy;
-        if (type == kStretchBlt || type == kAlphaBlend) {
-            int32_t ws = lei32(r + 100), hs = lei32(r + 104);
-            src = source_through(r + 52, lei32(r + 44), lei32(r + 48), ws < 0 ? -ws : ws, hs < 0 ? -hs : hs, img);
-            if (ws < 0) cx = -cx;
-            if (hs < 0) cy = -cy;
-        }
-        u = T.apply_vector({double(cx), 0});
-        v = T.apply_vector({0, double(cy)});
+    case kMaskBlt: {
+        // One rectangle for both: the source is as large as the destination, in its own units.
+        int64_t dx0 = x, dy0 = y, xs = lei32(r + 44), ys = lei32(r + 48);
+        int64_t w = lei32(r + 32), hgt = lei32(r + 36);
+        if (w < 0) dx0 += w, xs += w, w = -w;
+        if (hgt < 0) dy0 += hgt, ys += hgt, hgt = -hgt;
+        dest_rect(double(dx0), double(dy0), double(w), double(hgt));
+        src = source_through(r + 52, double(xs), double(ys), double(w), double(hgt));
         break;
     }
+    case kStretchBlt:
+    case kAlphaBlend:
+        // The placement carries the destination's magnitudes; the record has its signs.
+        dest_rect(x, y, lei32(r + 32) < 0 ? -double(cx) : cx, lei32(r + 36) < 0 ? -double(cy) : cy);
+        src = source_through(r + 52, lei32(r + 44), lei32(r + 48), lei32(r + 100), lei32(r + 104));
+        break;
     case kStretchDiBits: {
-        int32_t xs = lei32(r + 32), ys = lei32(r + 36), ws = lei32(r + 40), hs = lei32(r + 44);
-        if (ws > 0 && hs > 0 && xs >= 0 && ys >= 0 && int64_t(xs) + ws <= img.width && int64_t(ys) + hs <= img.height) {
-            // ySrc counts from the bottom row, whichever way the rows are stored.
-            double top = double(img.height) - ys - hs;
-            src = {double(xs), top, double(ws), double(hs)};
-        }
-        u = T.apply_vector({double(cx), 0});
-        v = T.apply_vector({0, double(cy)});
+        dest_rect(x, y, cx, cy);
+        // ySrc counts from the bottom row, whichever way the rows are stored.
+        const double ys = lei32(r + 36), hs = lei32(r + 44);
+        src = {double(lei32(r + 32)), height - ys - hs, double(lei32(r + 40)), hs};
         break;
     }
     case kSetDiBits: {
-        int32_t xs = lei32(r + 32), ys = lei32(r + 36), ws = lei32(r + 40), hs = lei32(r + 44);
         // Not stretched: one bitmap pixel is one device pixel.
-        if (ws <= 0 || hs <= 0) {
-            warn(scene, name + ": its source rectangle is empty: not drawn", at);
-            return false;
-        }
-        double top = double(start_scan) + scans - ys - hs;
-        SrcRect want{double(xs), top, double(ws), double(hs)};
-        double x0 = std::max(0.0, want.x), y0 = std::max(0.0, want.y);
-        double x1 = std::min(double(img.width), want.x + want.w), y1 = std::min(double(img.height), want.y + want.h);
-        if (x1 <= x0 || y1 <= y0) {
-            warn(scene, name + ": its source rectangle lies outside its scan lines: not drawn", at);
-            return false;
-        }
-        src = {x0, y0, x1 - x0, y1 - y0};
-        origin = T.apply({double(x), double(y)});
-        origin.x += x0 - want.x, origin.y += y0 - want.y;
-        u = {src.w, 0};
-        v = {0, src.h};
+        const double ys = lei32(r + 36), hs = lei32(r + 44), ws = lei32(r + 40);
+        src = {double(lei32(r + 32)), double(start_scan) + scans - ys - hs, ws, hs};
+        d.origin = T.apply({double(x), double(y)});
+        d.u = {std::abs(ws), 0};
+        d.v = {0, std::abs(hs)};
+        if (ws < 0 || hs < 0) src.w = src.h = 0;
         break;
     }
     case kPlgBlt: {
-        PointD p0 = T.apply({double(lei32(r + 24)), double(lei32(r + 28))});
-        PointD p1 = T.apply({double(lei32(r + 32)), double(lei32(r + 36))});
-        PointD p2 = T.apply({double(lei32(r + 40)), double(lei32(r + 44))});
-        src = source_through(r + 64, lei32(r + 48), lei32(r + 52), lei32(r + 56), lei32(r + 60), img);
-        origin = p0;
-        u = {p1.x - p0.x, p1.y - p0.y};
-        v = {p2.x - p0.x, p2.y - p0.y};
+        const PointD p0 = T.apply({double(lei32(r + 24)), double(lei32(r + 28))});
+        const PointD p1 = T.apply({double(lei32(r + 32)), double(lei32(r + 36))});
+        const PointD p2 = T.apply({double(lei32(r + 40)), double(lei32(r + 44))});
+        d = {p0, {p1.x - p0.x, p1.y - p0.y}, {p2.x - p0.x, p2.y - p0.y}};
+        src = source_through(r + 64, lei32(r + 48), lei32(r + 52), lei32(r + 56), lei32(r + 60));
         break;
     }
     default: break;
+    }
+    if (header_w != img.width || header_h != img.height) {
+        const double kx = img.width / header_w, ky = img.height / header_h;
+        src = {src.x * kx, src.y * ky, src.w * kx, src.h * ky};
+    }
+    const SrcRect wanted = src;
+    // A source rectangle wholly outside the bitmap copies nothing, as the file asks.
+    if (!fit_to_bitmap(src, d, img)) return false;
+
+    size_t mask_x_at = 0, mask_bmi_at = 0;
+    if (mask_fields(type, mask_x_at, mask_bmi_at) && le32(r + mask_bmi_at + 4) != 0) {
+        const uint32_t fore = rop4 & 0x00FFFFFF, back = rop4 >> 24;
+        // Copy where the mask is 1 and leave the page where it is 0 (or the other way round):
+        // the mask becomes the bitmap's alpha. Other pairs draw the foreground operation.
+        if ((fore == kSrcCopy && back == 0xAA) || (fore == kDstCopy && back == 0xCC)) {
+            std::string mask_why;
+            if (!apply_mask(a.base, r, mask_x_at, mask_bmi_at, wanted, fore == kSrcCopy, img, mask_why))
+                warn(scene, name + ": its mask " + mask_why + " and is not applied", at);
+            rop = kSrcCopy;
+        } else if (back != ((fore >> 16) & 0xFF)) {
+            warn(scene, name + ": its mask is not applied (operations " + hex(rop4) + ")", at);
+        }
     }
 
     bool keep_source = true;
@@ -366,16 +508,89 @@ bool ImageBuilder::State::place(uint32_t number, const uint8_t* placement, const
 
     // A source rectangle mirrored on the page keeps a positive size: the mirroring is in u and v.
     out.src_x = src.x, out.src_y = src.y, out.src_w = src.w, out.src_h = src.h;
-    out.origin_x = origin.x, out.origin_y = origin.y;
+    const PointD u = d.u, v = d.v;
+    out.origin_x = d.origin.x, out.origin_y = d.origin.y;
     out.u_x = u.x, out.u_y = u.y, out.v_x = v.x, out.v_y = v.y;
     out.opacity = opacity;
+    out.blend = blend;
     out.nearest = std::hypot(u.x, u.y) >= src.w && std::hypot(v.x, v.y) >= src.h;
     if (!std::isfinite(out.origin_x + out.origin_y + out.u_x + out.u_y + out.v_x + out.v_y) ||
         std::abs(u.x * v.y - u.y * v.x) == 0) {
         return false;
     }
+    if (blend == Blend::Difference && fuse_sprite(scene, out, img)) {
+        recent.clear();
+        return false;
+    }
     out.image = int32_t(scene.images.size());
     scene.images.push_back(std::move(img));
+    recent.push_back({out, blend});
+    if (recent.size() > 2) recent.erase(recent.begin());
+    return true;
+}
+
+namespace {
+
+bool same_place(const ImageOp& a, const ImageOp& b) {
+    auto near = [](double x, double y) { return std::abs(x - y) <= 1e-6 * (1 + std::abs(x) + std::abs(y)); };
+    return near(a.origin_x, b.origin_x) && near(a.origin_y, b.origin_y) && near(a.u_x, b.u_x) &&
+           near(a.u_y, b.u_y) && near(a.v_x, b.v_x) && near(a.v_y, b.v_y);
+}
+
+bool same_source(const ImageOp& a, const ImageOp& b) {
+    return a.src_x == b.src_x && a.src_y == b.src_y && a.src_w == b.src_w && a.src_h == b.src_h;
+}
+
+}  // namespace
+
+// The sprite idiom: the same bitmap drawn with SRCINVERT, a black and white mask with SRCAND,
+// then the bitmap with SRCINVERT again, all on one rectangle. Bitwise that leaves the page
+// where the mask is white and the bitmap where it is black, which a difference blend, exact
+// only for black or white pixels, does not: the three become the bitmap with the mask as its
+// alpha, drawn by the first of them.
+bool ImageBuilder::State::fuse_sprite(Scene& scene, const ImageOp& third, const Image& bitmap) {
+    if (recent.size() != 2 || scene.ops.size() < 2) return false;
+    const Recent& first = recent[0];
+    const Recent& mask = recent[1];
+    if (first.blend != Blend::Difference || mask.blend != Blend::Multiply) return false;
+    Op& op1 = scene.ops[scene.ops.size() - 2];
+    Op& op2 = scene.ops[scene.ops.size() - 1];
+    if (op1.kind != OpKind::Image || op2.kind != OpKind::Image || op1.index >= scene.placed.size() ||
+        op2.index >= scene.placed.size() || op1.blend != Blend::Difference || op2.blend != Blend::Multiply)
+        return false;
+    ImageOp& placed1 = scene.placed[op1.index];
+    ImageOp& placed2 = scene.placed[op2.index];
+    if (placed1.image != first.op.image || placed2.image != mask.op.image || first.op.image < 0 ||
+        mask.op.image < 0 || size_t(first.op.image) >= scene.images.size() ||
+        size_t(mask.op.image) >= scene.images.size())
+        return false;
+    if (!same_place(first.op, third) || !same_place(mask.op, third) || !same_source(first.op, third) ||
+        first.op.opacity != 1 || mask.op.opacity != 1 || third.opacity != 1)
+        return false;
+    Image& sprite = scene.images[size_t(first.op.image)];
+    const Image& m = scene.images[size_t(mask.op.image)];
+    if (sprite.width != bitmap.width || sprite.height != bitmap.height || sprite.rgba != bitmap.rgba) return false;
+    for (size_t i = 0; i < m.rgba.size(); i += 4) {
+        const uint8_t* p = &m.rgba[i];
+        const bool black = p[0] == 0 && p[1] == 0 && p[2] == 0, white = p[0] == 255 && p[1] == 255 && p[2] == 255;
+        if (!(black || white) || p[3] != 255) return false;
+    }
+    const ImageOp& s = first.op;
+    const ImageOp& k = mask.op;
+    for (int32_t y = 0; y < sprite.height; ++y)
+        for (int32_t x = 0; x < sprite.width; ++x) {
+            const double t = (x + 0.5 - s.src_x) / s.src_w, r = (y + 0.5 - s.src_y) / s.src_h;
+            if (t < 0 || t >= 1 || r < 0 || r >= 1) continue;
+            const auto mx = int32_t(std::clamp(std::floor(k.src_x + t * k.src_w), 0.0, m.width - 1.0));
+            const auto my = int32_t(std::clamp(std::floor(k.src_y + r * k.src_h), 0.0, m.height - 1.0));
+            const bool white = m.rgba[4 * (size_t(my) * size_t(m.width) + size_t(mx))] == 255;
+            sprite.rgba[4 * (size_t(y) * size_t(sprite.width) + size_t(x)) + 3] = white ? 0 : 255;
+        }
+    sprite.opaque = false;
+    sprite.png.clear();
+    sprite.jpeg.clear();
+    op1.blend = placed1.blend = Blend::Normal;
+    placed2.image = -1;
     return true;
 }
 
@@ -430,14 +645,23 @@ int32_t ImageBuilder::mono_pattern(uint32_t pattern_id, Rgba fg, Rgba bg, Scene&
     auto cached = s_->mono_tiles.find(key);
     if (cached != s_->mono_tiles.end()) return cached->second;
     const auto& b = s_->blocks[pattern_id - 1];
-    // The block: 1, width, height, 2, 1, 1, then eight 16-bit rows, top row first; the
-    // leftmost pixel is the high bit of each row's first byte.
-    int32_t w = std::clamp(lei32(b.data() + 4), 1, 16), h = std::clamp(std::abs(std::max(lei32(b.data() + 8), -8)), 1, 8);
+    // The block: 1, width, height, 2, 1, 1, then eight 16-bit rows made of the bitmap's first
+    // eight rows in reverse: row 7 is the first row stored (the bottom one of a bottom-up
+    // bitmap). Each holds the leftmost 16 pixels, the first in the high bit of its first byte.
+    const int32_t bw = lei32(b.data() + 4), bh = lei32(b.data() + 8);
+    const bool top_down = bh < 0;
+    const int64_t rows = top_down ? -int64_t(bh) : int64_t(bh);
+    const int32_t w = int32_t(std::clamp<int64_t>(bw, 1, 16)), h = int32_t(std::clamp<int64_t>(rows, 1, 8));
+    if ((bw > 16 || rows > 8) && s_->cut_patterns.insert(pattern_id).second)
+        s_->warn(scene, "monochrome pattern " + std::to_string(pattern_id) + " of " + std::to_string(bw) + "x" +
+                            std::to_string(rows) + " pixels is drawn from the " + std::to_string(w) + "x" +
+                            std::to_string(h) + " pixels its block holds");
     Image img;
     img.width = w, img.height = h;
     img.rgba.resize(4 * size_t(w) * size_t(h));
     for (int32_t y = 0; y < h; ++y) {
-        const uint8_t* row = b.data() + 24 + 2 * size_t(y);
+        const int32_t block_row = top_down ? 7 - y : 8 - h + y;
+        const uint8_t* row = b.data() + 24 + 2 * size_t(block_row);
         for (int32_t x = 0; x < w; ++x) {
             bool one = (row[x / 8] >> (7 - x % 8)) & 1;
             const Rgba& c = one ? fg : bg;

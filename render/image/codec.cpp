@@ -26,9 +26,10 @@ void jpeg_fail(j_common_ptr info) {
 
 void jpeg_quiet(j_common_ptr, int) {}
 
-// Decodes into `rgba` (resized here) with libjpeg; the message is set on failure.
+// Decodes into `rgba` (resized here) with libjpeg; on failure `message` says why, and
+// `too_large` is set when the image was refused for its size.
 bool jpeg_rows(const uint8_t* data, size_t size, std::vector<uint8_t>& rgba, std::vector<uint8_t>& row,
-               uint32_t& width, uint32_t& height, char* message) {
+               uint32_t& width, uint32_t& height, char* message, bool& too_large) {
     jpeg_decompress_struct d;
     JpegError e;
     d.err = jpeg_std_error(&e.mgr);
@@ -48,6 +49,7 @@ bool jpeg_rows(const uint8_t* data, size_t size, std::vector<uint8_t>& rgba, std
     if (uint64_t(d.image_width) * d.image_height > kMaxPixels || d.image_width == 0 || d.image_height == 0) {
         std::snprintf(message, JMSG_LENGTH_MAX, "its JPEG image of %ux%u pixels is too large or empty",
                       unsigned(d.image_width), unsigned(d.image_height));
+        too_large = true;
         jpeg_destroy_decompress(&d);
         return false;
     }
@@ -91,11 +93,10 @@ bool decode_jpeg(const uint8_t* data, size_t size, Image& out, std::string& why)
     std::vector<uint8_t> row;
     uint32_t w = 0, h = 0;
     char message[JMSG_LENGTH_MAX] = {};
-    if (!jpeg_rows(data, size, out.rgba, row, w, h, message)) {
+    bool too_large = false;
+    if (!jpeg_rows(data, size, out.rgba, row, w, h, message, too_large)) {
         out = Image{};
-        why = message[0] == 'i' && std::strncmp(message, "its ", 4) == 0 ? std::string(message)
-                                                                         : "its JPEG image is corrupt (" +
-                                                                               std::string(message) + ")";
+        why = too_large ? std::string(message) : "its JPEG image is corrupt (" + std::string(message) + ")";
         return false;
     }
     out.width = int32_t(w);

@@ -30,7 +30,7 @@ void base64(std::string& out, const std::string& in) {
 std::string num(double v) {
     if (!std::isfinite(v)) v = 0;
     char b[32];
-    std::snprintf(b, sizeof b, "%.6g", v);
+    std::snprintf(b, sizeof b, "%.10g", v);
     return b;
 }
 
@@ -109,7 +109,7 @@ cairo_surface_t* surface_of(const Image& image) {
 }
 
 void write_svg(std::string& out, const ImageOp& op, const Scene& scene, const std::string& clip_attr) {
-    write_svg(out, op, scene, clip_attr, Blend::Normal);
+    write_svg(out, op, scene, clip_attr, op.blend);
 }
 
 void write_svg(std::string& out, const ImageOp& op, const Scene& scene, const std::string& clip_attr, Blend blend) {
@@ -145,9 +145,10 @@ void write_svg(std::string& out, const ImageOp& op, const Scene& scene, const st
     out += "</g></g>\n";
 }
 
-void draw_cairo(cairo_t* cr, const ImageOp& op, const Scene& scene) { draw_cairo(cr, op, scene, Blend::Normal); }
+namespace {
 
-void draw_cairo(cairo_t* cr, const ImageOp& op, const Scene& scene, Blend blend) {
+// Draws with the context's operator, or with the blend's when `blend` is given.
+void paint_image(cairo_t* cr, const ImageOp& op, const Scene& scene, const Blend* blend) {
     const Image* img = image_of(op, scene);
     double m[6];
     if (!cr || !img || !pixel_to_device(op, m)) return;
@@ -163,12 +164,20 @@ void draw_cairo(cairo_t* cr, const ImageOp& op, const Scene& scene, Blend blend)
         cairo_pattern_t* p = cairo_get_source(cr);
         cairo_pattern_set_filter(p, op.nearest ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_GOOD);
         cairo_pattern_set_extend(p, CAIRO_EXTEND_PAD);
-        cairo_set_operator(cr, cairo_blend(blend));
+        if (blend) cairo_set_operator(cr, cairo_blend(*blend));
         if (op.opacity < 1) cairo_paint_with_alpha(cr, std::max(0.0, op.opacity));
         else cairo_paint(cr);
         cairo_restore(cr);
     }
     cairo_surface_destroy(s);
+}
+
+}  // namespace
+
+void draw_cairo(cairo_t* cr, const ImageOp& op, const Scene& scene) { paint_image(cr, op, scene, nullptr); }
+
+void draw_cairo(cairo_t* cr, const ImageOp& op, const Scene& scene, Blend blend) {
+    paint_image(cr, op, scene, &blend);
 }
 
 }  // namespace emfrender::image

@@ -74,9 +74,11 @@ const std::string& png_of(const Image& image);
 // A cairo image surface of the bitmap (premultiplied ARGB32); the caller destroys it.
 cairo_surface_t* surface_of(const Image& image);
 // Appends the SVG of one placement (an <image> with a data URI, cropped and mirrored as the
-// placement says); `clip_attr` is empty or a ready ` clip-path="url(#...)"` attribute.
+// placement says, blended by op.blend); `clip_attr` is empty or a ready ` clip-path="url(#...)"`
+// attribute.
 void write_svg(std::string& out, const ImageOp& op, const Scene& scene, const std::string& clip_attr);
-// Draws one placement on a cairo context whose user space is device units (clip already set).
+// Draws one placement on a cairo context whose user space is device units (clip already set),
+// with the context's operator.
 void draw_cairo(cairo_t* cr, const ImageOp& op, const Scene& scene);
 // write_svg with the placement's blend as a mix-blend-mode.
 void write_svg(std::string& out, const ImageOp& op, const Scene& scene, const std::string& clip_attr, Blend blend);

@@ -7,6 +7,8 @@
 
 namespace emfrender {
 
+enum class Blend : uint8_t;
+
 // A decoded bitmap: rows top first, 4 bytes a pixel (R, G, B, A, straight alpha).
 struct Image {
     int32_t width = 0, height = 0;
@@ -33,6 +35,9 @@ struct ImageOp {
     double opacity = 1;
     // Enlarge with nearest-neighbour sampling (as GDI does) rather than smoothing.
     bool nearest = true;
+    // How it combines with what is below: the same blend as its scene operation's, so that
+    // the SVG of the placement alone says it (0 is Blend::Normal).
+    Blend blend{};
 };
 
 }  // namespace emfrender

@@ -128,8 +128,57 @@ Lifetime& lifetime() {
     return l;
 }
 
+struct Match {
+    bool found = false;
+    std::string file, family;
+    int32_t index = 0;
+};
+
+// Fontconfig's answers, kept for the process: its configuration does not change while the
+// process runs, and a match costs as much as converting a whole small picture.
+std::map<std::tuple<std::string, std::string, bool, bool>, Match>& matches() {
+    static std::map<std::tuple<std::string, std::string, bool, bool>, Match> m;
+    return m;
+}
+
+// The font configuration the stand-ins are looked up in: the system's font folders and their
+// caches with the generic families, without the system's rule files, whose reading costs more
+// than converting most pictures (the stand-in table names the families it wants). Made once.
+FcConfig*& lookup_config() {
+    static FcConfig* config = nullptr;
+    return config;
+}
+
+constexpr const char* kLookupConfig =
+    "<fontconfig>"
+    "<dir>/usr/share/fonts</dir><dir>/usr/local/share/fonts</dir><dir prefix=\"xdg\">fonts</dir>"
+    "<cachedir>/var/cache/fontconfig</cachedir><cachedir prefix=\"xdg\">fontconfig</cachedir>"
+    "<alias><family>sans-serif</family><prefer><family>DejaVu Sans</family></prefer></alias>"
+    "<alias><family>serif</family><prefer><family>DejaVu Serif</family></prefer></alias>"
+    "<alias><family>monospace</family><prefer><family>DejaVu Sans Mono</family></prefer></alias>"
+    "<alias><family>cursive</family><prefer><family>DejaVu Sans</family></prefer></alias>"
+    "<alias><family>fantasy</family><prefer><family>DejaVu Sans</family></prefer></alias>"
+    "</fontconfig>";
+
+// Called with the fontconfig lock held.
+FcConfig* config_for_lookups() {
+    FcConfig*& config = lookup_config();
+    if (config != nullptr) return config;
+    config = FcConfigCreate();
+    if (config == nullptr) return nullptr;
+    if (!FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(kLookupConfig), FcFalse) ||
+        !FcConfigBuildFonts(config)) {
+        FcConfigDestroy(config);
+        config = nullptr;
+    }
+    return config;
+}
+
 void release_now() {
     std::lock_guard<std::mutex> lock(fontconfig_lock());
+    matches().clear();
+    if (lookup_config() != nullptr) FcConfigDestroy(lookup_config());
+    lookup_config() = nullptr;
     cairo_debug_reset_static_data();
     FcFini();
 }
@@ -140,30 +189,41 @@ bool file_exists(const std::string& path) { return !path.empty() && access(path.
 bool match_family(const std::string& family, const char* generic, bool bold, bool italic, std::string& file,
                   int32_t& index, std::string& found_family) {
     std::lock_guard<std::mutex> lock(fontconfig_lock());
+    auto key = std::make_tuple(family, std::string(generic), bold, italic);
+    auto known = matches().find(key);
+    if (known != matches().end()) {
+        if (!known->second.found) return false;
+        file = known->second.file, index = known->second.index, found_family = known->second.family;
+        return true;
+    }
+    Match& answer = matches()[key];
+    FcConfig* config = config_for_lookups();
     FcPattern* p = FcPatternCreate();
     if (p == nullptr) return false;
     if (!family.empty()) FcPatternAddString(p, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
     FcPatternAddString(p, FC_FAMILY, reinterpret_cast<const FcChar8*>(generic));
     FcPatternAddInteger(p, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
     FcPatternAddInteger(p, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-    FcConfigSubstitute(nullptr, p, FcMatchPattern);
+    FcConfigSubstitute(config, p, FcMatchPattern);
     FcDefaultSubstitute(p);
     FcResult result = FcResultNoMatch;
-    FcPattern* m = FcFontMatch(nullptr, p, &result);
+    FcPattern* m = FcFontMatch(config, p, &result);
     FcPatternDestroy(p);
     if (m == nullptr) return false;
     FcChar8* f = nullptr;
     FcChar8* fam = nullptr;
     int idx = 0;
-    bool ok = FcPatternGetString(m, FC_FILE, 0, &f) == FcResultMatch && f != nullptr;
-    if (ok) {
-        file = reinterpret_cast<const char*>(f);
-        if (FcPatternGetInteger(m, FC_INDEX, 0, &idx) == FcResultMatch) index = idx;
+    if (FcPatternGetString(m, FC_FILE, 0, &f) == FcResultMatch && f != nullptr) {
+        answer.found = true;
+        answer.file = reinterpret_cast<const char*>(f);
+        if (FcPatternGetInteger(m, FC_INDEX, 0, &idx) == FcResultMatch) answer.index = idx;
         if (FcPatternGetString(m, FC_FAMILY, 0, &fam) == FcResultMatch && fam != nullptr)
-            found_family = reinterpret_cast<const char*>(fam);
+            answer.family = reinterpret_cast<const char*>(fam);
     }
     FcPatternDestroy(m);
-    return ok;
+    if (!answer.found) return false;
+    file = answer.file, index = answer.index, found_family = answer.family;
+    return true;
 }
 
 FontMetrics metrics_of(hb_font_t* font) {
@@ -184,6 +244,10 @@ FontMetrics metrics_of(hb_font_t* font) {
         m.ascent = e.ascender, m.descent = -e.descender;
         if (m.ascent + m.descent <= 0) m.ascent = upem * 9 / 10, m.descent = upem - m.ascent;
     }
+    m.line_ascent = m.ascent, m.line_descent = m.descent;
+    hb_font_extents_t line{};
+    if (hb_font_get_h_extents(font, &line) && line.ascender - line.descender > 0)
+        m.line_ascent = line.ascender, m.line_descent = -line.descender;
     m.underline_offset = upem / 10, m.underline_size = upem / 14;
     m.strike_offset = upem / 4, m.strike_size = upem / 14;
     if (hb_ot_metrics_get_position(font, HB_OT_METRICS_TAG_UNDERLINE_OFFSET, &v)) m.underline_offset = -v;
@@ -276,6 +340,9 @@ const ResolvedFont& FontCache::resolve(const FontRequest& q) {
     ResolvedFont r;
     Substitute sub;
     bool in_table = substitute_for(q.face8, q.code_page, sub);
+    // A picture font (its glyphs at the symbol set's codes) asked for in a text character set
+    // is drawn as text in an ordinary face, as the reference renderers draw it.
+    if (in_table && sub.generic == "fantasy" && !q.symbol_set) in_table = false;
     std::string display = face_display_name(q.face8);
     std::string generic = in_table ? sub.generic : generic_of(q.family_code);
     if (in_table && !sub.file.empty()) {

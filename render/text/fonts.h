@@ -41,6 +41,9 @@ struct FontMetrics {
     int32_t units_per_em = 2048;
     // OS/2 winAscent and winDescent (hhea when there is no OS/2 table): the cell is their sum.
     int32_t ascent = 1854, descent = 434;
+    // The horizontal header's ascender and descender (what FreeType-based layouts use for the
+    // top and bottom of a line); the OS/2 values when the header gives none.
+    int32_t line_ascent = 1854, line_descent = 434;
     // Underline offset below the baseline and strike-out offset above it, and their thickness.
     int32_t underline_offset = 217, underline_size = 150;
     int32_t strike_offset = 530, strike_size = 102;

@@ -55,11 +55,17 @@ double baseline_offset(unsigned align, double ascent, double descent) {
     return ascent;
 }
 
-double run_angle(double orientation_tenths, double a, double b) {
-    double map = (a == 0 && b == 0) ? 0 : -std::atan2(b, a) * 180 / std::numbers::pi;
-    double angle = std::fmod(orientation_tenths / 10 + map, 360.0);
+double run_angle(double orientation_tenths, const Affine& to_device) {
+    double t = std::fmod(orientation_tenths / 10, 360.0) * std::numbers::pi / 180;
+    PointD v = to_device.apply_vector({std::cos(t), -std::sin(t)});
+    double angle = orientation_tenths / 10;
+    if (std::isfinite(v.x) && std::isfinite(v.y) && (v.x != 0 || v.y != 0))
+        angle = std::atan2(-v.y, v.x) * 180 / std::numbers::pi;
+    angle = std::fmod(angle, 360.0);
+    if (!std::isfinite(angle)) return 0;
     if (angle < 0) angle += 360;
-    if (std::abs(angle) < 1e-9 || std::abs(angle - 360) < 1e-9) angle = 0;
+    angle = std::round(angle * 1e6) / 1e6;
+    if (angle >= 360) angle -= 360;
     return angle;
 }
 
@@ -83,8 +89,11 @@ struct TextBuilder::State {
     double cp_x = 0, cp_y = 0, cp_angle = 0, cp_pen = 0;
     std::set<std::string> warned;
 
-    void start_run(int32_t x, int32_t y, unsigned flags, double orient) {
-        in_run = true, ref_x = x, ref_y = y, align = flags, orientation = orient;
+    // The run starts with item 0x324, whose point is the record's own.
+    bool rotated_start = false;
+
+    void start_run(int32_t x, int32_t y, unsigned flags, double orient, bool rotated) {
+        in_run = true, ref_x = x, ref_y = y, align = flags, orientation = orient, rotated_start = rotated;
         units.clear();
     }
     bool finish(const TextContext& ctx, TextOp& out, std::vector<Warning>& warnings);
@@ -166,7 +175,9 @@ bool TextBuilder::State::finish(const TextContext& ctx, TextOp& out, std::vector
     if (font->file.empty() && warned.insert(face).second)
         warnings.push_back({"no installed font for the face '" + face_display_name(face) + "'", -1});
 
-    PointD x_axis = ctx.to_device.apply_vector({1, 0});
+    // Spacing values run along the baseline: their scale is that of the map in its direction.
+    double turn = std::fmod(orientation / 10, 360.0) * std::numbers::pi / 180;
+    PointD x_axis = ctx.to_device.apply_vector({std::cos(turn), -std::sin(turn)});
     PointD y_axis = ctx.to_device.apply_vector({0, 1});
     double sx = std::hypot(x_axis.x, x_axis.y);
     double sy = std::hypot(y_axis.x, y_axis.y);
@@ -201,8 +212,10 @@ bool TextBuilder::State::finish(const TextContext& ctx, TextOp& out, std::vector
     double width = 0;
     for (double a : adv) width += a;
 
-    PointD p = ctx.to_device.apply({double(ref_x), double(ref_y)});
-    double angle = run_angle(orientation, x_axis.x, x_axis.y);
+    PointD ref{double(ref_x), double(ref_y)};
+    if ((align & kUpdateCp) && !rotated_start && ctx.has_position) ref = ctx.position;
+    PointD p = ctx.to_device.apply(ref);
+    double angle = run_angle(orientation, ctx.to_device);
     double pen = 0;
     if (align & kUpdateCp) {
         double tol = std::max(0.5, size * 1e-3);
@@ -221,8 +234,8 @@ bool TextBuilder::State::finish(const TextContext& ctx, TextOp& out, std::vector
         out.x[i] = at;
         at += adv[i];
     }
-    out.ascent = m.ascent * unit;
-    out.descent = m.descent * unit;
+    out.ascent = m.line_ascent * unit;
+    out.descent = m.line_descent * unit;
     out.origin_x = p.x, out.origin_y = p.y;
     out.baseline_y = p.y + baseline_offset(align, out.ascent, out.descent);
     out.angle = angle;
@@ -305,11 +318,12 @@ bool TextBuilder::on_item(uint16_t code, const uint8_t* payload, uint16_t size, 
     case 0x312:
         if (payload == nullptr || size < 12) return false;
         s.last_align = payload[8];
-        s.start_run(load_i32(payload), load_i32(payload + 4), payload[8], 0);
+        s.start_run(load_i32(payload), load_i32(payload + 4), payload[8], 0, false);
         return false;
     case 0x324:
         if (payload == nullptr || size < 36) return false;
-        s.start_run(load_i32(payload + 28), load_i32(payload + 32), s.last_align, -double(load_i32(payload + 24)));
+        s.start_run(load_i32(payload + 28), load_i32(payload + 32), s.last_align, -double(load_i32(payload + 24)),
+                    true);
         return false;
     case 0x401:
         if (!s.in_run) return false;

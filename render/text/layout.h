@@ -3,6 +3,8 @@
 
 #include <vector>
 
+#include "render/basic.h"
+
 namespace emfrender::text {
 
 // Where a run of total advance `width` starts along its baseline, relative to its reference
@@ -13,8 +15,9 @@ double run_start(unsigned align, double width, double& pen);
 // Offset of the baseline below the reference point for the vertical alignment flags.
 double baseline_offset(unsigned align, double ascent, double descent);
 
-// The counter-clockwise page angle of a run: the font orientation (tenths of a degree) on top
-// of the rotation of the logical-to-device map, whose x axis maps to (a, b).
-double run_angle(double orientation_tenths, double a, double b);
+// The counter-clockwise page angle of a run: the font orientation (tenths of a degree, counter-
+// clockwise on a y-down page) taken through the logical-to-device map, so that a map that turns
+// the page turns the run and one that flips an axis mirrors its angle, as GDI turns escapements.
+double run_angle(double orientation_tenths, const Affine& to_device);
 
 }  // namespace emfrender::text

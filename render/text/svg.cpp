@@ -1,5 +1,6 @@
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 #include "render/text/decode.h"
@@ -8,17 +9,37 @@
 namespace emfrender::text {
 namespace {
 
+// A number with at most two decimals, trailing zeros dropped (positions repeat per character,
+// so this is written by hand rather than through the general formatter).
 void number(std::string& out, double v) {
     if (!std::isfinite(v)) v = 0;
-    if (std::abs(v) < 0.005) v = 0;
-    char buf[40];
-    auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 2);
-    std::string_view s(buf, size_t(r.ptr - buf));
-    if (s.find('.') != std::string_view::npos) {
-        while (s.back() == '0') s.remove_suffix(1);
-        if (s.back() == '.') s.remove_suffix(1);
+    if (std::abs(v) >= 1e15) {
+        char buf[40];
+        auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 0);
+        out.append(buf, r.ptr);
+        return;
     }
-    out += s;
+    auto hundredths = static_cast<int64_t>(std::llround(v * 100));
+    if (hundredths == 0) {
+        out += '0';
+        return;
+    }
+    if (hundredths < 0) out += '-';
+    uint64_t h = hundredths < 0 ? uint64_t(0) - uint64_t(hundredths) : uint64_t(hundredths);
+    char buf[24];
+    char* end = buf + sizeof buf;
+    char* p = end;
+    uint64_t whole = h / 100;
+    do {
+        *--p = char('0' + whole % 10);
+        whole /= 10;
+    } while (whole != 0);
+    out.append(p, end);
+    unsigned frac = unsigned(h % 100);
+    if (frac == 0) return;
+    out += '.';
+    out += char('0' + frac / 10);
+    if (frac % 10 != 0) out += char('0' + frac % 10);
 }
 
 void attr_escaped(std::string& out, const std::string& s) {

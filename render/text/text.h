@@ -28,6 +28,11 @@ struct TextContext {
     // Attribute 0x107 is 2 (opaque) and the background colour of attribute 0x108 (size 4).
     bool opaque = false;
     Rgba background{255, 255, 255, 255};
+    // The current position in logical units, as the last move or position item set it, when
+    // known: a run whose alignment uses the current position starts there, whatever reference
+    // point its start item gives (the filter adds the position to the record's own point).
+    bool has_position = false;
+    PointD position;
 };
 
 // Fonts resolved and measured for one conversion; shared by the builder and the PNG writer.

@@ -49,7 +49,8 @@ struct TextOp {
     uint8_t anchor = 0;
     // Sum of the advances in device units: the run spans x.front() to x.front() + width.
     double width = 0;
-    // Font ascent and descent in device units (the cell around the baseline).
+    // The stand-in's line ascent and descent in device units (the cell around the baseline
+    // that top and bottom alignment and the opaque box use).
     double ascent = 0, descent = 0;
     // Underline and strike-out: offsets below and above the baseline, and their thickness.
     double underline_offset = 0, strike_offset = 0, line_thickness = 0;

@@ -49,23 +49,14 @@ void register_routine(FilterProc& p, int id, VwProc fn) {
     p.routines[slot] = fn ? fn : dummy();
 }
 
-void emit_bytes(FilterProc& p, Item code, const void* payload, uint16_t size) {
-    routine<EmfRtnItem>(p, EMF_RTN_ITEM)(uint16_t(code), size, size ? payload : nullptr, p.user1, p.user2);
-}
-
-void attr_bytes(FilterProc& p, Attr code, const void* payload, uint16_t size) {
-    routine<EmfRtnAttr>(p, EMF_RTN_ATTR)(uint16_t(code), size, size ? payload : nullptr, p.user1, p.user2);
-}
+static_assert(kSlotOf.slot[EMF_RTN_ITEM] == kItemSlot && kSlotOf.slot[EMF_RTN_ATTR] == kAttrSlot &&
+              kSlotOf.slot[EMF_RTN_BREAK] == kBreakSlot);
 
 void report(FilterProc& p, HostError e) {
     ++p.doc.reports;
     routine<EmfRtnError>(p, EMF_RTN_ERROR)(uint32_t(e), p.user1, p.user2);
 }
 
-bool ask_break(FilterProc& p, uint16_t question) {
-    int32_t answer = routine<EmfRtnBreak>(p, EMF_RTN_BREAK)(question, 0, p.user1, p.user2);
-    return (uint32_t(answer) & 0xFFFFu) != 0;
-}
 
 void announce_section(FilterProc& p, uint32_t a, uint32_t b, uint32_t c) {
     routine<EmfRtnSection>(p, EMF_RTN_SECTION)(a, b, c, p.user1, p.user2);

@@ -16,8 +16,18 @@ void reset_routines(FilterProc& p);
 // Stores a routine under its ID; unknown IDs are ignored, null stands for SODummy.
 void register_routine(FilterProc& p, int id, VwProc routine);
 
+// The slots of routines 38, 39 and 5, called once or more for most records.
+constexpr int kItemSlot = 48 + (EMF_RTN_ITEM - 36);
+constexpr int kAttrSlot = 48 + (EMF_RTN_ATTR - 36);
+constexpr int kBreakSlot = 6 + (EMF_RTN_BREAK - 2);
+static_assert(EMF_RTN_ITEM >= 36 && EMF_RTN_ITEM <= 69 && EMF_RTN_ATTR >= 36 && EMF_RTN_ATTR <= 69);
+static_assert(EMF_RTN_BREAK >= 2 && EMF_RTN_BREAK <= 26);
+
 // Routine 38 with a payload whose size is the type's size.
-void emit_bytes(FilterProc& p, Item code, const void* payload, uint16_t size);
+inline void emit_bytes(FilterProc& p, Item code, const void* payload, uint16_t size) {
+    reinterpret_cast<EmfRtnItem>(p.routines[kItemSlot])(uint16_t(code), size, size ? payload : nullptr, p.user1,
+                                                        p.user2);
+}
 template <class Payload> void emit(FilterProc& p, Item code, const Payload& v) {
     static_assert(kPayload<Payload>);
     emit_bytes(p, code, &v, uint16_t(sizeof(Payload)));
@@ -26,7 +36,10 @@ template <class Payload> void emit(FilterProc& p, Item code, const Payload& v) {
 inline void emit_none(FilterProc& p, Item code) { emit_bytes(p, code, nullptr, 0); }
 
 // Routine 39.
-void attr_bytes(FilterProc& p, Attr code, const void* payload, uint16_t size);
+inline void attr_bytes(FilterProc& p, Attr code, const void* payload, uint16_t size) {
+    reinterpret_cast<EmfRtnAttr>(p.routines[kAttrSlot])(uint16_t(code), size, size ? payload : nullptr, p.user1,
+                                                        p.user2);
+}
 template <class Payload> void attr(FilterProc& p, Attr code, const Payload& v) {
     static_assert(kPayload<Payload>);
     attr_bytes(p, code, &v, uint16_t(sizeof(Payload)));
@@ -41,7 +54,10 @@ enum class HostError : uint32_t {
 };
 void report(FilterProc& p, HostError e);
 // Routine 5: true when the host asks the read to stop.
-bool ask_break(FilterProc& p, uint16_t question);
+inline bool ask_break(FilterProc& p, uint16_t question) {
+    int32_t answer = reinterpret_cast<EmfRtnBreak>(p.routines[kBreakSlot])(question, 0, p.user1, p.user2);
+    return (uint32_t(answer) & 0xFFFFu) != 0;
+}
 
 // Section start: routines 18, 37, 27, 28 and 29.
 void announce_section(FilterProc& p, uint32_t a, uint32_t b, uint32_t c);

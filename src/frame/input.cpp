@@ -91,8 +91,6 @@ uint32_t refill(InputBlock& in) {
     return in.buffer[0];
 }
 
-void seek(InputBlock& in, uint32_t t) { seek_checked(in, t); }
-
 bool seek_checked(InputBlock& in, uint32_t t) {
     int64_t target = int64_t(uint64_t(t));
     if (target >= in.start && target - in.start < int64_t(in.filled)) {
@@ -107,7 +105,7 @@ bool seek_checked(InputBlock& in, uint32_t t) {
     return op<HostSeek>(in, EMF_FILE_OP_SEEK)(in.file, 0, t) == 0;
 }
 
-uint16_t read_u16(FilterProc& p) {
+uint16_t read_u16_bytewise(FilterProc& p) {
     InputBlock& in = input_of(p);
     uint32_t value = 0;
     for (int i = 0; i < 2; ++i) {
@@ -121,7 +119,7 @@ uint16_t read_u16(FilterProc& p) {
     return uint16_t(value);
 }
 
-uint32_t read_u32(FilterProc& p) {
+uint32_t read_u32_bytewise(FilterProc& p) {
     InputBlock& in = input_of(p);
     uint32_t value = 0;
     for (int i = 0; i < 4; ++i) {

@@ -45,17 +45,30 @@ inline uint32_t position(const InputBlock& in) {
 }
 // True while the last refill found nothing; loops test it to stop at the end of the input.
 inline bool at_end(const InputBlock& in) { return in.at_end != 0; }
-// Moves to position t, inside the buffer without a host call when possible.
-void seek(InputBlock& in, uint32_t t);
 // Seeks and reports whether the host's seek failed (only a seek outside the buffer can).
 bool seek_checked(InputBlock& in, uint32_t t);
+// Moves to position t when it lies inside the buffer; false (nothing done) when it does not.
+inline bool seek_in_buffer(InputBlock& in, uint32_t t) {
+    uint64_t into = uint64_t(int64_t(uint64_t(t)) - in.start);
+    if (in.start > int64_t(uint64_t(t)) || into >= in.filled) return false;
+    in.count_left = int32_t(in.filled - uint32_t(into));
+    in.next = in.buffer + into;
+    return true;
+}
+// Moves to position t, inside the buffer without a host call when possible.
+inline void seek(InputBlock& in, uint32_t t) {
+    if (!seek_in_buffer(in, t)) seek_checked(in, t);
+}
 
 // The document's input block.
 inline InputBlock& input_of(FilterProc& p);
 
-// Readers: end marks reported to routine 20 with 9, one report per missing byte.
-uint16_t read_u16(FilterProc& p);
-uint32_t read_u32(FilterProc& p);
+// Readers: end marks reported to routine 20 with 9, one report per missing byte. The
+// byte-wise forms serve a field that crosses the end of the buffer.
+uint16_t read_u16_bytewise(FilterProc& p);
+uint32_t read_u32_bytewise(FilterProc& p);
+inline uint16_t read_u16(FilterProc& p);
+inline uint32_t read_u32(FilterProc& p);
 inline int32_t read_i32(FilterProc& p) { return int32_t(read_u32(p)); }
 // Reads 16 bits and sign-extends them.
 inline int32_t read_i16(FilterProc& p) { return int16_t(read_u16(p)); }
@@ -81,12 +94,47 @@ inline void seek_to(FilterProc& p, uint32_t t);
 namespace emf {
 inline InputBlock& input_of(FilterProc& p) { return *p.doc.input; }
 inline uint8_t read_u8_silent(FilterProc& p) { return uint8_t(take_byte(input_of(p))); }
+inline uint32_t read_u32(FilterProc& p) {
+    InputBlock& in = input_of(p);
+    if (in.count_left < 4) return read_u32_bytewise(p);
+    const uint8_t* b = in.next;
+    in.next += 4;
+    in.count_left -= 4;
+    return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+}
+inline uint16_t read_u16(FilterProc& p) {
+    InputBlock& in = input_of(p);
+    if (in.count_left < 2) return read_u16_bytewise(p);
+    const uint8_t* b = in.next;
+    in.next += 2;
+    in.count_left -= 2;
+    return uint16_t(b[0] | b[1] << 8);
+}
 inline uint32_t tell(FilterProc& p) { return position(input_of(p)); }
 inline void seek_to(FilterProc& p, uint32_t t) { seek(input_of(p), t); }
 // Moves the document's input bytes further on (modulo 2^32).
 inline void skip(FilterProc& p, uint32_t bytes) { seek_to(p, tell(p) + bytes); }
+// Word i of the bytes at b, little-endian, as a signed value.
+inline int32_t word_at(const uint8_t* b, int i) {
+    b += 4 * i;
+    return int32_t(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24);
+}
 // Two signed 32-bit values, x then y.
-inline PointI read_point(FilterProc& p) { return {read_i32(p), read_i32(p)}; }
+inline PointI read_point(FilterProc& p) {
+    InputBlock& in = input_of(p);
+    if (in.count_left < 8) return {read_i32(p), read_i32(p)};
+    PointI v{word_at(in.next, 0), word_at(in.next, 1)};
+    in.next += 8;
+    in.count_left -= 8;
+    return v;
+}
 // Four signed 32-bit values: left, top, right, bottom.
-inline RectI read_rect(FilterProc& p) { return {read_i32(p), read_i32(p), read_i32(p), read_i32(p)}; }
+inline RectI read_rect(FilterProc& p) {
+    InputBlock& in = input_of(p);
+    if (in.count_left < 16) return {read_i32(p), read_i32(p), read_i32(p), read_i32(p)};
+    RectI v{word_at(in.next, 0), word_at(in.next, 1), word_at(in.next, 2), word_at(in.next, 3)};
+    in.next += 16;
+    in.count_left -= 16;
+    return v;
+}
 }  // namespace emf

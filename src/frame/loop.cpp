@@ -1,6 +1,7 @@
 #include <initializer_list>
 
 #include "frame/document.h"
+#include "frame/arith.h"
 #include "frame/host.h"
 #include "frame/input.h"
 #include "geometry/paths.h"
@@ -121,38 +122,53 @@ uint16_t read_records(FilterProc& p, InputBlock* input) {
         uint32_t start = position(in);
         uint32_t reports_before = d.reports;
         d.record_start = start;
-        d.record_type = read_u32(p);
-        d.record_size = read_u32(p);
-        // The input is at its end: there is no further record to read.
-        if (at_end(in)) return EMF_STATUS_NOT_EMF;
-        uint32_t type = d.record_type;
-        uint32_t size = d.record_size;
+        uint32_t type, size;
+        if (in.count_left >= 8) {
+            // A refill that found nothing leaves no byte in the buffer: the input is not at its end.
+            type = load_u32le(in.next);
+            size = load_u32le(in.next + 4);
+            in.next += 8;
+            in.count_left -= 8;
+            d.record_type = type;
+            d.record_size = size;
+        } else {
+            d.record_type = type = read_u32(p);
+            d.record_size = size = read_u32(p);
+            // The input is at its end: there is no further record to read.
+            if (at_end(in)) return EMF_STATUS_NOT_EMF;
+        }
         bool bad_header = type == 0 || type > EMR_LAST_TYPE || size == 0;
         if (bad_header) report(p, HostError::BadData);
 
-        const Dispatch* entry = type <= EMR_LAST_TYPE ? &kDispatch.entries[type] : nullptr;
-        if (entry && entry->handler) {
-            entry->handler(p);
+        // Entry 0 names no handler: types past the table are skipped as it is.
+        const Dispatch& entry = kDispatch.entries[type <= EMR_LAST_TYPE ? type : 0];
+        uint32_t end = start + size;
+        if (entry.handler) {
+            // Handlers only ever set the flag, and it counts only once the handler returned.
+            d.output = entry.output == Output::Always ? 1 : 0;
+            entry.handler(p);
             if (d.fail_status) return d.fail_status;
             if (d.released) return EMF_STATUS_NO_MEMORY;
-            if (entry->output == Output::Always) d.output = 1;
-        } else {
-            if (!seek_checked(in, start + size)) report(p, HostError::BadData);
+        } else if (!seek_in_buffer(in, end) && !seek_checked(in, end)) {
+            report(p, HostError::BadData);
         }
 
-        uint32_t end = start + size;
         uint32_t cur = position(in);
-        if (cur == start) {
-            report(p, HostError::BadData);
-        } else if (int32_t(end) < 0) {
-            report(p, HostError::BadData);
-        } else if (int32_t(cur) > int32_t(end)) {
-            report(p, HostError::BadData);
-        } else if (cur != end) {
-            seek(in, end);
+        uint32_t advance = size;
+        if (cur != end || cur == start || int32_t(end) < 0) {
+            // The record did not end where its size said.
+            if (cur == start) {
+                report(p, HostError::BadData);
+            } else if (int32_t(end) < 0) {
+                report(p, HostError::BadData);
+            } else if (int32_t(cur) > int32_t(end)) {
+                report(p, HostError::BadData);
+            } else if (cur != end) {
+                seek(in, end);
+            }
+            advance = position(in) - start;
         }
         // A record that does not take the input past its own start cannot be walked on.
-        uint32_t advance = position(in) - start;
         if (size < 8 || advance == 0 || advance > 0x7FFFFFFFu) {
             if (d.reports == reports_before) report(p, HostError::BadData);
             return EMF_STATUS_NOT_EMF;

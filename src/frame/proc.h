@@ -16,21 +16,6 @@
 
 namespace emf {
 
-// The selected font.
-struct FontDesc {
-    int32_t height;
-    int32_t orientation;
-    int32_t weight;
-    uint8_t italic;
-    uint8_t underline;
-    uint8_t strike_out;
-    uint8_t charset;
-    uint8_t pitch_family;
-    uint8_t face[32];
-    uint8_t pad[3];
-};
-static_assert(sizeof(FontDesc) == 52);
-
 // All drawing state that survives a break. Explicit pads keep every byte defined.
 struct SaveData {
     uint32_t saved_position;

@@ -1,5 +1,6 @@
 #include "geometry/points.h"
 
+#include "frame/arith.h"
 #include "frame/host.h"
 #include "frame/input.h"
 #include "platform/heap.h"
@@ -79,25 +80,45 @@ bool read_counts(FilterProc& p, uint32_t n_polys, uint32_t& read) {
 uint32_t stream_points(FilterProc& p, PointI* chunk, uint32_t count, bool short_points, bool track,
                        uint16_t* sent_counter) {
     InputBlock& in = input_of(p);
+    const uint32_t width = short_points ? 4 : 8;
     uint32_t sent = 0;
     uint32_t j = 0;
     while (sent + j < count && !at_end(in)) {
-        PointI& pt = chunk[j];
-        if (short_points) {
-            pt.x = read_i16(p);
-            pt.y = read_i16(p);
+        // The points the buffer holds whole are taken from it at once: no refill comes
+        // between them, so the input cannot reach its end among them.
+        uint32_t held = in.count_left > 0 ? uint32_t(in.count_left) / width : 0;
+        uint32_t n = kChunkPoints - j;
+        if (count - sent - j < n) n = count - sent - j;
+        if (held == 0) {
+            PointI& pt = chunk[j];
+            if (short_points) {
+                pt.x = read_i16(p);
+                pt.y = read_i16(p);
+            } else {
+                pt.x = read_i32(p);
+                pt.y = read_i32(p);
+            }
+            n = 1;
         } else {
-            pt.x = read_i32(p);
-            pt.y = read_i32(p);
+            if (held < n) n = held;
+            const uint8_t* b = in.next;
+            for (uint32_t k = 0; k < n; ++k, b += width) {
+                if (short_points) {
+                    chunk[j + k] = {int16_t(load_u16le(b)), int16_t(load_u16le(b + 2))};
+                } else {
+                    chunk[j + k] = {int32_t(load_u32le(b)), int32_t(load_u32le(b + 4))};
+                }
+            }
+            in.next = b;
+            in.count_left -= int32_t(n * width);
         }
-        if (j == kChunkPoints - 1) {
+        j += n;
+        if (j == kChunkPoints) {
             emit_bytes(p, Item::Points, chunk, uint16_t(sizeof(PointI) * kChunkPoints));
-            if (track) p.save.current = chunk[j];
+            if (track) p.save.current = chunk[j - 1];
             sent += kChunkPoints;
             if (sent_counter) *sent_counter = uint16_t(sent);
             j = 0;
-        } else {
-            ++j;
         }
     }
     if (j != 0) {

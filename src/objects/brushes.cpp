@@ -108,14 +108,35 @@ void select_image_pattern(FilterProc& p, uint32_t start, const PatternRecord& r)
 
 }  // namespace
 
+namespace {
+
+uint32_t brush_style(uint32_t style) {
+    style &= 0xFFFF;
+    return style == EMF_BRUSH_SOLID || style == EMF_BRUSH_HATCHED ? style : EMF_BRUSH_NULL;
+}
+
+uint32_t brush_hatch(uint32_t hatch) { return hatch > kLastHatch ? 0 : hatch; }
+
+}  // namespace
+
 void select_brush(FilterProc& p) {
+    ObjectShape s{};
     read_u32(p);  // ihBrush
-    uint32_t style = read_u32(p) & 0xFFFF;
-    if (style != EMF_BRUSH_SOLID && style != EMF_BRUSH_HATCHED) style = EMF_BRUSH_NULL;
-    uint32_t colour = read_colour(p);
-    uint32_t hatch = read_u32(p);
-    if (hatch > kLastHatch) hatch = 0;
-    send_brush(p, {style, colour, hatch});
+    s.style = brush_style(read_u32(p));
+    for (uint8_t& b : s.colour) b = read_u8_silent(p);
+    s.hatch = brush_hatch(read_u32(p));
+    select_brush_shape(p, s);
+}
+
+// Type, size, ihBrush, lbStyle at 12, lbColor at 16, lbHatch at 20.
+void brush_shape(const uint8_t* rec, ObjectShape& s) {
+    s.style = brush_style(load_u32le(rec + 12));
+    for (int i = 0; i < 4; ++i) s.colour[i] = rec[16 + i];
+    s.hatch = brush_hatch(load_u32le(rec + 20));
+}
+
+void select_brush_shape(FilterProc& p, const ObjectShape& s) {
+    send_brush(p, {s.style, colour_from_bytes(p, s.colour), s.hatch});
 }
 
 void select_pattern_brush(FilterProc& p, uint32_t start) {

@@ -30,6 +30,55 @@ struct ObjectEntry {
     ChainLink link;
 };
 
+// The selected font.
+struct FontDesc {
+    int32_t height;
+    int32_t orientation;
+    int32_t weight;
+    uint8_t italic;
+    uint8_t underline;
+    uint8_t strike_out;
+    uint8_t charset;
+    uint8_t pitch_family;
+    uint8_t face[32];
+    uint8_t pad[3];
+};
+static_assert(sizeof(FontDesc) == 52);
+
+// What a pen, brush or font creation record yields before the drawing state is applied,
+// kept by the record's position: a selection of a kept record need not seek back to it.
+struct ObjectShape {
+    uint32_t position;
+    // The creation record's type; 0 when the slot is empty.
+    uint32_t type;
+    uint32_t style;
+    int32_t width_x, width_y;
+    uint32_t hatch;
+    // The COLORREF bytes in file order.
+    uint8_t colour[4];
+    FontDesc font;
+};
+
+// A palette's colour table as a selection leaves it after the creation record and the
+// change records before `applied`: the entries the records wrote (bit i of written for
+// entry i) and the count. Entries not written keep what the table held before the selection.
+struct PaletteState {
+    // The palette number (index + 1); 0 when the slot is empty.
+    uint32_t node;
+    // The palette's creation position, so that a slot outlives no palette list.
+    uint32_t created;
+    uint32_t applied;
+    uint32_t count;
+    uint32_t written[8];
+    uint32_t table[256];
+};
+
+// Palette states kept at once, replaced in turn.
+constexpr uint32_t kPaletteStates = 2;
+
+// Slots of the shape cache (a power of two); a slot is chosen by position.
+constexpr uint32_t kShapeSlots = 64;
+
 // The last pen attribute sent.
 struct PenState {
     uint32_t style;
@@ -74,6 +123,9 @@ struct ObjectFields {
     uint32_t colour_table_handle;
     uint32_t colour_table_count;
     uint32_t colour_table[256];
+    ObjectShape shapes[kShapeSlots];
+    PaletteState palette_states[kPaletteStates];
+    uint32_t next_palette_state;
 };
 
 }  // namespace emf

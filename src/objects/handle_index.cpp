@@ -47,10 +47,12 @@ uint32_t index_find(const HandleIndex& index, uint32_t handle) {
     return slot_for(index.slots, index.capacity, handle).last;
 }
 
-bool index_put(HandleIndex& index, uint32_t handle, uint32_t node) {
+bool index_put(HandleIndex& index, uint32_t handle, uint32_t node, uint32_t& prev) {
+    prev = 0;
     if (index.count > 0) {
         HandleSlot& s = slot_for(index.slots, index.capacity, handle);
         if (s.last != 0) {
+            prev = s.last;
             s.last = node;
             return true;
         }

@@ -12,8 +12,14 @@ namespace emf {
 
 // The last node number recorded for handle, or 0.
 uint32_t index_find(const HandleIndex& index, uint32_t handle);
+// Records node as the last one of handle, prev taking the one before (0 for none); false
+// when the index could not grow.
+bool index_put(HandleIndex& index, uint32_t handle, uint32_t node, uint32_t& prev);
 // Records node as the last one of handle; false when the index could not grow.
-bool index_put(HandleIndex& index, uint32_t handle, uint32_t node);
+inline bool index_put(HandleIndex& index, uint32_t handle, uint32_t node) {
+    uint32_t prev = 0;
+    return index_put(index, handle, node, prev);
+}
 // Forgets every handle, keeping the slots.
 void index_clear(HandleIndex& index);
 // Releases the slots, each reference cleared.

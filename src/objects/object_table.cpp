@@ -1,5 +1,6 @@
 #include "objects/object_table.h"
 
+#include "frame/arith.h"
 #include "frame/host.h"
 #include "frame/input.h"
 #include "objects/brushes.h"
@@ -30,11 +31,19 @@ constexpr StockObject kStock[] = {
     {0x80000007, true, 0, 0x00000000},                 // BLACK_PEN
     {0x80000008, true, 5, 0x00FFFFFF},                 // NULL_PEN
 };
+// The stock handles run on from the first one: a handle indexes the table.
+constexpr bool stock_in_order() {
+    for (uint32_t i = 0; i < sizeof(kStock) / sizeof(kStock[0]); ++i)
+        if (kStock[i].handle != kStock[0].handle + i) return false;
+    return true;
+}
+static_assert(stock_in_order());
 
 void select_stock(FilterProc& p, uint32_t handle) {
     ObjectFields& o = p.doc.objects;
-    for (const StockObject& s : kStock) {
-        if (s.handle != handle) continue;
+    uint32_t i = handle - kStock[0].handle;
+    if (i < sizeof(kStock) / sizeof(kStock[0])) {
+        const StockObject& s = kStock[i];
         if (s.pen) {
             o.pen = {s.style, 0, 0, s.colour};
             emit(p, Item::StockPen, PenAttr{o.pen.style, o.pen.width_x, o.pen.width_y, o.pen.colour});
@@ -42,7 +51,6 @@ void select_stock(FilterProc& p, uint32_t handle) {
             o.brush = {s.style, s.colour, 0};
             attr(p, Attr::Brush, BrushAttr{o.brush.style, o.brush.colour, o.brush.hatch});
         }
-        return;
     }
 }
 
@@ -97,6 +105,61 @@ Kind kind_of(uint32_t type) {
     }
 }
 
+ObjectShape& shape_slot(ObjectFields& o, uint32_t position) {
+    return o.shapes[((position >> 2) * 2654435761u) >> 26];
+}
+static_assert(kShapeSlots == 1u << (32 - 26));
+
+// Bytes from a record's start that a selection reads, for the kinds a shape can keep (0: none).
+uint32_t shape_bytes(uint32_t type) {
+    switch (type) {
+        case EMR_CREATEPEN:
+        case EMR_EXTCREATEPEN: return pen_record_bytes(type);
+        case EMR_CREATEBRUSHINDIRECT: return kBrushRecordBytes;
+        case EMR_EXTCREATEFONTINDIRECTW: return kFontRecordBytes;
+        default: return 0;
+    }
+}
+
+// Keeps the shape of the record at position when its bytes lie in the buffer from rec on
+// (bytes of them there): bytes read from the file, so every later read gives the same.
+void keep_shape(ObjectFields& o, uint32_t position, const uint8_t* rec, uint32_t bytes) {
+    if (bytes < 8) return;
+    uint32_t type = load_u32le(rec) & 0xFFFF;
+    uint32_t need = shape_bytes(type);
+    if (need == 0 || bytes < need) return;
+    ObjectShape& s = shape_slot(o, position);
+    s = ObjectShape{};
+    s.position = position;
+    s.type = type;
+    if (type == EMR_CREATEBRUSHINDIRECT) {
+        brush_shape(rec, s);
+    } else if (type == EMR_EXTCREATEFONTINDIRECTW) {
+        font_shape(rec, s);
+    } else {
+        pen_shape(rec, type, s);
+    }
+}
+
+// Bytes of the buffer from the input's position on, read from the file.
+uint32_t bytes_in_buffer(const InputBlock& in) {
+    return in.count_left > 0 && !at_end(in) ? uint32_t(in.count_left) : 0;
+}
+
+// Selects the kept shape of the record at start; false when none is kept.
+bool select_shape(FilterProc& p, uint32_t start) {
+    ObjectShape& s = shape_slot(p.doc.objects, start);
+    if (s.type == 0 || s.position != start) return false;
+    if (s.type == EMR_CREATEBRUSHINDIRECT) {
+        select_brush_shape(p, s);
+    } else if (s.type == EMR_EXTCREATEFONTINDIRECTW) {
+        p.save.font = s.font;
+    } else {
+        select_pen_shape(p, s);
+    }
+    return true;
+}
+
 void select_table_object(FilterProc& p, uint32_t handle, uint32_t test_position) {
     ObjectFields& o = p.doc.objects;
     sync_with_table(o);
@@ -106,7 +169,15 @@ void select_table_object(FilterProc& p, uint32_t handle, uint32_t test_position)
         return;
     }
     uint32_t start = o.table[n - 1].position;
+    // At the end of the input the record is read again as it always was.
+    InputBlock& in = input_of(p);
+    bool live = !at_end(in);
+    if (live && select_shape(p, start)) return;
     seek_to(p, start);
+    if (live) {
+        keep_shape(o, start, in.next, bytes_in_buffer(in));
+        if (select_shape(p, start)) return;
+    }
     uint32_t type = read_u32(p) & 0xFFFF;
     read_u32(p);  // nSize
     // Pens and fonts leave the brush alone; every brush kind sets its third field itself.
@@ -137,10 +208,16 @@ void on_create_object(FilterProc& p) {
     if (handle == 0) return;
     if (o.used > 0 && start <= o.table[o.used - 1].position) o.unsorted = 1;
     uint32_t n = o.used + 1;
-    uint32_t prev = index_find(o.handles, handle);
-    if (!index_put(o.handles, handle, n)) return fail_table(p);
+    uint32_t prev = 0;
+    if (!index_put(o.handles, handle, n, prev)) return fail_table(p);
     chain_append(o.table, n, prev);
     o.used = n;
+    // The record's type, size and handle were just taken from the buffer when it holds them.
+    // A selection seeks to the 32-bit position: past 4 GiB that is another place in the file.
+    InputBlock& in = input_of(p);
+    bool below_4gib = in.start >= 0 && uint64_t(in.start) + in.filled <= UINT32_MAX;
+    if (below_4gib && tell(p) == start + 12 && in.next - in.buffer >= 12)
+        keep_shape(o, start, in.next - 12, 12 + bytes_in_buffer(in));
 }
 
 void on_select_object(FilterProc& p) {

@@ -72,8 +72,11 @@ void record_change(FilterProc& p) {
     pal->positions[pal->count++] = s;
 }
 
-// Applies the EMR_SETPALETTEENTRIES or EMR_RESIZEPALETTE at position to the colour table.
-void apply_change(FilterProc& p, uint32_t position) {
+void mark(uint32_t* written, uint32_t i) { written[i >> 5] |= 1u << (i & 31); }
+
+// Applies the EMR_SETPALETTEENTRIES or EMR_RESIZEPALETTE at position to the colour table,
+// marking the entries it writes.
+void apply_change(FilterProc& p, uint32_t position, uint32_t* written) {
     ObjectFields& o = p.doc.objects;
     seek_to(p, position);
     uint32_t type = read_u32(p);
@@ -87,14 +90,55 @@ void apply_change(FilterProc& p, uint32_t position) {
         int32_t end = int16_t(uint16_t(first + count));
         for (; i < end && i < int32_t(kTableEntries); ++i) {
             uint32_t entry = read_entry(p);
-            if (i >= 0) o.colour_table[i] = entry;
+            if (i < 0) continue;
+            o.colour_table[i] = entry;
+            mark(written, uint32_t(i));
         }
     } else if (type == EMR_RESIZEPALETTE) {
         read_u32(p);  // ihPal
         uint32_t n = read_u32(p);
         if (n > kTableEntries) n = kTableEntries;
-        for (; o.colour_table_count < n; ++o.colour_table_count) o.colour_table[o.colour_table_count] = 0;
+        for (; o.colour_table_count < n; ++o.colour_table_count) {
+            o.colour_table[o.colour_table_count] = 0;
+            mark(written, o.colour_table_count);
+        }
     }
+}
+
+// The number of the palette's change records at or before position: they lie in rising
+// order after the creation.
+uint32_t changes_before(const Palette& pal, uint32_t at) {
+    uint32_t lo = 1, hi = pal.count;
+    while (lo < hi) {
+        uint32_t mid = lo + (hi - lo) / 2;
+        if (before(at, pal.positions[mid]))
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    return lo;
+}
+
+// A kept state of palette n that the selection can start from (changes before upto), or null.
+PaletteState* state_of(ObjectFields& o, uint32_t n, const Palette& pal, uint32_t upto) {
+    for (PaletteState& s : o.palette_states)
+        if (s.node == n && s.created == pal.positions[0] && s.applied <= upto) return &s;
+    return nullptr;
+}
+
+// The colour table as the kept state leaves it over the table there is now.
+void lay_over(ObjectFields& o, const PaletteState& s) {
+    for (uint32_t i = 0; i < kTableEntries; ++i)
+        if (s.written[i >> 5] >> (i & 31) & 1u) o.colour_table[i] = s.table[i];
+    o.colour_table_count = s.count;
+}
+
+void keep_state(ObjectFields& o, PaletteState& s, uint32_t n, const Palette& pal, uint32_t applied) {
+    s.node = n;
+    s.created = pal.positions[0];
+    s.applied = applied;
+    s.count = o.colour_table_count;
+    for (uint32_t i = 0; i < kTableEntries; ++i) s.table[i] = o.colour_table[i];
 }
 
 }  // namespace
@@ -110,8 +154,8 @@ void on_create_palette(FilterProc& p) {
     auto* positions = static_cast<uint32_t*>(heap_alloc_zero(kPositionStep * sizeof(uint32_t)));
     if (!positions) return fail_memory(p, false);
     uint32_t n = uint32_t(o.palette_count) + 1;
-    uint32_t prev = index_find(o.palette_handles, handle);
-    if (!index_put(o.palette_handles, handle, n)) {
+    uint32_t prev = 0;
+    if (!index_put(o.palette_handles, handle, n, prev)) {
         heap_free(positions);
         return fail_memory(p, true);
     }
@@ -136,18 +180,39 @@ void on_select_palette(FilterProc& p) {
                             [&](uint32_t i) { return before(o.palettes[i - 1].positions[0], at); });
     if (n == 0) return;
     const Palette& pal = o.palettes[n - 1];
+    uint32_t upto = changes_before(pal, at);
+    uint32_t reports = p.doc.reports;
 
-    seek_to(p, pal.positions[0]);
-    read_u32(p);  // ihPal
-    read_u16(p);  // palVersion
-    uint32_t entries = read_u16(p);
-    o.colour_table_handle = handle;
-    o.colour_table_count = entries > kTableEntries ? kTableEntries : entries;
-    for (uint32_t i = 0; i < o.colour_table_count; ++i) o.colour_table[i] = read_entry(p);
-    for (uint32_t k = 1; k < pal.count; ++k) {
-        if (before(at, pal.positions[k])) break;
-        apply_change(p, pal.positions[k]);
+    // A kept state stands for the records it applied: they were read without a report,
+    // and their bytes read the same again. Only the later ones are read.
+    PaletteState* kept = at_end(input_of(p)) ? nullptr : state_of(o, n, pal, upto);
+    uint32_t from = 1;
+    if (kept) {
+        o.colour_table_handle = handle;
+        lay_over(o, *kept);
+        from = kept->applied;
+    } else {
+        kept = &o.palette_states[o.next_palette_state];
+        o.next_palette_state = (o.next_palette_state + 1) % kPaletteStates;
+        kept->node = 0;
+        for (uint32_t& w : kept->written) w = 0;
+        seek_to(p, pal.positions[0]);
+        read_u32(p);  // ihPal
+        read_u16(p);  // palVersion
+        uint32_t entries = read_u16(p);
+        o.colour_table_handle = handle;
+        o.colour_table_count = entries > kTableEntries ? kTableEntries : entries;
+        for (uint32_t i = 0; i < o.colour_table_count; ++i) {
+            o.colour_table[i] = read_entry(p);
+            mark(kept->written, i);
+        }
     }
+    for (uint32_t k = from; k < upto; ++k) apply_change(p, pal.positions[k], kept->written);
+    // Records read with a report, or into the end of the input, are read again next time.
+    if (p.doc.reports == reports && !at_end(input_of(p)))
+        keep_state(o, *kept, n, pal, upto);
+    else
+        kept->node = 0;
     seek_to(p, start + p.doc.record_size);
 }
 

@@ -42,27 +42,50 @@ void scale_widths(const SaveData& s, int32_t& width_x, int32_t& width_y) {
 }  // namespace
 
 void select_pen(FilterProc& p, uint32_t type) {
+    ObjectShape s{};
     read_u32(p);  // ihPen
-    uint32_t style;
-    int32_t width_x, width_y;
     if (type == EMR_CREATEPEN) {
-        style = read_u16(p);
+        s.style = read_u16(p);
         read_u16(p);
-        width_x = read_i32(p);
-        width_y = read_i32(p);
+        s.width_x = read_i32(p);
+        s.width_y = read_i32(p);
     } else {
         for (int i = 0; i < 4; ++i) read_u32(p);  // offBmi, cbBmi, offBits, cbBits
-        style = read_u32(p) & kExtPenStyleMask;
-        width_x = read_i32(p);
-        width_y = width_x;
+        s.style = read_u32(p) & kExtPenStyleMask;
+        s.width_x = read_i32(p);
+        s.width_y = s.width_x;
         read_u32(p);  // elpBrushStyle
     }
-    if (style > kLastPenStyle) style = 0;
-    uint32_t colour = read_colour(p);
+    if (s.style > kLastPenStyle) s.style = 0;
+    for (uint8_t& b : s.colour) b = read_u8_silent(p);
+    select_pen_shape(p, s);
+}
+
+// CREATEPEN: type, size, ihPen, lopnStyle (u16 and a u16 gap), lopnWidth x and y, colour
+// at 24. EXTCREATEPEN: type, size, ihPen, four bitmap fields, elpPenStyle at 28, elpWidth,
+// elpBrushStyle, colour at 40.
+void pen_shape(const uint8_t* rec, uint32_t type, ObjectShape& s) {
+    if (type == EMR_CREATEPEN) {
+        s.style = load_u16le(rec + 12);
+        s.width_x = int32_t(load_u32le(rec + 16));
+        s.width_y = int32_t(load_u32le(rec + 20));
+    } else {
+        s.style = load_u32le(rec + 28) & kExtPenStyleMask;
+        s.width_x = int32_t(load_u32le(rec + 32));
+        s.width_y = s.width_x;
+    }
+    if (s.style > kLastPenStyle) s.style = 0;
+    const uint8_t* colour = rec + (type == EMR_CREATEPEN ? 24 : 40);
+    for (int i = 0; i < 4; ++i) s.colour[i] = colour[i];
+}
+
+void select_pen_shape(FilterProc& p, const ObjectShape& s) {
+    uint32_t colour = colour_from_bytes(p, s.colour);
+    int32_t width_x = s.width_x, width_y = s.width_y;
     scale_widths(p.save, width_x, width_y);
 
     PenState& pen = p.doc.objects.pen;
-    pen = {style, width_x, width_y, colour};
+    pen = {s.style, width_x, width_y, colour};
     attr(p, Attr::Pen, PenAttr{pen.style, pen.width_x, pen.width_y, pen.colour});
 }
 

@@ -16,7 +16,17 @@ struct alignas(16) BlockHeader {
 std::atomic<uint64_t> g_allocations{0};
 std::atomic<uint64_t> g_fail_at{0};
 std::atomic<int64_t> g_outstanding{0};
+std::atomic<uint64_t> g_bytes{0};
+std::atomic<uint64_t> g_peak_bytes{0};
 int g_heap_identity = 0;
+
+void count_bytes(size_t added, size_t removed) {
+    uint64_t now = g_bytes.fetch_add(added) + added;
+    g_bytes.fetch_sub(removed);
+    uint64_t peak = g_peak_bytes.load();
+    while (now > peak && !g_peak_bytes.compare_exchange_weak(peak, now)) {
+    }
+}
 
 bool should_fail() {
     uint64_t n = g_allocations.fetch_add(1) + 1;
@@ -35,6 +45,7 @@ void* HeapAlloc(HeapHandle, uint32_t flags, size_t bytes) {
     h->bytes = bytes;
     if (flags & kHeapZeroMemory) std::memset(h + 1, 0, bytes);
     g_outstanding.fetch_add(1);
+    count_bytes(bytes, 0);
     return h + 1;
 }
 
@@ -46,6 +57,7 @@ void* HeapReAlloc(HeapHandle heap, uint32_t flags, void* block, size_t bytes) {
     auto* h = static_cast<BlockHeader*>(std::realloc(old, sizeof(BlockHeader) + bytes));
     if (!h) return nullptr;
     h->bytes = bytes;
+    count_bytes(bytes, old_bytes);
     if ((flags & kHeapZeroMemory) && bytes > old_bytes)
         std::memset(reinterpret_cast<unsigned char*>(h + 1) + old_bytes, 0, bytes - old_bytes);
     return h + 1;
@@ -53,7 +65,9 @@ void* HeapReAlloc(HeapHandle heap, uint32_t flags, void* block, size_t bytes) {
 
 bool HeapFree(HeapHandle, uint32_t, void* block) {
     if (!block) return true;
-    std::free(static_cast<BlockHeader*>(block) - 1);
+    auto* h = static_cast<BlockHeader*>(block) - 1;
+    g_bytes.fetch_sub(h->bytes);
+    std::free(h);
     g_outstanding.fetch_sub(1);
     return true;
 }
@@ -64,6 +78,8 @@ void fail_nth(uint64_t n) {
 }
 uint64_t allocations() { return g_allocations.load(); }
 int64_t outstanding() { return g_outstanding.load(); }
+uint64_t peak_bytes() { return g_peak_bytes.load(); }
+void reset_peak() { g_peak_bytes.store(g_bytes.load()); }
 void reset() {
     g_fail_at.store(0);
     g_allocations.store(0);

@@ -38,6 +38,10 @@ void fail_nth(uint64_t n);
 uint64_t allocations();
 // Blocks currently allocated and not yet released.
 int64_t outstanding();
+// The most bytes allocated at once since reset_peak.
+uint64_t peak_bytes();
+// Starts a new peak from the bytes allocated now.
+void reset_peak();
 // Resets the allocation counter (not the outstanding count).
 void reset();
 }  // namespace heap_test

@@ -35,6 +35,12 @@ void mode_attribute(FilterProc& p, Attr code, uint8_t& kept) {
 
 uint32_t read_colour(FilterProc& p) {
     ColourBytes c = read_colour_bytes(p);
+    const uint8_t b[4] = {uint8_t(c.b0), uint8_t(c.b1), uint8_t(c.b2), uint8_t(c.b3)};
+    return colour_from_bytes(p, b);
+}
+
+uint32_t colour_from_bytes(const FilterProc& p, const uint8_t b[4]) {
+    ColourBytes c{b[0], b[1], b[2], b[3]};
     switch (c.b3) {
         case 1: {
             // The index is b0 alone: always inside the 256-entry table, so only the count bounds it.

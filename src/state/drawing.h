@@ -26,6 +26,8 @@ void on_set_arc_direction(FilterProc& p);
 
 // Reads a colour field in COLORREF order (PALETTEINDEX through the palette table, PALETTERGB kept).
 uint32_t read_colour(FilterProc& p);
+// The colour of four COLORREF bytes already read (b[0] first).
+uint32_t colour_from_bytes(const FilterProc& p, const uint8_t b[4]);
 
 // Reads a colour table entry in RGBQUAD order.
 uint32_t read_colour_rgbquad(FilterProc& p);

@@ -2,6 +2,7 @@
 
 #include "frame/host.h"
 #include "frame/input.h"
+#include "objects/handle_index.h"
 #include "platform/heap.h"
 #include "state/mapping.h"
 
@@ -10,16 +11,39 @@ namespace {
 
 constexpr uint32_t kMaxDepth = 0xFFFF;
 
-// Makes room for one more entry, doubling the array; false when the heap has none.
+// Slots of the level table for a capacity: a power of two, at least twice the entries.
+uint32_t slots_for(uint32_t capacity) {
+    uint32_t slots = 2;
+    while (slots < 2 * capacity) slots *= 2;
+    return slots;
+}
+
+uint32_t mix(uint32_t level) { return (level * 2654435761u) >> 7; }
+
+// The slot of level in the table: the one holding its top entry, or the empty one where it goes.
+uint32_t& level_slot(const StateFields& st, uint16_t level) {
+    uint32_t mask = st.level_slots - 1;
+    uint32_t i = mix(level) & mask;
+    while (st.level_tops[i] != 0 && st.stack[st.level_tops[i] - 1].level != level) i = (i + 1) & mask;
+    return st.level_tops[i];
+}
+
+// Makes room for one more entry, doubling the array; false when the heap has none. The
+// level table moves behind the grown array and is filled again from the entries.
 bool grow(StateFields& st) {
     if (st.depth < st.capacity) return true;
     uint32_t capacity = st.capacity == 0 ? 1 : st.capacity * 2;
     if (capacity > kMaxDepth) capacity = kMaxDepth;
-    size_t bytes = size_t(capacity) * sizeof(SavedState);
+    uint32_t slots = slots_for(capacity);
+    size_t bytes = size_t(capacity) * sizeof(SavedState) + size_t(slots) * sizeof(uint32_t);
     void* block = st.stack ? heap_realloc_zero(st.stack, bytes) : heap_alloc_zero(bytes);
     if (!block) return false;
     st.stack = static_cast<SavedState*>(block);
     st.capacity = capacity;
+    st.level_tops = reinterpret_cast<uint32_t*>(st.stack + capacity);
+    st.level_slots = slots;
+    for (uint32_t i = 0; i < slots; ++i) st.level_tops[i] = 0;
+    for (uint32_t n = 1; n <= st.depth; ++n) level_slot(st, st.stack[n - 1].level) = n;
     return true;
 }
 
@@ -49,7 +73,11 @@ void on_save_dc(FilterProc& p) {
         e.world = s.world;
         e.map_mode = s.map_mode;
         e.text_colour = s.text_colour;
-        ++st.depth;
+        uint32_t n = uint32_t(st.depth) + 1;
+        uint32_t& top = level_slot(st, e.level);
+        chain_append(st.stack, n, top);
+        top = n;
+        st.depth = uint16_t(n);
     }
     s.save_level = uint16_t(s.save_level + 1);
 }
@@ -63,10 +91,13 @@ void on_restore_dc(FilterProc& p) {
     SaveData& s = p.save;
     uint16_t target = relative < 0 ? uint16_t(uint32_t(s.save_level) + uint32_t(relative)) : uint16_t(relative);
     const StateFields& st = p.doc.state;
+    // The topmost entry of the level that lies before this record. Entries are pushed in
+    // rising order of position, so positions fall along each level's chain.
     const SavedState* found = nullptr;
-    for (uint32_t i = st.depth; i > 0 && !found; --i) {
-        const SavedState& e = st.stack[i - 1];
-        if (e.position < at && e.level == target) found = &e;
+    if (st.depth != 0) {
+        uint32_t n = chain_find(st.stack, level_slot(st, target), true,
+                                [&](uint32_t i) { return st.stack[i - 1].position < at; });
+        if (n != 0) found = &st.stack[n - 1];
     }
     if (!found) {
         s.save_level = target;
@@ -86,6 +117,8 @@ void on_restore_dc(FilterProc& p) {
 
 void release_save_stack(FilterProc& p) {
     heap_release(p.doc.state.stack);
+    p.doc.state.level_tops = nullptr;
+    p.doc.state.level_slots = 0;
     p.doc.state.depth = 0;
     p.doc.state.capacity = 0;
 }

@@ -2,7 +2,6 @@
 // codes with their escapes, alpha, embedded JPEG and PNG, and corrupt or truncated bitmaps.
 
 #include <gtest/gtest.h>
-#include <jpeglib.h>
 
 #include <cstdio>
 #include <functional>
@@ -16,6 +15,7 @@ using emfrender::Image;
 using emfrender::image::AlphaUse;
 using emfrender::image::decode_dib;
 using imagetest::Dib;
+using rimagetest::jpeg_of;
 using rimagetest::make_dib;
 using rimagetest::pixel;
 
@@ -131,31 +131,6 @@ TEST(Alpha, PremultipliedPixelsBecomeStraightAlphaOnlyWhenAsked) {
     EXPECT_TRUE(img.opaque);
 }
 
-std::string jpeg_of(int32_t w, int32_t h, uint8_t r, uint8_t g, uint8_t b) {
-    jpeg_compress_struct c;
-    jpeg_error_mgr e;
-    c.err = jpeg_std_error(&e);
-    jpeg_create_compress(&c);
-    unsigned char* mem = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&c, &mem, &size);
-    c.image_width = JDIMENSION(w), c.image_height = JDIMENSION(h), c.input_components = 3, c.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&c);
-    jpeg_set_quality(&c, 100, TRUE);
-    jpeg_start_compress(&c, TRUE);
-    std::vector<uint8_t> row(3 * size_t(w));
-    for (int32_t x = 0; x < w; ++x) row[3 * size_t(x)] = r, row[3 * size_t(x) + 1] = g, row[3 * size_t(x) + 2] = b;
-    while (c.next_scanline < c.image_height) {
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&c, rows, 1);
-    }
-    jpeg_finish_compress(&c);
-    std::string out(reinterpret_cast<char*>(mem), size);
-    jpeg_destroy_compress(&c);
-    free(mem);
-    return out;
-}
-
 Dib embedded(uint32_t compression, const std::string& file) {
     Dib d;
     d.width = 4, d.height = 2, d.depth = 0, d.compression = compression;
@@ -259,6 +234,59 @@ TEST(Corrupt, ShortHeadersAndTablesAreReadNoFurtherThanTheirBytes) {
     ASSERT_TRUE(decode(d, img, why)) << why;
     EXPECT_EQ(pixel(img, 0, 0), palette_colour(0));
     EXPECT_EQ(pixel(img, 2, 0), 0x000000FFu);
+}
+
+}  // namespace
+
+namespace {
+
+// Bitmaps of every kind with bytes flipped, fields forged and ends cut: a decode either fails
+// with a reason or gives exactly width times height pixels, and never reads out of bounds.
+TEST(Mutated, BitmapsNeverFault) {
+    std::vector<Dib> seeds = {make_dib(5, 3, 8, false, index_at), make_dib(7, 2, 4, true, index_at),
+                              make_dib(5, 3, 16, false, pure_at, 3), make_dib(3, 3, 32, false, any_at, 3),
+                              make_dib(6, 4, 1, false, [](int32_t x, int32_t y) { return uint32_t(x ^ y) & 1; })};
+    Dib rle = make_dib(6, 4, 8, false, index_at);
+    rle.compression = 1, rle.bits = {6, 1, 0, 0, 0, 3, 2, 3, 4, 0, 0, 2, 1, 1, 3, 5, 0, 1};
+    seeds.push_back(rle);
+    rle.depth = 4, rle.compression = 2, rle.extra.resize(64);
+    seeds.push_back(rle);
+    Image src;
+    src.width = 3, src.height = 2, src.rgba.assign(24, 77), src.opaque = false;
+    seeds.push_back(embedded(5, emfrender::image::encode_png(src)));
+    seeds.push_back(embedded(4, jpeg_of(8, 8, 1, 2, 3)));
+
+    uint32_t state = 12345;
+    auto next = [&state] { return state = state * 1103515245u + 12345u, state >> 8; };
+    const uint32_t kForged[] = {0, 1, 0x7FFFFFFF, 0x80000000u, 0xFFFFFFFFu, 65536, 12, 40, 124};
+    for (const Dib& seed : seeds) {
+        for (int round = 0; round < 300; ++round) {
+            std::vector<uint8_t> info = seed.info(), bits = seed.bits;
+            switch (next() % 4) {
+            case 0:
+                for (int k = 0; k < 3; ++k) {
+                    std::vector<uint8_t>& v = next() % 2 ? info : bits;
+                    if (!v.empty()) v[next() % v.size()] ^= uint8_t(1 + next() % 255);
+                }
+                break;
+            case 1: {
+                uint32_t at = 4 * (next() % 10), value = kForged[next() % std::size(kForged)];
+                for (int k = 0; k < 4 && at + uint32_t(k) < info.size(); ++k) info[at + uint32_t(k)] = uint8_t(value >> (8 * k));
+                break;
+            }
+            case 2: bits.resize(bits.empty() ? 0 : next() % bits.size()); break;
+            default: info.resize(next() % (info.size() + 1)); break;
+            }
+            for (AlphaUse alpha : {AlphaUse::Ignore, AlphaUse::Premultiplied}) {
+                Image img;
+                std::string why;
+                if (decode_dib(info.data(), info.size(), bits.data(), bits.size(), alpha, img, why))
+                    EXPECT_EQ(img.rgba.size(), 4 * size_t(img.width) * size_t(img.height));
+                else
+                    EXPECT_FALSE(why.empty());
+            }
+        }
+    }
 }
 
 }  // namespace

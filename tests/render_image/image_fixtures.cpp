@@ -2,6 +2,7 @@
 
 #include <cairo.h>
 #include <gtest/gtest.h>
+#include <jpeglib.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -63,6 +64,31 @@ imagetest::Dib make_dib(int32_t width, int32_t height, uint16_t depth, bool top_
     return d;
 }
 
+std::string jpeg_of(int32_t w, int32_t h, uint8_t r, uint8_t g, uint8_t b) {
+    jpeg_compress_struct c;
+    jpeg_error_mgr e;
+    c.err = jpeg_std_error(&e);
+    jpeg_create_compress(&c);
+    unsigned char* mem = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&c, &mem, &size);
+    c.image_width = JDIMENSION(w), c.image_height = JDIMENSION(h), c.input_components = 3, c.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&c);
+    jpeg_set_quality(&c, 100, TRUE);
+    jpeg_start_compress(&c, TRUE);
+    std::vector<uint8_t> row(3 * size_t(w));
+    for (int32_t x = 0; x < w; ++x) row[3 * size_t(x)] = r, row[3 * size_t(x) + 1] = g, row[3 * size_t(x) + 2] = b;
+    while (c.next_scanline < c.image_height) {
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&c, rows, 1);
+    }
+    jpeg_finish_compress(&c);
+    std::string out(reinterpret_cast<char*>(mem), size);
+    jpeg_destroy_compress(&c);
+    free(mem);
+    return out;
+}
+
 namespace {
 
 Image from_surface(cairo_surface_t* s) {
@@ -86,21 +112,32 @@ Image from_surface(cairo_surface_t* s) {
 
 }  // namespace
 
-Image draw_with_cairo(const Scene& scene, int32_t w, int32_t h) {
+Image draw_with_cairo(const Scene& scene, int32_t w, int32_t h, bool operator_by_caller) {
     cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
     cairo_t* cr = cairo_create(s);
     cairo_set_source_rgb(cr, 1, 1, 1);
     cairo_paint(cr);
-    for (const emfrender::Op& op : scene.ops)
-        if (op.kind == emfrender::OpKind::Image) emfrender::image::draw_cairo(cr, scene.placed.at(op.index), scene, op.blend);
+    for (const emfrender::Op& op : scene.ops) {
+        if (op.kind != emfrender::OpKind::Image) continue;
+        if (!operator_by_caller) {
+            emfrender::image::draw_cairo(cr, scene.placed.at(op.index), scene, op.blend);
+            continue;
+        }
+        static const cairo_operator_t kOperators[] = {CAIRO_OPERATOR_OVER,       CAIRO_OPERATOR_MULTIPLY,
+                                                      CAIRO_OPERATOR_SCREEN,     CAIRO_OPERATOR_DIFFERENCE,
+                                                      CAIRO_OPERATOR_DARKEN,     CAIRO_OPERATOR_LIGHTEN,
+                                                      CAIRO_OPERATOR_EXCLUSION};
+        cairo_set_operator(cr, kOperators[size_t(op.blend)]);
+        emfrender::image::draw_cairo(cr, scene.placed.at(op.index), scene);
+        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    }
     cairo_destroy(cr);
     Image img = from_surface(s);
     cairo_surface_destroy(s);
     return img;
 }
 
-Image draw_with_rsvg(const Scene& scene, int32_t w, int32_t h) {
-#ifdef RSVG_CONVERT
+std::string svg_document(const Scene& scene, int32_t w, int32_t h) {
     std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(w) + "\" height=\"" +
                       std::to_string(h) + "\" viewBox=\"0 0 " + std::to_string(w) + " " + std::to_string(h) +
                       "\"><rect width=\"100%\" height=\"100%\" fill=\"#fff\"/>\n";
@@ -108,6 +145,12 @@ Image draw_with_rsvg(const Scene& scene, int32_t w, int32_t h) {
         if (op.kind == emfrender::OpKind::Image)
             emfrender::image::write_svg(svg, scene.placed.at(op.index), scene, "", op.blend);
     svg += "</svg>\n";
+    return svg;
+}
+
+Image draw_with_rsvg(const Scene& scene, int32_t w, int32_t h) {
+#ifdef RSVG_CONVERT
+    const std::string svg = svg_document(scene, w, h);
     std::string base = ::testing::TempDir() + "render_image_" + std::to_string(getpid());
     std::ofstream(base + ".svg", std::ios::binary) << svg;
     std::string cmd = std::string(RSVG_CONVERT) + " -o '" + base + ".png' '" + base + ".svg'";

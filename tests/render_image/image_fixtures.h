@@ -24,8 +24,15 @@ Pixel pixel(const emfrender::Image& img, int32_t x, int32_t y);
 imagetest::Dib make_dib(int32_t width, int32_t height, uint16_t depth, bool top_down,
                         uint32_t (*colour)(int32_t x, int32_t y), uint32_t compression = 0);
 
-// Draws the scene's image ops onto a white canvas of w by h device pixels with draw_cairo.
-emfrender::Image draw_with_cairo(const emfrender::Scene& scene, int32_t w, int32_t h);
+// A JPEG file of w by h pixels of one colour.
+std::string jpeg_of(int32_t w, int32_t h, uint8_t r, uint8_t g, uint8_t b);
+
+// Draws the scene's image ops onto a white canvas of w by h device pixels with draw_cairo,
+// which is given each op's blend, or finds it set as the context's operator (as the PNG
+// writer does) when `operator_by_caller`.
+emfrender::Image draw_with_cairo(const emfrender::Scene& scene, int32_t w, int32_t h, bool operator_by_caller = false);
+// The scene's image ops as a whole SVG document of w by h device units on white.
+std::string svg_document(const emfrender::Scene& scene, int32_t w, int32_t h);
 // Writes the scene's image ops as SVG on a white canvas and rasterises it with rsvg-convert;
 // empty when rsvg-convert is not there.
 emfrender::Image draw_with_rsvg(const emfrender::Scene& scene, int32_t w, int32_t h);

@@ -46,6 +46,8 @@ struct PlaceCase {
     Blt v;
     std::vector<Probe> probes;
     bool top_down = false;
+    // Rows of bits the record holds (0: all), the first stored first.
+    uint32_t rows_kept = 0;
 };
 
 Blt blt(int32_t x, int32_t y, int32_t cx, int32_t cy, int32_t xs, int32_t ys, int32_t ws, int32_t hs) {
@@ -72,6 +74,7 @@ void expect_probes(const Image& img, const std::vector<Probe>& probes, const cha
 TEST_P(Placement, DevicePixelsShowTheSourcePixelsTheRecordMapsThere) {
     const PlaceCase& c = GetParam();
     Dib dib = rimagetest::make_dib(4, 2, 24, c.top_down, colour_at);
+    if (c.rows_kept) dib.bits.resize(c.rows_kept * imagetest::row_bytes(4, 24));
     rimagetest::Converted r = convert_images(file_with(c.type, c.v, dib));
     ASSERT_EQ(r.ops.size(), 1u) << (r.scene.warnings.empty() ? "" : r.scene.warnings[0].text);
     EXPECT_TRUE(r.scene.warnings.empty());
@@ -100,10 +103,27 @@ INSTANTIATE_TEST_SUITE_P(
                   {{8, 8, 1, 0}, {39, 23, 2, 0}, {16, 16, 1, 0, true}}, true},
         PlaceCase{"setdibitstodevice_crop", EMR_SETDIBITSTODEVICE, blt(20, 30, 0, 0, 1, 1, 3, 1),
                   {{20, 30, 1, 0}, {22, 30, 3, 0}, {23, 30, -1, -1}, {20, 31, -1, -1}}, true},
+        // One band of one scan line, the bottom one, lands on the bottom row of the rectangle.
+        PlaceCase{"setdibitstodevice_band", EMR_SETDIBITSTODEVICE, [] {
+                      Blt v = blt(20, 30, 0, 0, 0, 0, 4, 2);
+                      v.scans = 1;
+                      return v;
+                  }(), {{20, 31, 0, 1}, {23, 31, 3, 1}, {20, 30, -1, -1}}, false, 1},
         // A device context's source rectangle counts from the top.
         PlaceCase{"stretchblt_crop", EMR_STRETCHBLT, blt(8, 8, 32, 16, 1, 0, 2, 1),
                   {{8, 8, 1, 0}, {39, 8, 2, 0}, {39, 23, 2, 0}, {16, 16, 1, 0, true}, {32, 16, 2, 0, true}}},
         PlaceCase{"bitblt", EMR_BITBLT, blt(8, 8, 4, 2, 0, 0, 0, 0), {{8, 8, 0, 0}, {11, 9, 3, 1}}},
+        // A block transfer is not stretched: of its 32 by 16 source only the bitmap's pixels exist.
+        PlaceCase{"bitblt_copies_only_the_bitmap", EMR_BITBLT, blt(8, 8, 32, 16, 0, 0, 0, 0),
+                  {{8, 8, 0, 0}, {11, 9, 3, 1}, {12, 8, -1, -1}, {8, 10, -1, -1}}},
+        // Negative sizes move both rectangles without mirroring.
+        PlaceCase{"bitblt_negative_size", EMR_BITBLT, blt(12, 12, -4, -2, 2, 1, 0, 0),
+                  {{10, 11, 0, 0}, {11, 11, 1, 0}, {9, 11, -1, -1}, {10, 10, -1, -1}}},
+        // Source pixels outside the bitmap copy nothing: the left half stays as it was.
+        PlaceCase{"stretchdibits_partly_outside", EMR_STRETCHDIBITS, blt(8, 8, 32, 16, -2, 0, 4, 2),
+                  {{24, 8, 0, 0}, {39, 23, 1, 1}, {23, 8, -1, -1}, {28, 12, 0, 0, true}}},
+        PlaceCase{"stretchblt_mirrored_source", EMR_STRETCHBLT, blt(8, 8, 32, 16, 4, 0, -4, 2),
+                  {{8, 8, 3, 0}, {39, 8, 0, 0}, {39, 23, 0, 1}}},
         PlaceCase{"setdibitstodevice", EMR_SETDIBITSTODEVICE, blt(20, 30, 0, 0, 0, 0, 4, 2),
                   {{20, 30, 0, 0}, {23, 31, 3, 1}, {21, 30, 1, 0}}},
         PlaceCase{"alphablend_without_alpha", EMR_ALPHABLEND, [] {
@@ -141,9 +161,15 @@ TEST_P(RasterOps, MapToTheirBlendAndPixels) {
     EXPECT_EQ(!r.scene.warnings.empty(), c.warned);
     if (!c.drawn) return;
     EXPECT_EQ(r.blends[0], c.blend);
-    Image img = rimagetest::draw_with_cairo(r.scene, 64, 64);
-    EXPECT_EQ(pixel(img, 8, 8), c.at_corner);
-    EXPECT_EQ(pixel(img, 7, 7), 0xFFFFFFFFu);
+    // The placement carries its blend, so that its SVG alone says it.
+    std::string svg;
+    emfrender::image::write_svg(svg, r.ops[0], r.scene, "");
+    EXPECT_EQ(svg.find("mix-blend-mode:") != std::string::npos, c.blend != Blend::Normal) << svg.substr(0, 80);
+    for (bool operator_by_caller : {false, true}) {
+        Image img = rimagetest::draw_with_cairo(r.scene, 64, 64, operator_by_caller);
+        EXPECT_EQ(pixel(img, 8, 8), c.at_corner) << operator_by_caller;
+        EXPECT_EQ(pixel(img, 7, 7), 0xFFFFFFFFu);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -160,6 +186,38 @@ INSTANTIATE_TEST_SUITE_P(
                       RopCase{"patcopy", 0x00F00021, false, Blend::Normal, 0, true},
                       RopCase{"srcerase_as_copy", 0x00440328, true, Blend::Normal, 0xFF0000FF, true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A bitmap inverted onto the page, masked, and inverted again: the page stays where the
+// mask is white, the bitmap shows where it is black; a grey that a difference blend would
+// turn into a box shows nowhere.
+TEST(RasterOps, InvertMaskInvertBecomesTheBitmapWithTheMaskAsAlpha) {
+    Dib sprite = rimagetest::make_dib(4, 2, 24, false, [](int32_t x, int32_t) { return x < 2 ? 0x808080u : 0xFF0000u; });
+    Dib other = rimagetest::make_dib(4, 2, 24, false, [](int32_t, int32_t) { return 0x808080u; });
+    Dib mask = rimagetest::make_dib(4, 2, 1, false, [](int32_t x, int32_t) { return x < 2 ? 0u : 1u; });
+    mask.extra = {0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0};  // entry 0 white, entry 1 black
+    for (bool same : {true, false}) {
+        EmfBuilder b;
+        Blt xor_ = blt(8, 8, 32, 16, 0, 0, 4, 2), and_ = blt(8, 8, 32, 16, 0, 0, 4, 2);
+        xor_.rop = 0x00660046, and_.rop = 0x008800C6;
+        add_bitmap(b, EMR_STRETCHBLT, xor_, &sprite);
+        add_bitmap(b, EMR_STRETCHDIBITS, and_, &mask);
+        add_bitmap(b, EMR_STRETCHBLT, xor_, same ? &sprite : &other);
+        rimagetest::Converted r = convert_images(b.bytes());
+        ASSERT_EQ(r.ops.size(), same ? 2u : 3u);
+        Image img = rimagetest::draw_with_cairo(r.scene, 64, 64);
+        if (same) {
+            EXPECT_EQ(pixel(img, 10, 10), 0xFFFFFFFFu);
+            EXPECT_EQ(pixel(img, 30, 20), 0xFF0000FFu);
+            Image svg = rimagetest::draw_with_rsvg(r.scene, 64, 64);
+            if (svg.width) {
+                EXPECT_EQ(pixel(svg, 12, 12), 0xFFFFFFFFu);
+                EXPECT_EQ(pixel(svg, 34, 20), 0xFF0000FFu);
+            }
+        } else {
+            EXPECT_NE(pixel(img, 10, 10), 0xFFFFFFFFu);
+        }
+    }
+}
 
 TEST(AlphaBlend, PerPixelAndConstantAlphaBlendOverWhatIsBelow) {
     // Pixel 0: red at half coverage (premultiplied 0x80, 0, 0, 0x80); pixel 1 fully transparent.
@@ -187,6 +245,44 @@ TEST(AlphaBlend, PerPixelAndConstantAlphaBlendOverWhatIsBelow) {
     EXPECT_NEAR(int(pixel(img, 2, 2) >> 16 & 255), 223, 3);
 }
 
+// EMR_MASKBLT of the 4 by 2 picture at (8, 8), with a mask of 1 bits in a checkerboard and
+// the given ROP4.
+std::vector<uint8_t> mask_blt(uint32_t rop4) {
+    Dib src = rimagetest::make_dib(4, 2, 24, false, colour_at);
+    Dib mask = rimagetest::make_dib(4, 2, 1, false, [](int32_t x, int32_t y) { return uint32_t(x + y) % 2 == 0 ? 1u : 0u; });
+    mask.extra = {0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0};
+    std::vector<uint8_t> si = src.info(), mi = mask.info();
+    const uint32_t bits_at = 128 + uint32_t(si.size()), mask_at = bits_at + uint32_t(src.bits.size());
+    EmfBuilder b;
+    b.record(EMR_MASKBLT).rect(0, 0, 0, 0).i32(8).i32(8).i32(4).i32(2).u32(rop4).i32(0).i32(0);
+    b.f32(1).f32(0).f32(0).f32(1).f32(0).f32(0).u32(0xFFFFFF).u32(0);
+    b.u32(128).u32(uint32_t(si.size())).u32(bits_at).u32(uint32_t(src.bits.size()));
+    b.i32(0).i32(0).u32(0).u32(mask_at).u32(uint32_t(mi.size())).u32(mask_at + uint32_t(mi.size()));
+    b.u32(uint32_t(mask.bits.size()));
+    b.bytes(si).bytes(src.bits).bytes(mi).bytes(mask.bits);
+    return b.bytes();
+}
+
+TEST(Masks, AMaskBltMaskCopiesWhereItIsOneAndLeavesThePageElsewhere) {
+    for (uint32_t rop4 : {0xAACC0020u, 0xCCAA0029u}) {
+        rimagetest::Converted r = convert_images(mask_blt(rop4));
+        ASSERT_EQ(r.ops.size(), 1u);
+        EXPECT_TRUE(r.scene.warnings.empty());
+        Image img = rimagetest::draw_with_cairo(r.scene, 64, 64);
+        const bool copy_ones = rop4 == 0xAACC0020u;
+        for (int32_t y = 0; y < 2; ++y)
+            for (int32_t x = 0; x < 4; ++x) {
+                bool one = (x + y) % 2 == 0;
+                EXPECT_EQ(pixel(img, 8 + x, 8 + y), one == copy_ones ? opaque(colour_at(x, y)) : 0xFFFFFFFFu)
+                    << std::hex << rop4 << " pixel " << x << "," << y;
+            }
+    }
+    // Operations the mask cannot be made alpha for: the foreground is drawn, with a warning.
+    rimagetest::Converted r = convert_images(mask_blt(0x55CC0020u));
+    ASSERT_EQ(r.ops.size(), 1u);
+    EXPECT_EQ(r.scene.warnings.size(), 1u);
+}
+
 TEST(Masks, ThirtyTwoBitFieldsTakeTheMasksTheStreamLeavesOut) {
     // Masks in the unusual order red low, blue high: only the record has them.
     Dib dib = rimagetest::make_dib(4, 2, 32, false, colour_at);
@@ -199,6 +295,42 @@ TEST(Masks, ThirtyTwoBitFieldsTakeTheMasksTheStreamLeavesOut) {
     const Image& img = r.scene.images.at(size_t(r.ops[0].image));
     EXPECT_EQ(pixel(img, 0, 0), 0x0000FFFFu);  // red in the blue bits
     EXPECT_EQ(pixel(img, 2, 0), 0xFF0000FFu);
+}
+
+TEST(Colours, PaletteIndexTablesAreShownInTheDefaultPalette) {
+    Dib dib = rimagetest::make_dib(4, 1, 4, false, [](int32_t x, int32_t) { return uint32_t(x); });
+    dib.colours_used = 4;
+    dib.extra = {0, 0, 13, 0, 14, 0, 255, 0};  // black, red, green, and white at index 255
+    EmfBuilder b;
+    size_t at = add_bitmap(b, EMR_STRETCHDIBITS, blt(0, 0, 4, 1, 0, 0, 4, 1), &dib);
+    b.patch_u32(at + 64, 1);  // DIB_PAL_COLORS
+    rimagetest::Converted r = convert_images(b.bytes());
+    ASSERT_EQ(r.ops.size(), 1u);
+    EXPECT_EQ(r.scene.warnings.size(), 1u);
+    const Image& img = r.scene.images.at(size_t(r.ops[0].image));
+    EXPECT_EQ(pixel(img, 0, 0), 0x000000FFu);
+    EXPECT_EQ(pixel(img, 1, 0), 0xFF0000FFu);
+    EXPECT_EQ(pixel(img, 2, 0), 0x00FF00FFu);
+    EXPECT_EQ(pixel(img, 3, 0), 0xFFFFFFFFu);
+}
+
+TEST(Embedded, AJpegBitmapKeepsItsFileAndItsCropCountsInHeaderPixels) {
+    // The header says 8 by 4 pixels; the JPEG has 16 by 8. The crop takes the right half.
+    const std::string jpeg = rimagetest::jpeg_of(16, 8, 0, 0, 250);
+    Dib dib;
+    dib.width = 8, dib.height = 4, dib.depth = 0, dib.compression = 4;
+    dib.bits.assign(jpeg.begin(), jpeg.end());
+    rimagetest::Converted r = convert_images(file_with(EMR_STRETCHDIBITS, blt(0, 0, 16, 8, 4, 0, 4, 4), dib));
+    ASSERT_EQ(r.ops.size(), 1u);
+    EXPECT_DOUBLE_EQ(r.ops[0].src_x, 8);
+    EXPECT_DOUBLE_EQ(r.ops[0].src_w, 8);
+    EXPECT_DOUBLE_EQ(r.ops[0].src_h, 8);
+    std::string svg;
+    emfrender::image::write_svg(svg, r.ops[0], r.scene, "");
+    EXPECT_NE(svg.find("data:image/jpeg;base64,/9j/"), std::string::npos);
+    Image img = rimagetest::draw_with_cairo(r.scene, 32, 32);
+    EXPECT_NEAR(int(pixel(img, 8, 4) >> 8 & 255), 250, 4);
+    EXPECT_EQ(pixel(img, 16, 4), 0xFFFFFFFFu);
 }
 
 TEST(Broken, BitmapsPastTheFileOrCorruptDrawNothingAndWarn) {
@@ -247,6 +379,43 @@ TEST(Patterns, ImageAndMonochromeBrushesGiveTheirTiles) {
     EXPECT_EQ(pixel(m, 7, 0), 0x0000FFFFu);
     EXPECT_EQ(pixel(m, 1, 0), 0xFF0000FFu);
     EXPECT_EQ(pixel(m, 0, 7), 0xFF0000FFu);
+}
+
+TEST(Patterns, MonochromeTilesTakeTheRowsTheirBlockHolds) {
+    // Rows as the filter puts them: row 7 is the bitmap's first stored row.
+    uint8_t block[40] = {1, 0, 0, 0};
+    auto put32 = [&block](size_t at, int32_t v) {
+        for (int k = 0; k < 4; ++k) block[at + size_t(k)] = uint8_t(uint32_t(v) >> (8 * k));
+    };
+    for (int row = 0; row < 8; ++row) block[24 + 2 * row] = uint8_t(0x80 >> row);  // row r: pixel r set
+    const emfrender::Rgba one{0, 0, 0, 255}, zero{255, 255, 255, 255};
+    struct Case {
+        int32_t width, height;
+        // Which block row each tile row shows (its one set pixel).
+        std::vector<int32_t> shows;
+        bool warned;
+    };
+    for (const Case& c : {Case{8, 8, {0, 1, 2, 3, 4, 5, 6, 7}, false}, Case{4, 4, {4, 5, 6, 7}, false},
+                          Case{4, -4, {7, 6, 5, 4}, false}, Case{24, 24, {0, 1, 2, 3, 4, 5, 6, 7}, true}}) {
+        struct NoSource : emfrender::image::Source {
+            bool stream(uint32_t, uint32_t, uint64_t, std::vector<uint8_t>&) override { return false; }
+            bool file_bytes(uint64_t, uint64_t, std::vector<uint8_t>&) override { return false; }
+        } none;
+        emfrender::image::ImageBuilder builder(none);
+        emfrender::Scene scene;
+        put32(4, c.width), put32(8, c.height);
+        int32_t tile = builder.mono_pattern(builder.on_pattern_block(block), one, zero, scene);
+        ASSERT_GE(tile, 0);
+        const Image& img = scene.images[size_t(tile)];
+        ASSERT_EQ(img.height, int32_t(c.shows.size()));
+        EXPECT_EQ(img.width, std::min(c.width, 16));
+        for (int32_t y = 0; y < img.height; ++y)
+            for (int32_t x = 0; x < std::min(img.width, 8); ++x)
+                EXPECT_EQ(pixel(img, x, y), x == c.shows[size_t(y)] ? 0x000000FFu : 0xFFFFFFFFu)
+                    << c.width << "x" << c.height << " pixel " << x << "," << y;
+        EXPECT_EQ(!scene.warnings.empty(), c.warned);
+        EXPECT_EQ(builder.mono_pattern(7, one, zero, scene), -1);
+    }
 }
 
 }  // namespace

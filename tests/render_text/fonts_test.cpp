@@ -78,6 +78,19 @@ TEST(Fonts, StandInsAreInstalledAndMeasured) {
     EXPECT_NE(cache.resolve(arial).file, cache.resolve(FontRequest{.face8 = "Arial"}).file);
 }
 
+TEST(Fonts, PictureFontsDrawPicturesOnlyInTheSymbolSet) {
+    FontCache cache;
+    for (const char* face : {"Wingdings", "WingDings", "Webdings"}) {
+        const ResolvedFont& pictures = cache.resolve(FontRequest{.face8 = face, .symbol_set = true});
+        EXPECT_TRUE(pictures.symbol_glyphs) << face;
+        EXPECT_NE(pictures.file.find("/usr/share/wine/fonts/"), std::string::npos) << face;
+        const ResolvedFont& text = cache.resolve(FontRequest{.face8 = face});
+        EXPECT_FALSE(text.symbol_glyphs) << face;
+        EXPECT_EQ(text.file.find("/usr/share/wine/fonts/"), std::string::npos) << face;
+        EXPECT_FALSE(text.file.empty()) << face;
+    }
+}
+
 TEST(Fonts, CharacterHeightIsTheEmAndCellHeightHoldsTheInternalLeading) {
     FontCache cache;
     const FontMetrics& m = cache.resolve(FontRequest{.face8 = "Arial"}).metrics;

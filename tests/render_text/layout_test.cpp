@@ -70,6 +70,19 @@ TEST(Align, VerticalFlagsMoveTheBaseline) {
     EXPECT_NEAR((top->ascent + top->descent) / top->size, 2288.0 / 2048, 1e-9);
 }
 
+TEST(Align, TopAndBottomUseTheStandInsLineAscentAndDescent) {
+    // Carlito's horizontal header gives 0.75 em above the baseline and 0.25 em below, where its
+    // OS/2 window metrics give 0.95 and 0.27: the references place top-aligned text by the former.
+    TextBuilder b(make_font_cache());
+    auto top = run_of(b, {.x = 0, .y = 50, .align = 0, .face = "Calibri", .height = 40, .units = units_of("x")});
+    auto bottom = run_of(b, {.x = 0, .y = 50, .align = 8, .face = "Calibri", .height = 40, .units = units_of("x")});
+    ASSERT_TRUE(top && bottom);
+    ASSERT_EQ(top->family, "Carlito");
+    EXPECT_DOUBLE_EQ(top->size, 40);
+    EXPECT_DOUBLE_EQ(top->baseline_y, 50 + 30);
+    EXPECT_DOUBLE_EQ(bottom->baseline_y, 50 - 10);
+}
+
 TEST(Layout, TransformMapsPositionsHeightAndSpacing) {
     TextBuilder b(make_font_cache());
     TextContext ctx;
@@ -98,6 +111,40 @@ TEST(Layout, RotatedRunTurnsAboutItsReferencePointWithTheLastAlignment) {
     EXPECT_DOUBLE_EQ(down->angle, 270);
 }
 
+struct TurnCase {
+    const char* name;
+    Affine map;
+    int32_t minus_orientation;
+    double want_angle;
+    double want_dx;
+};
+
+// The font's escapement is counter-clockwise on a y-down page; a map that flips one axis
+// mirrors it (a y-up chart's 270-degree axis title reads upwards), a turning map adds its turn.
+const TurnCase kTurns[] = {
+    {"plain", {1, 0, 0, 1, 0, 0}, -2700, 270, 10},
+    {"y_up", {1, 0, 0, -1, 0, 100}, -2700, 90, 10},
+    {"y_up_90", {1, 0, 0, -1, 0, 100}, -900, 270, 10},
+    {"x_mirrored", {-1, 0, 0, 1, 100, 0}, -300, 150, 10},
+    {"turned_page", {0, -2, 2, 0, 0, 0}, -300, 120, 20},
+    {"anisotropic_up", {1, 0, 0, -3, 0, 0}, -900, 270, 30},
+};
+
+class Turns : public ::testing::TestWithParam<TurnCase> {};
+
+TEST_P(Turns, EscapementGoesThroughTheMap) {
+    TextBuilder b(make_font_cache());
+    TextContext ctx;
+    ctx.to_device = GetParam().map;
+    auto op = run_of(b, {.minus_orientation = GetParam().minus_orientation, .units = units_of("ab"), .dx = {10, 10}}, ctx);
+    ASSERT_TRUE(op);
+    EXPECT_NEAR(op->angle, GetParam().want_angle, 1e-6);
+    ASSERT_EQ(op->x.size(), 2u);
+    EXPECT_NEAR(op->x[1] - op->x[0], GetParam().want_dx, 1e-9);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layout, Turns, ::testing::ValuesIn(kTurns), [](const auto& i) { return std::string(i.param.name); });
+
 TEST(Layout, UpdateCurrentPositionContinuesAfterTheLastRun) {
     TextBuilder b(make_font_cache());
     auto first = run_of(b, {.x = 10, .y = 20, .align = 25, .units = units_of("ab"), .dx = {5, 6}});
@@ -106,6 +153,24 @@ TEST(Layout, UpdateCurrentPositionContinuesAfterTheLastRun) {
     ASSERT_TRUE(first && second && elsewhere);
     EXPECT_EQ(second->x, std::vector<double>{21});
     EXPECT_EQ(elsewhere->x, std::vector<double>{90});
+}
+
+TEST(Layout, UpdateCurrentPositionRunsStartAtTheKnownPosition) {
+    // The filter sends the record's point plus the position: (60, 80) for a run written at the
+    // position (30, 40); the run starts at the position, and the next one after it.
+    TextBuilder b(make_font_cache());
+    TextContext ctx;
+    ctx.has_position = true;
+    ctx.position = {30, 40};
+    auto first = run_of(b, {.x = 60, .y = 80, .align = 25, .units = units_of("ab"), .dx = {5, 6}}, ctx);
+    auto next = run_of(b, {.x = 60, .y = 80, .align = 25, .units = units_of("c"), .dx = {7}}, ctx);
+    auto fixed = run_of(b, {.x = 60, .y = 80, .align = 24, .units = units_of("d"), .dx = {7}}, ctx);
+    ASSERT_TRUE(first && next && fixed);
+    EXPECT_EQ(first->x, (std::vector<double>{30, 35}));
+    EXPECT_DOUBLE_EQ(first->baseline_y, 40);
+    EXPECT_EQ(next->x, std::vector<double>{41});
+    EXPECT_EQ(fixed->x, std::vector<double>{60});
+    EXPECT_DOUBLE_EQ(fixed->baseline_y, 80);
 }
 
 TEST(Layout, OpaqueModeBoxesTheCell) {

@@ -196,4 +196,61 @@ TEST(Describe, WriterReadsCharactersInTheLastCharacterSet) {
               "1 char ch=0x82A0 pair=double-byte\n");
 }
 
+// The quick lines of the commonest calls (text and JSON) are the lines their descriptions
+// give, and every call outside the quick forms (odd sizes, unknown kinds, unknown
+// questions) is left to the description.
+TEST(Describe, QuickLinesMatchTheDescribedLines) {
+    Call stop = call(EMF_RTN_BREAK, {EMF_BREAK_RECORD, 0});
+    stop.answer = 1;
+    Call eof = call(EMF_RTN_BREAK, {EMF_BREAK_EOF, 7});
+    eof.answer = 0x10000;
+    Call declared_wrong = item(EMF_ITEM_MOVE_TO, words({1, 2}));
+    declared_wrong.args[1] = 9;
+    std::vector<uint8_t> big_points;
+    for (uint32_t i = 0; i < 128; ++i)
+        for (uint32_t w : {i, 0u - i})
+            for (int k = 0; k < 4; ++k) big_points.push_back(uint8_t(w >> (8 * k)));
+    struct Quick {
+        Call c;
+        bool quick;
+    };
+    std::vector<Quick> cases = {
+        {stop, true},
+        {eof, true},
+        {call(EMF_RTN_BREAK, {EMF_BREAK_RECORD, 0}), true},
+        {call(EMF_RTN_BREAK, {3, 0}), false},
+        {call(EMF_RTN_BREAK, {EMF_BREAK_RECORD}), false},
+        {item(EMF_ITEM_MOVE_TO, words({0x80000000u, 0x7FFFFFFFu})), true},
+        {item(EMF_ITEM_LINE_TO, words({uint32_t(-5), 12})), true},
+        {item(EMF_ITEM_LINE_TO, words({1})), false},
+        {declared_wrong, false},
+        {item(EMF_ITEM_POINTS, words({1, 2, uint32_t(-3), 4})), true},
+        {item(EMF_ITEM_POINTS, big_points), true},
+        {item(EMF_ITEM_POINTS, words({1, 2, 3})), false},
+        {item(EMF_ITEM_POINTS, std::vector<uint8_t>(1032)), false},
+        {item(EMF_ITEM_POINTS_END, {}), true},
+        {item(EMF_ITEM_POINTS_END, words({0})), false},
+        {item(EMF_ITEM_RECTANGLE, words({1, 2, 3, 4})), false},
+        {call(EMF_RTN_CHAR, {'A'}), false},
+    };
+    for (uint32_t kind = 0; kind < 12; ++kind) {
+        bool named = kind == 1 || kind == 2 || kind == 3 || kind == 7 || kind == 9;
+        cases.push_back({item(EMF_ITEM_POINTS_BEGIN, words({kind, 0xFFFFFFFFu})), named});
+    }
+    for (const Quick& q : cases) {
+        std::string quick = "kept";
+        bool made = emfhost::quick_text_line(q.c, quick);
+        std::string want = line_of(q.c);
+        EXPECT_EQ(made, q.quick) << want;
+        EXPECT_EQ(quick, made ? "kept" + want : "kept") << want;
+
+        std::vector<uint64_t> args;
+        std::string json = "kept", want_json = "kept";
+        emfhost::append_json_call(want_json, 42, emfhost::describe(emfhost::view_of(q.c, args)));
+        made = emfhost::quick_json_call(q.c, 42, json);
+        EXPECT_EQ(made, q.quick) << want_json;
+        EXPECT_EQ(json, made ? want_json : "kept") << want_json;
+    }
+}
+
 }  // namespace

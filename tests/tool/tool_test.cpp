@@ -169,6 +169,54 @@ TEST(Tool, ErrorsNameTheRecordAndItsPosition) {
         << r.out;
 }
 
+// Several errors, each named with its own record while the trace is written, in every
+// output and in the listing on stderr, in order.
+TEST(Tool, EveryErrorNamesItsOwnRecordInEveryOutput) {
+    EmfBuilder b;
+    b.record(EMR_POLYLINE16).rect(0, 0, 9, 9).u32(70000).pt16(1, 2);
+    size_t first = b.record_start();
+    for (int i = 0; i < 5; ++i) {
+        b.record(EMR_SETTEXTCOLOR).u32(uint32_t(i));
+        b.record(EMR_LINETO).pt32(i, i);
+    }
+    b.record(EMR_SETTEXTCOLOR).u32(7);
+    b.record(EMR_POLYLINE16).rect(0, 0, 9, 9).u32(80000).pt16(1, 2);
+    size_t second = b.record_start();
+    b.record(EMR_LINETO).pt32(1, 1);
+    std::string f = write_file("two_bad.emf", b.bytes());
+    std::string listing;
+    for (size_t at : {first, second})
+        listing += "emfilter: " + f + ": error 9 (bad or truncated data) in the record at offset " +
+                   std::to_string(at) + " (EMR_POLYLINE16)\n";
+    for (const std::vector<std::string>& opts : std::vector<std::vector<std::string>>{
+             {"trace", f}, {"trace", "--json", f}, {"trace", "--summary", f}, {"trace", "--break-every", "1", f}}) {
+        ToolRun r = tool(opts);
+        EXPECT_EQ(r.status, 1) << opts[1];
+        EXPECT_EQ(r.err, listing) << opts[1];
+        for (size_t at : {first, second}) {
+            std::string field = opts[1] == "--json"
+                                    ? "\"record_at\":" + std::to_string(at) + ",\"record\":\"EMR_POLYLINE16\""
+                                    : "record_at=" + std::to_string(at) + " record=EMR_POLYLINE16";
+            if (opts[1] != "--summary") {
+                EXPECT_NE(r.out.find(field), std::string::npos) << r.out;
+            }
+        }
+    }
+}
+
+// A break after every record of a file of more records than the fixed read limit (2^20)
+// still runs to EMR_EOF: the limit grows with what the file can hold.
+TEST(Tool, BreakAfterEveryRecordOfALargeFileReachesTheEnd) {
+    EmfBuilder b;
+    const uint32_t moves = (1u << 20) + 1000;
+    for (uint32_t i = 0; i < moves; ++i) b.record(EMR_MOVETOEX).pt32(int32_t(i % 1000), 5);
+    std::string f = write_file("many_records.emf", b.bytes());
+    ToolRun r = tool({"trace", "--summary", "--break-every", "1", f});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("reads: " + std::to_string(moves + 1) + ", EMR_EOF reached"), std::string::npos) << r.out;
+    std::remove(f.c_str());
+}
+
 TEST(Tool, ExitStatusesForUsageAndForFilesItCannotUse) {
     EmfBuilder raw = EmfBuilder::raw();
     raw.record(0x474E5089).u32(0x0A1A0A0D).no_eof();  // the start of another format
@@ -233,6 +281,28 @@ TEST(Tool, SampleConvertsCleanly) {
     EXPECT_TRUE(r.has_line("5 break question=eof answer=stop"));
     ToolRun check = tool({"trace", "--resume-check", f});
     EXPECT_EQ(check.status, 0) << check.out << check.err;
+}
+
+// Images land in the folder, which is made when missing; a folder that cannot be made
+// or is a plain file is an image that cannot be written (status 1), as the help says.
+TEST(Tool, ImagesGoIntoTheFolderOrFailWithStatusOne) {
+    std::string f = temp_path("images_sample.emf");
+    ASSERT_EQ(run(EMFILTER_SAMPLE_MAKER, {f}).status, 0);
+    std::string dir = temp_path("images_out/deeper");
+    ToolRun ok = tool({"images", f, "-o", dir});
+    EXPECT_EQ(ok.status, 0) << ok.err;
+    EXPECT_NE(ok.out.find("1 image written to " + dir), std::string::npos) << ok.out;
+    EXPECT_FALSE(slurp(dir + "/image-0.bmp").empty());
+
+    ToolRun help = tool({"images", "--help"});
+    EXPECT_NE(help.out.find("1  errors were reported to routine 20, or an image could not be written"),
+              std::string::npos);
+    std::string plain = write_file("images_plain", {1, 2, 3});
+    for (const std::string& out : {plain, plain + "/sub"}) {
+        ToolRun r = tool({"images", f, "-o", out});
+        EXPECT_EQ(r.status, 1) << out;
+        EXPECT_NE(r.err.find(out + " is not a folder that can be written into"), std::string::npos) << r.err;
+    }
 }
 
 }  // namespace
