@@ -443,6 +443,8 @@ void Interpreter::text_item(uint16_t code, const uint8_t* p, uint16_t size) {
     ctx.text_colour = text_colour_;
     ctx.opaque = bk_mode_ == kBkOpaque;
     ctx.background = bk_colour_;
+    ctx.has_position = true;
+    ctx.position = cp_;
     TextOp run;
     if (text_.on_item(code, p, size, ctx, run, scene_.warnings)) {
         scene_.texts.push_back(std::move(run));

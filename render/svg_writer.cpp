@@ -193,7 +193,7 @@ public:
                 if (op.index < s_.texts.size()) text::write_svg(out_, s_.texts[op.index], "");
                 break;
             case OpKind::Image:
-                if (op.index < s_.placed.size()) image::write_svg(out_, s_.placed[op.index], s_, "");
+                if (op.index < s_.placed.size()) image::write_svg(out_, s_.placed[op.index], s_, "", op.blend);
                 break;
             }
         }
