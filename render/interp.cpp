@@ -679,9 +679,25 @@ void Interpreter::finish() {
     if (approximated_rops_)
         warn(std::to_string(approximated_rops_) + " shape" + (approximated_rops_ == 1 ? "" : "s") +
              " drawn with a raster operation other than copy, by its nearest blend");
-    if (scene_.frame_w <= 0 || scene_.frame_h <= 0 || !std::isfinite(scene_.frame_w + scene_.frame_h)) {
-        scene_.frame_w = std::max(scene_.frame_w, 1.0);
-        scene_.frame_h = std::max(scene_.frame_h, 1.0);
+    // A frame of no area would show nothing: the drawing's own extent stands in for it.
+    if (!(scene_.frame_w > 0) || !(scene_.frame_h > 0) || !std::isfinite(scene_.frame_w + scene_.frame_h)) {
+        double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        bool any = false;
+        for (const ShapeOp& sh : scene_.shapes)
+            for (const PointD& q : sh.path.points) {
+                if (!std::isfinite(q.x) || !std::isfinite(q.y)) continue;
+                if (!any) x0 = x1 = q.x, y0 = y1 = q.y, any = true;
+                x0 = std::min(x0, q.x), x1 = std::max(x1, q.x), y0 = std::min(y0, q.y), y1 = std::max(y1, q.y);
+            }
+        if (any && x1 > x0 && y1 > y0) {
+            scene_.frame_x = x0, scene_.frame_y = y0, scene_.frame_w = x1 - x0, scene_.frame_h = y1 - y0;
+            warn("the picture's frame has no area; the extent of its drawing is shown instead");
+        } else {
+            scene_.frame_w = std::max(std::isfinite(scene_.frame_w) ? scene_.frame_w : 1.0, 1.0);
+            scene_.frame_h = std::max(std::isfinite(scene_.frame_h) ? scene_.frame_h : 1.0, 1.0);
+        }
+        if (scene_.dpi_x > 0) scene_.width_mm = scene_.frame_w * 25.4 / scene_.dpi_x;
+        if (scene_.dpi_y > 0) scene_.height_mm = scene_.frame_h * 25.4 / scene_.dpi_y;
     }
 }
 

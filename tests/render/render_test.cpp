@@ -435,6 +435,22 @@ TEST(Damaged, WhatCameBeforeTheDamageIsDrawnWithAWarning) {
     EXPECT_TRUE(p.is(30, 30, kRed));
 }
 
+TEST(Damaged, AFrameOfNoAreaShowsTheDrawing) {
+    emftest::HeaderOptions h;
+    h.frame = {0, 0, 0, 0};
+    EmfBuilder b(h);
+    null_pen(b);
+    brush(b, 1, 0, kRed);
+    b.record(EMR_RECTANGLE).rect(200, 200, 400, 400);
+    emfrender::Scene scene;
+    scene_of(b.bytes(), scene);
+    EXPECT_GT(scene.frame_w, 100);
+    Picture p;
+    p.w = p.h = kSide;
+    ASSERT_TRUE(emfrender::rasterise(scene, kSide, kSide, false, p.rgba));
+    EXPECT_TRUE(p.is(50, 50, kRed));
+}
+
 TEST(Damaged, NotAnEmfFileDrawsNothing) {
     std::vector<uint8_t> junk(200, 0x41);
     emfrender::Scene scene;
