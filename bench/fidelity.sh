@@ -11,7 +11,8 @@
 # Environment: FIDELITY_OUT (default ${TMPDIR:-/tmp}/emfilter-fidelity), CORPUS (default
 # ../shared/corpus/real), KIT (default ../shared/fidelity), BUILD (default build-rel, made
 # when missing), P (parallel jobs, default the cores), WORST (contact sheet size, default 12),
-# SPEED_FILE (default test-018.emf), SKIP_SPEED=1, SKIP_REFS=1 (reuse the references).
+# SPEED_FILE (default test-018.emf), SKIP_SPEED=1, SKIP_REFS=1 (reuse the references),
+# CORPUS_SPEED=1 (also the instructions per record over the whole corpus, a few minutes).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -97,19 +98,24 @@ table "$out/refs" wine "files with bitmaps" "$out/bitmaps.names"
   --out "$out/worst-full" --jobs "$jobs" >/dev/null 2>&1 || true
 echo "contact sheets: $out/worst-notext/worst.html, $out/worst-full/worst.html"
 
-# Instructions per record of the SVG path, start-up subtracted (an empty picture's cost).
+# Instructions per record of the SVG path, start-up subtracted: the cost of a picture of one
+# text run of one character (loading the program, the module and the font configuration).
 if [ -z "${SKIP_SPEED:-}" ] && command -v valgrind >/dev/null; then
   speed_file=$corpus/${SPEED_FILE:-test-018.emf}
-  empty=$out/empty.emf
-  "$py" - "$empty" <<'EOF'
+  empty=$out/startup.emf
+  "$py" - "$empty" <<'EOF2'
 import struct, sys
 hdr = struct.pack('<II4i4iIIIIHHIII2i2i', 1, 108, 0, 0, 99, 99, 0, 0, 1000, 1000,
-                  0x464D4520, 0x10000, 0, 0, 1, 0, 0, 0, 0, 100, 100, 10, 10) + struct.pack('<IIIii', 0, 0, 0, 10000, 10000)
+                  0x464D4520, 0x10000, 0, 0, 2, 0, 0, 0, 0, 100, 100, 10, 10) + struct.pack('<IIIii', 0, 0, 0, 10000, 10000)
+face = 'Arial'.encode('utf-16-le').ljust(64, b'\0')
+font = struct.pack('<III', 82, 104, 1) + struct.pack('<5i8B', -40, 0, 0, 0, 400, 0, 0, 0, 0, 0, 0, 0, 0x22) + face
+select = struct.pack('<III', 37, 12, 1)
+text = struct.pack('<II4iIff2iIII4iI', 84, 80, 0, 0, 99, 99, 1, 1.0, 1.0, 10, 50, 1, 76, 0, 0, 0, 0, 0, 0) + 'a'.encode('utf-16-le') + b'\0\0'
 eof = struct.pack('<IIIII', 14, 20, 0, 16, 20)
-data = bytearray(hdr + eof)
-struct.pack_into('<I', data, 48, len(data)); struct.pack_into('<I', data, 52, 2)
+data = bytearray(hdr + font + select + text + eof)
+struct.pack_into('<I', data, 48, len(data)); struct.pack_into('<I', data, 52, 5)
 open(sys.argv[1], 'wb').write(bytes(data))
-EOF
+EOF2
   records=$("$py" -c '
 import struct,sys
 d=open(sys.argv[1],"rb").read(); at=n=0
@@ -132,4 +138,33 @@ print(f"ours          {ours:10.0f} instructions per record")
 print(f"emf2svg-conv  {e2s:10.0f} instructions per record")
 print(f"ratio         {ours / e2s:10.3f} (goal: at most 0.100)")
 EOF
+  # The whole corpus: every file's instructions less the start-up, over all records.
+  if [ -n "${CORPUS_SPEED:-}" ]; then
+    mkdir -p "$out/speed"
+    for f in "$corpus"/*.emf; do printf '%s\0' "$f"; done |
+      xargs -0 -n 1 -P "$jobs" sh -c '
+        n=$(basename "$2" .emf)
+        o=$(valgrind --tool=callgrind --callgrind-out-file=/dev/null "$0" svg "$2" -o /dev/null -q 2>&1 >/dev/null | sed -n "s/.*Collected : \([0-9]*\).*/\1/p")
+        e=$(timeout 300 valgrind --tool=callgrind --callgrind-out-file=/dev/null emf2svg-conv -i "$2" -o /dev/null 2>&1 >/dev/null | sed -n "s/.*Collected : \([0-9]*\).*/\1/p")
+        echo "$2 ${o:-0} ${e:-0}" >"$1/$n.txt"' "$tool" "$out/speed" 2>/dev/null || true
+    cat "$out/speed"/*.txt >"$out/speed.txt"
+    "$py" - "$out/speed.txt" "$ours_empty" "$e2s_empty" <<'PYEOF'
+import struct, sys
+oe, ee = int(sys.argv[2]), int(sys.argv[3])
+n = o = e = 0
+for line in open(sys.argv[1]):
+    parts = line.split()
+    if len(parts) != 3 or parts[1] == '0' or parts[2] == '0': continue
+    d = open(parts[0], 'rb').read(); at = k = 0
+    while at + 8 <= len(d):
+        t, sz = struct.unpack_from('<II', d, at); k += 1
+        if sz < 8 or t == 14: break
+        at += sz
+    n += k; o += max(int(parts[1]) - oe, 0); e += max(int(parts[2]) - ee, 0)
+print(f"== SVG path on the whole corpus: {n} records (files both converters finished)")
+print(f"ours          {o / n:10.0f} instructions per record")
+print(f"emf2svg-conv  {e / n:10.0f} instructions per record")
+print(f"ratio         {o / e:10.3f} (goal: at most 0.100)")
+PYEOF
+  fi
 fi

@@ -4,6 +4,7 @@
 
 #include "emfrender.h"
 #include "render/render.h"
+#include "render/text/text.h"
 #include "static_module.h"
 
 namespace {
@@ -65,3 +66,5 @@ extern "C" int emfrender_convert(const uint8_t* emf, size_t size, int format, co
 }
 
 extern "C" void emfrender_free(void* p) { std::free(p); }
+
+extern "C" void emfrender_release(void) { emfrender::text::release_process_fonts(); }

@@ -39,9 +39,14 @@ double ratio(uint32_t r) {
     return num / double(den ? den : 1);
 }
 
+// Logical units per inch of the metric mapping modes, whose mapping record carries the
+// ratio 1 / units: inches, not device pixels, and y growing upwards.
+constexpr uint32_t kMetricUnits[] = {254, 2540, 100, 1000, 1440};
+
 // One transform record: out = origin + ratio (in - origin) + offset per axis, with the shear
-// ratios adding the other axis.
-Affine record_affine(const uint8_t* r) {
+// ratios adding the other axis. A mapping record of a metric mode is scaled by the device
+// resolution and turned upright.
+Affine record_affine(const uint8_t* r, double dpi_x, double dpi_y) {
     auto w = [r](size_t i) {
         return uint32_t(r[4 * i]) | uint32_t(r[4 * i + 1]) << 8 | uint32_t(r[4 * i + 2]) << 16 |
                uint32_t(r[4 * i + 3]) << 24;
@@ -55,6 +60,10 @@ Affine record_affine(const uint8_t* r) {
     double m22 = flags & EMF_XF_M22 ? ratio(w(6)) : 1;
     double m21 = flags & EMF_XF_M21 ? ratio(w(7)) : 0;
     double m12 = flags & EMF_XF_M12 ? ratio(w(8)) : 0;
+    bool mapping = (flags & (EMF_XF_M21 | EMF_XF_M12)) == 0 && (flags & (EMF_XF_M11 | EMF_XF_M22));
+    bool metric = false;
+    for (uint32_t units : kMetricUnits) metric |= w(5) == (0x10000u | units) && w(6) == w(5);
+    if (mapping && metric) m11 *= dpi_x, m22 *= -dpi_y;
     Affine a;
     a.a = m11;
     a.c = m21;
@@ -244,8 +253,8 @@ void Interpreter::draw(Path&& path, bool fill, bool stroke) {
 void Interpreter::transform(const uint8_t* p, uint16_t size) {
     uint32_t count = u32_at(p, size, 0);
     if (count < 1 || count > 2 || size < 4 + count * kTransformRecord) return;
-    Affine m = record_affine(p + 4);
-    if (count == 2) m = record_affine(p + 4 + kTransformRecord).after(m);
+    Affine m = record_affine(p + 4, scene_.dpi_x, scene_.dpi_y);
+    if (count == 2) m = record_affine(p + 4 + kTransformRecord, scene_.dpi_x, scene_.dpi_y).after(m);
     if (!std::isfinite(m.a + m.b + m.c + m.d + m.e + m.f)) return;
     xf_ = m;
 }
@@ -279,6 +288,11 @@ void Interpreter::shape_item(uint16_t code, const uint8_t* p, uint16_t size) {
     case EMF_ITEM_ARC_CW:
     case EMF_ITEM_CHORD:
     case EMF_ITEM_PIE: {
+        if (in_group() && code == EMF_ITEM_ARC) {
+            group_arc_move_ = int64_t(group_.path.verbs.size());
+            group_arc_point_ = group_.path.points.size();
+            group_arc_joins_ = group_.figure_open && !group_.path.empty();
+        }
         double a0 = box_angle(box, i32_at(p, size, 4), i32_at(p, size, 5));
         double a1 = box_angle(box, i32_at(p, size, 6), i32_at(p, size, 7));
         // Counter-clockwise as seen on the page: decreasing angles in y-down logical units
@@ -324,6 +338,8 @@ void Interpreter::shape_item(uint16_t code, const uint8_t* p, uint16_t size) {
     int32_t index = int32_t(scene_.shapes.size());
     size_t ops = scene_.ops.size();
     draw(std::move(local), filled, true);
+    if (filled)
+        for (size_t i = size_t(index); i < scene_.shapes.size(); ++i) scene_.shapes[i].outline_inside = true;
     if ((code == EMF_ITEM_ARC || code == EMF_ITEM_ARC_CW) && scene_.ops.size() == ops + 1) last_arc_shape_ = index;
 }
 
@@ -407,6 +423,18 @@ void Interpreter::set_clip(bool on) {
     scene_.clips.push_back(std::move(c));
     clip_ = int32_t(scene_.clips.size() - 1);
     text_since_clip_ = false;
+    fresh_clip_ = true;
+}
+
+void Interpreter::end_of_run() {
+    text_since_clip_ = true;
+    // A clip made right before a text run is that run's own: files lift it with region
+    // records that the filter does not pass on.
+    if (text_clip_) clip_ = clip_before_;
+    text_clip_ = false;
+    fresh_clip_ = false;
+    if (opaque_for_text_) bk_mode_ = bk_mode_before_text_;
+    opaque_for_text_ = false;
 }
 
 void Interpreter::text_item(uint16_t code, const uint8_t* p, uint16_t size) {
@@ -415,17 +443,19 @@ void Interpreter::text_item(uint16_t code, const uint8_t* p, uint16_t size) {
     ctx.text_colour = text_colour_;
     ctx.opaque = bk_mode_ == kBkOpaque;
     ctx.background = bk_colour_;
+    ctx.has_position = true;
+    ctx.position = cp_;
     TextOp run;
     if (text_.on_item(code, p, size, ctx, run, scene_.warnings)) {
         scene_.texts.push_back(std::move(run));
         push_op(OpKind::Text, uint32_t(scene_.texts.size() - 1), Blend::Normal);
     }
-    if (code == EMF_ITEM_CHARS_END || code == EMF_ITEM_TEXT_END_ROTATED) text_since_clip_ = true;
+    if (code == EMF_ITEM_TEXT_END_ROTATED) end_of_run();
 }
 
 void Interpreter::on_text_code(uint16_t code) {
     text_.on_text_code(code);
-    if (code == EMF_TEXT_END_RUN) text_since_clip_ = true;
+    if (code == EMF_TEXT_END_RUN) end_of_run();
 }
 
 void Interpreter::on_tagged(uint32_t tag, uint32_t kind, uint32_t v1, uint32_t v2) {
@@ -444,7 +474,14 @@ void Interpreter::on_image_place(uint32_t number, const uint8_t* placement) {
 
 void Interpreter::on_item(uint16_t code, uint16_t size, const uint8_t* p) {
     last_arc_shape_ = -1;
-    if (code != EMF_ITEM_LINE_TO && code != EMF_ITEM_CLOSE_FIGURE) reset_run();
+    group_arc_move_ = -1;
+    if (code != EMF_ITEM_LINE_TO && code != EMF_ITEM_CLOSE_FIGURE && code != EMF_ITEM_MOVE_TO &&
+        code != EMF_ITEM_STOCK_PEN)
+        reset_run();
+    if (code == EMF_ITEM_TEXT_BEGIN || code == EMF_ITEM_TEXT_BEGIN_ROTATED) text_clip_ = fresh_clip_;
+    else if (code != EMF_ITEM_TRANSFORM && code != EMF_ITEM_STOCK_PEN && code != EMF_ITEM_CHARS_BEGIN &&
+             code != EMF_ITEM_CHARS_END)
+        fresh_clip_ = false;
     switch (code) {
     case EMF_ITEM_STOCK_PEN: on_attr(EMF_ATTR_PEN, size, p); return;
     case EMF_ITEM_TRANSFORM: transform(p, size); return;
@@ -503,15 +540,21 @@ void Interpreter::on_item(uint16_t code, uint16_t size, const uint8_t* p) {
             group_.has_members = true;
             group_.only_closed_polylines = false;
         } else if (run_shape_ >= 0) {
-            scene_.shapes[size_t(run_shape_)].path.line_to(dev(to.x, to.y));
+            // Lines drawn one after the other with the same tools make one path.
+            Path& path = scene_.shapes[size_t(run_shape_)].path;
+            PointD from = dev(cp_.x, cp_.y);
+            if (path.points.empty() || path.points.back().x != from.x || path.points.back().y != from.y)
+                path.move_to(from);
+            path.line_to(dev(to.x, to.y));
         } else {
             Path path;
             path.move_to(dev(cp_.x, cp_.y));
             path.line_to(dev(to.x, to.y));
             size_t before = scene_.ops.size();
             draw(std::move(path), false, true);
-            // Only a line drawn as one plain op is extended by the lines after it.
-            if (scene_.ops.size() == before + 1) run_shape_ = int32_t(scene_.shapes.size() - 1);
+            // Only a line drawn as one plain op is extended by the lines after it: lines that
+            // combine with what is below must each be drawn alone.
+            if (scene_.ops.size() == before + 1 && rop2_ == 13) run_shape_ = int32_t(scene_.shapes.size() - 1);
         }
         cp_ = to;
         return;
@@ -560,13 +603,18 @@ void Interpreter::on_item(uint16_t code, uint16_t size, const uint8_t* p) {
 void Interpreter::on_attr(uint16_t code, uint16_t size, const uint8_t* p) {
     int32_t arc = last_arc_shape_;
     last_arc_shape_ = -1;
-    if (code != EMF_ATTR_POSITION) reset_run();
+    int64_t group_arc = group_arc_move_;
+    group_arc_move_ = -1;
+    // A pen sent again unchanged (files reselect it before every line) keeps the line run.
+    if (code != EMF_ATTR_POSITION && code != EMF_ATTR_PEN) reset_run();
+    if (code != EMF_ATTR_BK_COLOR && code != EMF_ATTR_BK_MODE) bk_colours_in_a_row_ = 0;
     switch (code) {
-    case EMF_ATTR_PEN:
-        pen_.style = u32_at(p, size, 0);
-        pen_.width = i32_at(p, size, 1);
-        pen_.colour = colour_of(u32_at(p, size, 3));
+    case EMF_ATTR_PEN: {
+        PenState next{u32_at(p, size, 0), i32_at(p, size, 1), colour_of(u32_at(p, size, 3))};
+        if (next.style != pen_.style || next.width != pen_.width || !(next.colour == pen_.colour)) reset_run();
+        pen_ = next;
         return;
+    }
     case EMF_ATTR_BRUSH:
         brush_.style = u32_at(p, size, 0);
         brush_.colour = colour_of(u32_at(p, size, 1));
@@ -575,10 +623,21 @@ void Interpreter::on_attr(uint16_t code, uint16_t size, const uint8_t* p) {
     case EMF_ATTR_FILL_MODE: rule_ = (u32_at(p, size, 0) & 0xFF) == kWinding ? FillRule::NonZero : FillRule::EvenOdd; return;
     case EMF_ATTR_ROP2: rop2_ = u32_at(p, size, 0) & 0xFF; return;
     case EMF_ATTR_TEXT_COLOR: text_colour_ = colour_of(u32_at(p, size, 0)); return;
-    case EMF_ATTR_BK_MODE: bk_mode_ = u32_at(p, size, 0); return;
+    case EMF_ATTR_BK_MODE: {
+        uint32_t mode = u32_at(p, size, 0);
+        // A text record's opaque option comes as two background colours and then the opaque
+        // mode; it is the run's alone, and the mode of before comes back after the run.
+        if (mode == kBkOpaque && bk_colours_in_a_row_ >= 2 && !opaque_for_text_) {
+            opaque_for_text_ = true;
+            bk_mode_before_text_ = bk_mode_;
+        }
+        bk_colours_in_a_row_ = 0;
+        bk_mode_ = mode;
+        return;
+    }
     case EMF_ATTR_BK_COLOR:
         if (size == kMonoColoursSize) mono_second_ = colour_of(u32_at(p, size, 0));
-        else bk_colour_ = colour_of(u32_at(p, size, 0));
+        else bk_colour_ = colour_of(u32_at(p, size, 0)), ++bk_colours_in_a_row_;
         return;
     case EMF_ATTR_CLIP: set_clip(u32_at(p, size, 0) != 0); return;
     case EMF_ATTR_POSITION: {
@@ -592,6 +651,16 @@ void Interpreter::on_attr(uint16_t code, uint16_t size, const uint8_t* p) {
                 path.points[0] = dev(cp_.x, cp_.y);
                 path.verbs.insert(path.verbs.begin() + 1, Verb::Line);
                 path.points.insert(path.points.begin() + 1, start);
+            }
+        }
+        // The same inside a path: the arc goes on from the open figure, or from the position.
+        if (group_arc >= 0 && in_group() && size_t(group_arc) < group_.path.verbs.size() &&
+            group_.path.verbs[size_t(group_arc)] == Verb::Move && group_arc_point_ < group_.path.points.size()) {
+            Path& path = group_.path;
+            path.verbs[size_t(group_arc)] = Verb::Line;
+            if (!group_arc_joins_) {
+                path.verbs.insert(path.verbs.begin() + group_arc, Verb::Move);
+                path.points.insert(path.points.begin() + std::ptrdiff_t(group_arc_point_), dev(cp_.x, cp_.y));
             }
         }
         cp_ = to;
@@ -610,9 +679,25 @@ void Interpreter::finish() {
     if (approximated_rops_)
         warn(std::to_string(approximated_rops_) + " shape" + (approximated_rops_ == 1 ? "" : "s") +
              " drawn with a raster operation other than copy, by its nearest blend");
-    if (scene_.frame_w <= 0 || scene_.frame_h <= 0 || !std::isfinite(scene_.frame_w + scene_.frame_h)) {
-        scene_.frame_w = std::max(scene_.frame_w, 1.0);
-        scene_.frame_h = std::max(scene_.frame_h, 1.0);
+    // A frame of no area would show nothing: the drawing's own extent stands in for it.
+    if (!(scene_.frame_w > 0) || !(scene_.frame_h > 0) || !std::isfinite(scene_.frame_w + scene_.frame_h)) {
+        double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        bool any = false;
+        for (const ShapeOp& sh : scene_.shapes)
+            for (const PointD& q : sh.path.points) {
+                if (!std::isfinite(q.x) || !std::isfinite(q.y)) continue;
+                if (!any) x0 = x1 = q.x, y0 = y1 = q.y, any = true;
+                x0 = std::min(x0, q.x), x1 = std::max(x1, q.x), y0 = std::min(y0, q.y), y1 = std::max(y1, q.y);
+            }
+        if (any && x1 > x0 && y1 > y0) {
+            scene_.frame_x = x0, scene_.frame_y = y0, scene_.frame_w = x1 - x0, scene_.frame_h = y1 - y0;
+            warn("the picture's frame has no area; the extent of its drawing is shown instead");
+        } else {
+            scene_.frame_w = std::max(std::isfinite(scene_.frame_w) ? scene_.frame_w : 1.0, 1.0);
+            scene_.frame_h = std::max(std::isfinite(scene_.frame_h) ? scene_.frame_h : 1.0, 1.0);
+        }
+        if (scene_.dpi_x > 0) scene_.width_mm = scene_.frame_w * 25.4 / scene_.dpi_x;
+        if (scene_.dpi_y > 0) scene_.height_mm = scene_.frame_h * 25.4 / scene_.dpi_y;
     }
 }
 

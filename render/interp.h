@@ -89,6 +89,7 @@ private:
     void set_clip(bool on);
     void transform(const uint8_t* p, uint16_t size);
     void text_item(uint16_t code, const uint8_t* p, uint16_t size);
+    void end_of_run();
     void warn(const std::string& text, int64_t offset = -1);
 
     Scene& scene_;
@@ -111,6 +112,14 @@ private:
     int32_t clip_ = -1;
     int32_t clip_before_ = -1;
     bool text_since_clip_ = false;
+    // A clip was just made (nothing drawn since), and the text run being drawn began then.
+    bool fresh_clip_ = false;
+    bool text_clip_ = false;
+    // Background colours sent one after another; the opaque mode of a text record's option
+    // and the mode it replaced.
+    int bk_colours_in_a_row_ = 0;
+    bool opaque_for_text_ = false;
+    uint32_t bk_mode_before_text_ = 2;
     int32_t frame_rect_[4] = {0, 0, 0, 0};
 
     Group group_;
@@ -127,7 +136,11 @@ private:
     int32_t run_shape_ = -1;
     // The arc item just drawn (for the current position attribute of an arc-to), -1 when none.
     int32_t last_arc_shape_ = -1;
-    PointD cp_before_arc_;
+    // The same inside a group: the verb and point index where the arc begins, and whether
+    // a figure was open before it.
+    int64_t group_arc_move_ = -1;
+    size_t group_arc_point_ = 0;
+    bool group_arc_joins_ = false;
 
     uint64_t flood_fills_ = 0;
     uint64_t approximated_rops_ = 0;

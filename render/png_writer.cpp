@@ -184,14 +184,10 @@ private:
         double thinnest = st.width * std::min(sx_, sy_);
         if (st.width <= 0 || thinnest < 1) {
             // A hairline, and any pen thinner than an output pixel, is one output pixel wide,
-            // and covers the pixel row or column that its coordinate names, as on a device.
+            // centred on its coordinates as the other lines are.
             double dash_scale = st.dashes_in_pixels ? 1 : std::min(sx_, sy_);
             cairo_save(cr_);
-            cairo_identity_matrix(cr_);
-            cairo_translate(cr_, 0.5, 0.5);
-            cairo_scale(cr_, sx_, sy_);
-            cairo_translate(cr_, -s_.frame_x, -s_.frame_y);
-            add_path(cr_, sh.path);
+            if (sh.outline_inside) inset_by_half_a_pixel(sh.path);
             cairo_identity_matrix(cr_);
             cairo_set_line_width(cr_, 1);
             set_dashes(st, dash_scale);
@@ -203,6 +199,26 @@ private:
         set_dashes(st, 1);
         cairo_stroke(cr_);
         cairo_set_dash(cr_, nullptr, 0, 0);
+    }
+
+    // Makes the current path that of `path` shrunk about its centre by one output pixel
+    // across, so that a one-pixel outline stays within the shape's area.
+    void inset_by_half_a_pixel(const Path& path) {
+        if (path.points.empty()) return;
+        double x0 = path.points[0].x, x1 = x0, y0 = path.points[0].y, y1 = y0;
+        for (const PointD& q : path.points) {
+            x0 = std::min(x0, q.x), x1 = std::max(x1, q.x), y0 = std::min(y0, q.y), y1 = std::max(y1, q.y);
+        }
+        double w = (x1 - x0) * sx_, h = (y1 - y0) * sy_;
+        if (w <= 2 || h <= 2) return;
+        double cx = ((x0 + x1) / 2 - s_.frame_x) * sx_, cy = ((y0 + y1) / 2 - s_.frame_y) * sy_;
+        cairo_identity_matrix(cr_);
+        cairo_translate(cr_, cx, cy);
+        cairo_scale(cr_, (w - 1) / w, (h - 1) / h);
+        cairo_translate(cr_, -cx, -cy);
+        cairo_scale(cr_, sx_, sy_);
+        cairo_translate(cr_, -s_.frame_x, -s_.frame_y);
+        add_path(cr_, path);
     }
 
     void set_dashes(const Stroke& st, double scale) {

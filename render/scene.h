@@ -86,6 +86,9 @@ struct ShapeOp {
     Paint fill;
     // stroke.paint.kind None: no outline.
     Stroke stroke;
+    // A box shape (rectangle, ellipse, rounded rectangle, chord, pie): a hairline outline
+    // lies just inside its area, as a device draws it, rather than across its edge.
+    bool outline_inside = false;
 };
 
 enum class OpKind : uint8_t { Shape, Text, Image };

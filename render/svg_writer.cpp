@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <map>
@@ -14,20 +15,57 @@ namespace {
 
 constexpr double kCssPxPerMm = 96 / 25.4;
 
-void num(std::string& out, double v) {
-    if (!std::isfinite(v)) v = 0;
-    if (std::fabs(v) < 0.005) v = 0;
-    char buf[32];
-    auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 2);
-    char* end = r.ptr;
-    // Trailing zeros and a bare point are left out.
-    char* dot = buf;
-    while (dot < end && *dot != '.') ++dot;
-    if (dot < end) {
-        while (end > dot + 1 && end[-1] == '0') --end;
-        if (end == dot + 1) end = dot;
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// Writes a number with at most `decimals` (0 to 2) decimals, trailing zeros left out, at p
+// (room for 24 bytes); returns the end.
+char* put_num(char* p, double v, int decimals) {
+    if (!std::isfinite(v) || std::fabs(v) >= 1e15) {
+        if (!std::isfinite(v)) v = 0;
+        return std::to_chars(p, p + 24, v, std::chars_format::fixed, 0).ptr;
     }
-    out.append(buf, end);
+    double scaled = decimals >= 2 ? v * 100 : decimals == 1 ? v * 10 : v;
+    int64_t units = int64_t(scaled + (scaled < 0 ? -0.5 : 0.5));
+    char tmp[24];
+    char* end = tmp + sizeof tmp;
+    char* q = end;
+    uint64_t mag = units < 0 ? uint64_t(-units) : uint64_t(units);
+    uint64_t whole = mag;
+    if (decimals >= 2) {
+        uint64_t frac = mag % 100;
+        whole = mag / 100;
+        if (frac) {
+            if (frac % 10) *--q = char('0' + frac % 10);
+            *--q = char('0' + frac / 10);
+            *--q = '.';
+        }
+    } else if (decimals == 1) {
+        uint64_t frac = mag % 10;
+        whole = mag / 10;
+        if (frac) *--q = char('0' + frac), *--q = '.';
+    }
+    while (whole >= 100) {
+        const char* d = kDigitPairs + 2 * (whole % 100);
+        *--q = d[1], *--q = d[0];
+        whole /= 100;
+    }
+    if (whole >= 10) {
+        const char* d = kDigitPairs + 2 * whole;
+        *--q = d[1], *--q = d[0];
+    } else {
+        *--q = char('0' + whole);
+    }
+    if (units < 0) *--q = '-';
+    while (q < end) *p++ = *q++;
+    return p;
+}
+
+void num(std::string& out, double v, int decimals = 2) {
+    char buf[24];
+    out.append(buf, size_t(put_num(buf, v, decimals) - buf));
 }
 
 void hex_colour(std::string& out, Rgba c) {
@@ -36,28 +74,38 @@ void hex_colour(std::string& out, Rgba c) {
     out.append(buf, 7);
 }
 
-void path_data(std::string& out, const Path& p) {
+void path_data(std::string& out, const Path& p, int decimals) {
+    // Written through a small buffer: a path may hold many thousands of numbers.
+    char buf[1024];
+    char* w = buf;
+    char* const full = buf + sizeof buf - 3 * 50;
     size_t k = 0;
     for (Verb v : p.verbs) {
+        if (w > full) out.append(buf, size_t(w - buf)), w = buf;
         switch (v) {
         case Verb::Move:
         case Verb::Line:
-            if (k >= p.points.size()) return;
-            out += v == Verb::Move ? 'M' : 'L';
-            num(out, p.points[k].x), out += ' ', num(out, p.points[k].y);
+            if (k >= p.points.size()) break;
+            *w++ = v == Verb::Move ? 'M' : 'L';
+            w = put_num(w, p.points[k].x, decimals);
+            *w++ = ' ';
+            w = put_num(w, p.points[k].y, decimals);
             ++k;
             break;
         case Verb::Cubic:
-            if (k + 3 > p.points.size()) return;
-            out += 'C';
+            if (k + 3 > p.points.size()) break;
+            *w++ = 'C';
             for (int i = 0; i < 3; ++i, ++k) {
-                if (i) out += ' ';
-                num(out, p.points[k].x), out += ' ', num(out, p.points[k].y);
+                if (i) *w++ = ' ';
+                w = put_num(w, p.points[k].x, decimals);
+                *w++ = ' ';
+                w = put_num(w, p.points[k].y, decimals);
             }
             break;
-        case Verb::Close: out += 'Z'; break;
+        case Verb::Close: *w++ = 'Z'; break;
         }
     }
+    out.append(buf, size_t(w - buf));
 }
 
 void base64(std::string& out, const std::string& in) {
@@ -107,6 +155,9 @@ public:
         double css_px = s.width_mm > 0 && s.frame_w > 0 ? s.width_mm * kCssPxPerMm / s.frame_w : 1;
         tile_unit_ = s.tiles_in_pixels && css_px < 1 ? 1 / css_px : 1;
         clip_done_.assign(s.clips.size(), false);
+        // Path coordinates to a ten-thousandth of the frame or finer.
+        double side = std::max(s.frame_w, s.frame_h);
+        decimals_ = side >= 20000 ? 0 : side >= 2000 ? 1 : 2;
     }
 
     void run(const SvgOptions& o) {
@@ -142,7 +193,7 @@ public:
                 if (op.index < s_.texts.size()) text::write_svg(out_, s_.texts[op.index], "");
                 break;
             case OpKind::Image:
-                if (op.index < s_.placed.size()) image::write_svg(out_, s_.placed[op.index], s_, "");
+                if (op.index < s_.placed.size()) image::write_svg(out_, s_.placed[op.index], s_, "", op.blend);
                 break;
             }
         }
@@ -167,7 +218,7 @@ private:
         out_ += "<clipPath id=\"c", out_ += std::to_string(c), out_ += '"';
         if (parent >= 0 && parent < c) out_ += " clip-path=\"url(#c", out_ += std::to_string(parent), out_ += ")\"";
         out_ += "><path d=\"";
-        path_data(out_, cp.path);
+        path_data(out_, cp.path, decimals_);
         out_ += '"';
         if (cp.rule == FillRule::EvenOdd) out_ += " clip-rule=\"evenodd\"";
         out_ += "/></clipPath>\n";
@@ -242,7 +293,7 @@ private:
         // Patterns are defined before the element that uses them.
         if (sh.fill.kind == PaintKind::Hatch || sh.fill.kind == PaintKind::Pattern) pattern(sh.fill);
         out_ += "<path d=\"";
-        path_data(out_, sh.path);
+        path_data(out_, sh.path, decimals_);
         out_ += '"';
         paint_attr("fill", sh.fill);
         if (sh.fill.kind != PaintKind::None && sh.rule == FillRule::EvenOdd) out_ += " fill-rule=\"evenodd\"";
@@ -276,6 +327,7 @@ private:
     const Scene& s_;
     std::string& out_;
     double tile_unit_ = 1;
+    int decimals_ = 2;
     std::vector<bool> clip_done_;
     std::map<std::tuple<int, uint8_t, uint8_t, uint8_t, uint8_t, uint8_t, uint8_t, uint8_t>, std::string> hatches_;
     std::map<int32_t, std::string> tiles_;
@@ -285,7 +337,10 @@ private:
 
 std::string write_svg(const Scene& scene, const SvgOptions& options) {
     std::string out;
-    out.reserve(256 + scene.ops.size() * 64);
+    size_t points = 0;
+    for (const ShapeOp& sh : scene.shapes) points += sh.path.points.size();
+    for (const ClipPath& c : scene.clips) points += c.path.points.size();
+    out.reserve(1024 + scene.ops.size() * 160 + points * 16);
     SvgWriter(scene, out).run(options);
     return out;
 }

@@ -1,3 +1,6 @@
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -7,6 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cctype>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -20,6 +25,7 @@
 #include "host_file.h"
 #include "module_api.h"
 #include "render/render.h"
+#include "render/text/text.h"
 
 namespace {
 
@@ -61,6 +67,9 @@ const char kCommonHelp[] =
     "  --json             summaries as JSON Lines: file, output, status, exit, warnings,\n"
     "                     milliseconds\n"
     "  -q, --quiet        no summary lines and no progress line\n"
+    "  --sheet            with an output folder: also OUTDIR/index.html, a contact sheet of\n"
+    "                     every picture with its file name, status and warnings, beside\n"
+    "                     the rendering of emf2svg-conv when it is installed\n"
     "  --module PATH      load this module instead of the libemfilter.so beside the tool\n"
     "                     (or the one named by the EMFILTER_MODULE environment variable)\n"
     "  -h, --help         this text\n"
@@ -95,6 +104,7 @@ struct Args {
     bool aliased = false;
     bool json = false;
     bool quiet = false;
+    bool sheet = false;
     unsigned jobs = 0;
 };
 
@@ -130,6 +140,8 @@ int parse(int argc, char** argv, Args& a) {
             a.json = true;
         } else if (o == "-q" || o == "--quiet") {
             a.quiet = true;
+        } else if (o == "--sheet") {
+            a.sheet = true;
         } else if (o == "-o" || o == "--output" || o == "--module") {
             const char* v = value();
             if (!v) return kExitUsage;
@@ -179,6 +191,8 @@ int parse(int argc, char** argv, Args& a) {
 struct Job {
     std::string input;
     std::string output;
+    // Where emf2svg-conv's rendering goes for the contact sheet ("" for none).
+    std::string peer;
 };
 
 struct Outcome {
@@ -187,7 +201,60 @@ struct Outcome {
     std::vector<emfrender::Warning> warnings;
     std::string message;
     double ms = 0;
+    bool peer_done = false;
 };
+
+constexpr const char* kPeer = "emf2svg-conv";
+constexpr int kPeerSeconds = 60;
+
+// True when the program is an executable file in a folder of PATH.
+bool on_path(const std::string& program) {
+    const char* path = std::getenv("PATH");
+    if (!path) return false;
+    std::string dirs = path;
+    size_t at = 0;
+    while (at <= dirs.size()) {
+        size_t end = dirs.find(':', at);
+        if (end == std::string::npos) end = dirs.size();
+        std::string dir = dirs.substr(at, end - at);
+        if (!dir.empty() && access((dir + "/" + program).c_str(), X_OK) == 0) return true;
+        at = end + 1;
+    }
+    return false;
+}
+
+// Runs emf2svg-conv on one file, with its arguments passed as they are (no shell), its
+// output discarded and a time limit; true when it wrote the file.
+bool run_peer(const std::string& input, const std::string& output) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    std::vector<std::string> args = {kPeer, "-i", input, "-o", output};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    int rc = posix_spawnp(&pid, kPeer, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) return false;
+    int status = 0;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kPeerSeconds);
+    while (true) {
+        pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid) break;
+        if (done < 0) return false;
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    std::error_code ec;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 && fs::file_size(output, ec) > 0 && !ec;
+}
 
 bool read_input(const std::string& path, std::vector<uint8_t>& bytes) {
     if (path == "-") {
@@ -254,7 +321,75 @@ Outcome convert(const emfhost::ModuleApi& api, const Args& a, const Job& job) {
         }
     }
     o.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    if (!job.peer.empty()) o.peer_done = run_peer(job.input, job.peer);
     return o;
+}
+
+std::string html_escape(const std::string& s) {
+    std::string out;
+    for (char c : s) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += "&#39;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+// A file name as a relative URL: everything but unreserved characters percent-encoded.
+std::string url_of(const std::string& name) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : name) {
+        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') out += char(c);
+        else out += '%', out += kHex[c >> 4], out += kHex[c & 15];
+    }
+    return out;
+}
+
+// OUTDIR/index.html: every picture with its name, status and warnings, and emf2svg-conv's
+// rendering beside it when there is one.
+bool write_sheet(const std::string& dir, const std::vector<Job>& jobs, const std::vector<Outcome>& outcomes,
+                 bool with_peer) {
+    std::string h =
+        "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>emfilter contact sheet</title>\n<style>"
+        "body{font-family:sans-serif;margin:1em}table{border-collapse:collapse}td,th{border:1px solid #ccc;"
+        "padding:6px;vertical-align:top}img{max-width:360px;max-height:360px;background:#fff;"
+        "border:1px solid #eee}.bad{color:#b00}.warn{font-size:small;color:#850}</style></head><body>\n"
+        "<h1>emfilter contact sheet</h1>\n<p>" +
+        std::to_string(jobs.size()) + " files.";
+    if (!with_peer) h += " emf2svg-conv is not installed: no comparison column.";
+    h += "</p>\n<table><tr><th>file</th><th>emfilter</th>";
+    if (with_peer) h += "<th>emf2svg-conv</th>";
+    h += "</tr>\n";
+    for (size_t i = 0; i < jobs.size(); ++i) {
+        const Job& j = jobs[i];
+        const Outcome& o = outcomes[i];
+        std::string ours = fs::path(j.output).filename().string();
+        h += "<tr><td><b>" + html_escape(fs::path(j.input).filename().string()) + "</b><br><span class=\"" +
+             std::string(o.exit ? "bad" : "ok") + "\">" + html_escape(o.status) + "</span>";
+        if (!o.message.empty()) h += "<br>" + html_escape(o.message);
+        for (const emfrender::Warning& w : o.warnings) h += "<div class=\"warn\">" + html_escape(w.text) + "</div>";
+        h += "</td><td>";
+        if (o.status == "ok" || o.status == "damaged")
+            h += "<img src=\"" + url_of(ours) + "\" alt=\"emfilter: " + html_escape(ours) + "\" loading=\"lazy\">";
+        h += "<br>emfilter</td>";
+        if (with_peer) {
+            std::string peer = fs::path(j.peer).filename().string();
+            h += "<td>";
+            if (o.peer_done) h += "<img src=\"" + url_of(peer) + "\" alt=\"emf2svg-conv\" loading=\"lazy\">";
+            else h += "<span class=\"bad\">no picture</span>";
+            h += "<br>emf2svg-conv</td>";
+        }
+        h += "</tr>\n";
+    }
+    h += "</table></body></html>\n";
+    std::string why;
+    return write_output((fs::path(dir) / "index.html").string(), h, why);
 }
 
 void json_string(std::string& out, const std::string& s) {
@@ -326,7 +461,7 @@ bool expand(const std::vector<std::string>& inputs, std::vector<std::string>& fi
 }
 
 int single(const emfhost::ModuleApi& api, const Args& a) {
-    Job job{a.inputs[0], a.out == "-" ? "" : a.out};
+    Job job{a.inputs[0], a.out == "-" ? "" : a.out, ""};
     Outcome o = convert(api, a, job);
     if (a.json) std::fputs(summary(a, job, o).c_str(), stderr);
     else {
@@ -351,10 +486,12 @@ int batch(const emfhost::ModuleApi& api, const Args& a) {
         std::fprintf(stderr, "emfilter %s: %s is not a folder that can be written into\n", cmd, a.out.c_str());
         return kExitUsage;
     }
+    bool with_peer = a.sheet && on_path(kPeer);
     std::vector<Job> jobs;
     for (const std::string& f : files) {
         std::string stem = f == "-" ? "stdin" : fs::path(f).stem().string();
-        jobs.push_back({f, (fs::path(a.out) / (stem + "." + cmd)).string()});
+        std::string peer = with_peer && f != "-" ? (fs::path(a.out) / (stem + ".e2s.svg")).string() : "";
+        jobs.push_back({f, (fs::path(a.out) / (stem + "." + cmd)).string(), peer});
     }
     unsigned threads = a.jobs ? a.jobs : std::max(1u, std::thread::hardware_concurrency());
     threads = unsigned(std::min<size_t>(threads, std::max<size_t>(jobs.size(), 1)));
@@ -390,6 +527,8 @@ int batch(const emfhost::ModuleApi& api, const Args& a) {
     worker();
     for (std::thread& t : pool) t.join();
     if (progress) std::fputs("\r\033[K", stderr);
+    if (a.sheet && !write_sheet(a.out, jobs, outcomes, with_peer))
+        std::fprintf(stderr, "emfilter %s: %s/index.html could not be written\n", cmd, a.out.c_str());
     int exit = kExitOk;
     size_t failed = 0;
     for (const Outcome& o : outcomes) {
@@ -410,7 +549,9 @@ int run(Format f, int argc, char** argv) {
     bool many = a.inputs.size() > 1 || (a.inputs[0] != "-" && fs::is_directory(a.inputs[0], ec));
     emfhost::LoadedModule module;
     if (load_filter_module(a.module, module).empty()) return kExitUsage;
-    return many ? batch(module.api, a) : single(module.api, a);
+    int status = many ? batch(module.api, a) : single(module.api, a);
+    emfrender::text::release_process_fonts();
+    return status;
 }
 
 }  // namespace

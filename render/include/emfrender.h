@@ -45,6 +45,10 @@ int emfrender_convert(const uint8_t* emf, size_t size, int format, const struct 
 /* Releases what emfrender_convert returned (null is allowed). */
 void emfrender_free(void* p);
 
+/* Releases the process-wide font caches, for a program that ends or stops converting
+ * (conversions still running finish first; a later conversion makes them again). */
+void emfrender_release(void);
+
 #ifdef __cplusplus
 }
 #endif

@@ -13,11 +13,19 @@
 
 #include "emfrender.h"
 #include "render/render.h"
+#include "render/text/text.h"
 #include "support.h"
 
 namespace {
 
 using emftest::EmfBuilder;
+
+// The process-wide font caches are released once every test has run.
+class FontRelease : public ::testing::Environment {
+public:
+    void TearDown() override { emfrender::text::release_process_fonts(); }
+};
+const auto* const kFontRelease = ::testing::AddGlobalTestEnvironment(new FontRelease);
 
 constexpr uint32_t kRed = 0x000000FF;
 constexpr uint32_t kBlue = 0x00FF0000;
@@ -99,6 +107,18 @@ const PixelCase kPixelCases[] = {
          b.record(EMR_RECTANGLE).rect(100, 100, 900, 900);
      },
      [](const Picture& p) { EXPECT_TRUE(p.is(70, 50, kRed)); }},
+    {"clip_made_for_a_text_run_is_lifted_after_it",
+     [](EmfBuilder& b) {
+         null_pen(b);
+         brush(b, 1, 0, kRed);
+         b.record(EMR_INTERSECTCLIPRECT).rect(0, 0, 500, 1000);
+         const std::u16string_view words = u"ab";
+         b.record(EMR_EXTTEXTOUTW).rect(0, 0, 99, 99).u32(1).f32(1.0f).f32(1.0f);
+         b.pt32(10, 50).u32(uint32_t(words.size())).u32(76).u32(0).rect(0, 0, 0, 0).u32(0);
+         b.utf16(words).align4();
+         b.record(EMR_RECTANGLE).rect(100, 100, 900, 900);
+     },
+     [](const Picture& p) { EXPECT_TRUE(p.is(70, 50, kRed)); }},
     {"mirrored_mapping_flips",
      [](EmfBuilder& b) {
          null_pen(b);
@@ -112,6 +132,19 @@ const PixelCase kPixelCases[] = {
      [](const Picture& p) {
          EXPECT_TRUE(p.is(80, 20, kRed));
          EXPECT_TRUE(p.white(20, 20));
+     }},
+    {"metric_mapping_is_upright_and_sized_by_the_resolution",
+     [](EmfBuilder& b) {
+         null_pen(b);
+         brush(b, 1, 0, kRed);
+         // 0.1 mm units on a 254 dpi device: one unit is one device pixel, y grows upwards.
+         b.record(EMR_SETMAPMODE).u32(2);
+         b.record(EMR_RECTANGLE).rect(100, -100, 300, -300);
+     },
+     [](const Picture& p) {
+         EXPECT_TRUE(p.is(20, 20, kRed));
+         EXPECT_TRUE(p.white(40, 20));
+         EXPECT_TRUE(p.white(20, 40));
      }},
     {"world_transform_moves_and_scales",
      [](EmfBuilder& b) {
@@ -152,11 +185,28 @@ const PixelCase kPixelCases[] = {
          EXPECT_GT(blue, 0);
          EXPECT_EQ(blue + red, kSide);
      }},
+    {"opaque_text_leaves_the_background_mode_as_it_was",
+     [](EmfBuilder& b) {
+         null_pen(b);
+         b.record(EMR_SETBKMODE).u32(1);
+         b.record(EMR_SETBKCOLOR).u32(kRed);
+         const std::u16string_view words = u"ab";
+         b.record(EMR_EXTTEXTOUTW).rect(0, 0, 99, 99).u32(1).f32(1.0f).f32(1.0f);
+         b.pt32(10, 50).u32(uint32_t(words.size())).u32(76).u32(2).rect(0, 0, 10, 10).u32(0);
+         b.utf16(words).align4();
+         brush(b, 1, 2, kBlue, 0);
+         b.record(EMR_RECTANGLE).rect(0, 200, 1000, 1000);
+     },
+     [](const Picture& p) {
+         int red = 0;
+         for (int y = 20; y < kSide; ++y) red += p.is(50, y, kRed);
+         EXPECT_EQ(red, 0);
+     }},
     {"dashed_hairline_has_gaps",
      [](EmfBuilder& b) {
          pen(b, 1, 1, 0, kBlack);
-         b.record(EMR_MOVETOEX).pt32(0, 500);
-         b.record(EMR_LINETO).pt32(1000, 500);
+         b.record(EMR_MOVETOEX).pt32(0, 505);
+         b.record(EMR_LINETO).pt32(1000, 505);
      },
      [](const Picture& p) {
          int changes = 0, dark = 0;
@@ -254,6 +304,24 @@ const PixelCase kPixelCases[] = {
      [](const Picture& p) {
          EXPECT_TRUE(p.is(50, 50, kRed));
          EXPECT_TRUE(p.white(3, 3));
+     }},
+    {"arc_to_in_a_path_joins_the_current_position",
+     [](EmfBuilder& b) {
+         null_pen(b);
+         brush(b, 1, 0, kRed);
+         // From (100, 900) a line to the arc's start (900, 500), the upper half circle to
+         // (100, 500), closed back: the upper half disc and the triangle below it.
+         b.record(EMR_BEGINPATH);
+         b.record(EMR_MOVETOEX).pt32(100, 900);
+         b.record(EMR_ARCTO).rect(100, 100, 900, 900).pt32(900, 500).pt32(100, 500);
+         b.record(EMR_CLOSEFIGURE);
+         b.record(EMR_ENDPATH);
+         b.record(EMR_FILLPATH).rect(100, 100, 900, 900);
+     },
+     [](const Picture& p) {
+         EXPECT_TRUE(p.is(50, 30, kRed));
+         EXPECT_TRUE(p.is(30, 70, kRed));
+         EXPECT_TRUE(p.white(80, 80));
      }},
     {"nop_raster_operation_draws_nothing",
      [](EmfBuilder& b) {
@@ -365,6 +433,22 @@ TEST(Damaged, WhatCameBeforeTheDamageIsDrawnWithAWarning) {
     p.w = p.h = kSide;
     ASSERT_TRUE(emfrender::rasterise(scene, kSide, kSide, false, p.rgba));
     EXPECT_TRUE(p.is(30, 30, kRed));
+}
+
+TEST(Damaged, AFrameOfNoAreaShowsTheDrawing) {
+    emftest::HeaderOptions h;
+    h.frame = {0, 0, 0, 0};
+    EmfBuilder b(h);
+    null_pen(b);
+    brush(b, 1, 0, kRed);
+    b.record(EMR_RECTANGLE).rect(200, 200, 400, 400);
+    emfrender::Scene scene;
+    scene_of(b.bytes(), scene);
+    EXPECT_GT(scene.frame_w, 100);
+    Picture p;
+    p.w = p.h = kSide;
+    ASSERT_TRUE(emfrender::rasterise(scene, kSide, kSide, false, p.rgba));
+    EXPECT_TRUE(p.is(50, 50, kRed));
 }
 
 TEST(Damaged, NotAnEmfFileDrawsNothing) {

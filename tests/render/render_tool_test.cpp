@@ -149,4 +149,22 @@ TEST(RenderTool, FolderInParallelGivesOneSummaryPerFileWhateverTheJobs) {
     }
 }
 
+TEST(RenderTool, ContactSheetListsEveryPictureWithItsStatus) {
+    fs::path dir = temp_path("sheet_in");
+    fs::create_directories(dir);
+    std::vector<uint8_t> square = red_square(), broken = damaged();
+    std::ofstream((dir / "a&b.emf").string(), std::ios::binary)
+        .write(reinterpret_cast<const char*>(square.data()), std::streamsize(square.size()));
+    std::ofstream((dir / "broken.emf").string(), std::ios::binary)
+        .write(reinterpret_cast<const char*>(broken.data()), std::streamsize(broken.size()));
+    std::string out = temp_path("sheet_out");
+    ToolRun r = tool({"png", dir.string(), "-o", out, "--sheet", "-q"});
+    EXPECT_EQ(r.status, 1) << r.err;
+    std::string html = slurp(out + "/index.html");
+    EXPECT_NE(html.find("<b>a&amp;b.emf</b>"), std::string::npos) << html;
+    EXPECT_NE(html.find("src=\"a%26b.png\""), std::string::npos) << html;
+    EXPECT_NE(html.find("<b>broken.emf</b><br><span class=\"bad\">damaged</span>"), std::string::npos) << html;
+    EXPECT_NE(html.find("error 9"), std::string::npos);
+}
+
 }  // namespace
