@@ -11,6 +11,7 @@
 
 #include "driver.h"
 #include "render/image/dib.h"
+#include "render/render.h"
 #include "support.h"
 
 namespace rimagetest {
@@ -280,6 +281,27 @@ Converted convert_images(const std::vector<uint8_t>& file) {
     o.after_section = [&source](emfhost::HostSession& s) { source.session = &s; };
     emfhost::run_document(emftest::module(), host_file, o);
     return out;
+}
+
+emftest::HeaderOptions one_to_one(int32_t side) {
+    emftest::HeaderOptions h;
+    // 10 device pixels a millimetre: the frame, in 0.01 mm, is 10 times the side.
+    h.frame = {0, 0, 10 * side, 10 * side};
+    h.bounds = {0, 0, side - 1, side - 1};
+    return h;
+}
+
+emfrender::Scene scene_of(const std::vector<uint8_t>& file) {
+    emfrender::Scene scene;
+    emfrender::build_scene(emftest::module(), file, scene);
+    return scene;
+}
+
+emfrender::Image rasterised(const emfrender::Scene& scene, int32_t w, int32_t h) {
+    emfrender::Image img;
+    if (!emfrender::rasterise(scene, w, h, false, img.rgba)) return img;
+    img.width = w, img.height = h;
+    return img;
 }
 
 }  // namespace rimagetest

@@ -418,4 +418,32 @@ TEST(Patterns, MonochromeTilesTakeTheRowsTheirBlockHolds) {
     }
 }
 
+// Through the whole renderer, the world transform moves and stretches a bitmap without turning
+// it: the bitmap fills the device box between the two mapped corners of its destination, in
+// reverse where the transform reverses an axis.
+TEST(WorldTransform, ABitmapFillsTheBoxOfItsMappedCorners) {
+    struct Case {
+        const char* name;
+        float m11, m12, m21, m22, dx, dy;
+        std::vector<Probe> probes;
+    };
+    const float c = 0.8660254f, s = 0.5f;
+    // Destination (40, 20) 80 x 40. Turned by 30 degrees its corners map to (24.6, 37.3) and
+    // (73.9, 112.0); (26, 110) lies in that box but outside the turned rectangle.
+    const Case cases[] = {
+        {"turned", c, s, -s, c, 0, 0, {{26, 39, 0, 0}, {72, 39, 3, 0}, {26, 110, 0, 1}, {72, 110, 3, 1}, {23, 39, -1, -1}}},
+        {"mirrored", -1, 0, 0, 1, 200, 0, {{159, 20, 0, 0}, {81, 20, 3, 0}, {159, 59, 0, 1}, {81, 59, 3, 1}}},
+    };
+    const Dib dib = rimagetest::make_dib(4, 2, 24, false, colour_at);
+    for (const Case& k : cases) {
+        EmfBuilder b(rimagetest::one_to_one(200));
+        b.record(EMR_SETWORLDTRANSFORM).f32(k.m11).f32(k.m12).f32(k.m21).f32(k.m22).f32(k.dx).f32(k.dy);
+        add_bitmap(b, EMR_STRETCHDIBITS, blt(40, 20, 80, 40, 0, 0, 4, 2), &dib);
+        const emfrender::Scene scene = rimagetest::scene_of(b.bytes());
+        ASSERT_EQ(scene.placed.size(), 1u) << k.name;
+        SCOPED_TRACE(k.name);
+        expect_probes(rimagetest::rasterised(scene, 200, 200), k.probes, "cairo");
+    }
+}
+
 }  // namespace
