@@ -285,8 +285,10 @@ Converted convert_images(const std::vector<uint8_t>& file) {
 
 emftest::HeaderOptions one_to_one(int32_t side) {
     emftest::HeaderOptions h;
-    // 10 device pixels a millimetre: the frame, in 0.01 mm, is 10 times the side.
-    h.frame = {0, 0, 10 * side, 10 * side};
+    // A device pixel of 0.265 mm, just over a CSS pixel, so that the writers draw a pattern
+    // tile's pixel as one device pixel. The frame is in 0.01 mm.
+    h.millimetres = {265, 265};
+    h.frame = {0, 0, int32_t(26.5 * side), int32_t(26.5 * side)};
     h.bounds = {0, 0, side - 1, side - 1};
     return h;
 }

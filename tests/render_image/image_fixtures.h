@@ -51,7 +51,8 @@ struct Converted {
 // ImageBuilder (device units equal logical units: the builder's default header).
 Converted convert_images(const std::vector<uint8_t>& file);
 
-// The header of whole-renderer fixtures: a frame of side x side device pixels, drawn 1:1.
+// The header of whole-renderer fixtures: a frame of side x side device pixels (side even),
+// drawn 1:1, pattern tiles included.
 emftest::HeaderOptions one_to_one(int32_t side);
 // The file through the whole renderer (filter, interpreter and writers) as a scene.
 emfrender::Scene scene_of(const std::vector<uint8_t>& file);
