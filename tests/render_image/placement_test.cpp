@@ -139,6 +139,25 @@ INSTANTIATE_TEST_SUITE_P(
                   }(), {{39, 8, 0, 0}, {24, 8, 3, 0}, {39, 39, 0, 1}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A box at fractions of a pixel is drawn on whole output pixels, as GDI puts bitmaps on whole
+// device pixels: no edge pixel is part-covered and every block is as wide as the others.
+TEST(Placement, TheCairoWriterPutsAnUnturnedBoxOnWholePixels) {
+    emfrender::Scene scene;
+    Image img;
+    img.width = 2, img.height = 1, img.rgba = {255, 0, 0, 255, 0, 0, 255, 255};  // red, blue
+    scene.images.push_back(img);
+    emfrender::ImageOp op;
+    op.image = 0, op.src_w = 2, op.src_h = 1;
+    // Device box (4.3, 2.3)-(11.7, 5.7): whole pixels (4, 2)-(12, 6), four columns a block.
+    op.origin_x = 4.3, op.origin_y = 2.3, op.u_x = 7.4, op.v_y = 3.4;
+    scene.placed.push_back(op);
+    scene.ops.push_back({emfrender::OpKind::Image, 0, -1, Blend::Normal});
+    const Image out = rimagetest::draw_with_cairo(scene, 16, 8);
+    for (int32_t y = 2; y < 6; ++y)
+        for (int32_t x = 4; x < 12; ++x) EXPECT_EQ(pixel(out, x, y), x < 8 ? 0xFF0000FFu : 0x0000FFFFu) << x << "," << y;
+    for (auto [x, y] : {std::pair{3, 3}, {12, 3}, {6, 1}, {6, 6}}) EXPECT_EQ(pixel(out, x, y), 0xFFFFFFFFu) << x << "," << y;
+}
+
 struct RopCase {
     const char* name;
     uint32_t rop;
