@@ -398,10 +398,14 @@ bool ImageBuilder::State::place(uint32_t number, const uint8_t* placement, const
     const double height = header_h;
     SrcRect src{0, 0, double(img.width), height};
     Dest d;
+    // The destination is the device box between the two mapped corners, its sides along the
+    // device axes whatever the transform turns: a rotated or sheared world transform moves and
+    // stretches a bitmap but does not turn it. Corners that come out in reverse order mirror it.
     auto dest_rect = [&](double dx0, double dy0, double w, double hgt) {
-        d.origin = T.apply({dx0, dy0});
-        d.u = T.apply_vector({w, 0});
-        d.v = T.apply_vector({0, hgt});
+        const PointD p0 = T.apply({dx0, dy0}), p1 = T.apply({dx0 + w, dy0 + hgt});
+        d.origin = p0;
+        d.u = {p1.x - p0.x, 0};
+        d.v = {0, p1.y - p0.y};
     };
     switch (type) {
     case kBitBlt:

@@ -46,8 +46,9 @@ bool jpeg_rows(const uint8_t* data, size_t size, std::vector<uint8_t>& rgba, std
     jpeg_read_header(&d, TRUE);
     const bool cmyk = d.jpeg_color_space == JCS_CMYK || d.jpeg_color_space == JCS_YCCK;
     d.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
-    if (uint64_t(d.image_width) * d.image_height > kMaxPixels || d.image_width == 0 || d.image_height == 0) {
-        std::snprintf(message, JMSG_LENGTH_MAX, "its JPEG image of %ux%u pixels is too large or empty",
+    if (uint64_t(d.image_width) * d.image_height > kMaxPixels || d.image_width == 0 || d.image_height == 0 ||
+        !plausible_compression(uint64_t(d.image_width) * d.image_height, size)) {
+        std::snprintf(message, JMSG_LENGTH_MAX, "its JPEG image of %ux%u pixels is empty or too large (for its bytes)",
                       unsigned(d.image_width), unsigned(d.image_height));
         too_large = true;
         jpeg_destroy_decompress(&d);
@@ -116,9 +117,10 @@ bool decode_png(const uint8_t* data, size_t size, Image& out, std::string& why) 
         png_image_free(&png);
         return false;
     }
-    if (uint64_t(png.width) * png.height > kMaxPixels || png.width == 0 || png.height == 0) {
+    if (uint64_t(png.width) * png.height > kMaxPixels || png.width == 0 || png.height == 0 ||
+        !plausible_compression(uint64_t(png.width) * png.height, size)) {
         why = "its PNG image of " + std::to_string(png.width) + "x" + std::to_string(png.height) +
-              " pixels is too large or empty";
+              " pixels is empty or too large (for its bytes)";
         png_image_free(&png);
         return false;
     }

@@ -201,6 +201,10 @@ bool decode_dib(const uint8_t* info, size_t info_size, const uint8_t* bits, size
     l.rows = l.top_down ? uint64_t(-int64_t(h.height)) : uint64_t(h.height);
     if (l.w * l.rows > kMaxPixels)
         return fail(why, "it is too large (" + std::to_string(l.w) + "x" + std::to_string(l.rows) + " pixels)");
+    const bool runs = h.compression == uint32_t(Compression::Rle8) || h.compression == uint32_t(Compression::Rle4);
+    if (runs && !plausible_compression(l.w * l.rows, bits_size))
+        return fail(why, "its " + std::to_string(bits_size) + " bytes of run lengths cannot make " + std::to_string(l.w) +
+                             "x" + std::to_string(l.rows) + " pixels");
 
     const auto c = Compression(h.compression);
     const bool masked = c == Compression::Bitfields || c == Compression::AlphaBitfields;

@@ -12,6 +12,15 @@ namespace emfrender::image {
 
 // The most pixels one decoded bitmap may have (160 MB of RGBA); larger ones are refused.
 constexpr uint64_t kMaxPixels = 40'000'000;
+// Compressed bits (run lengths, JPEG, PNG) may name at most this many pixels a byte, beyond
+// a first million that any bits may name: more than any encoder makes of real pictures, and
+// it keeps what a few forged bytes can make the decoder allocate in proportion to them.
+constexpr uint64_t kPixelsPerCompressedByte = 16384, kPixelsAnyBits = 1'000'000;
+
+// Whether `bytes` of compressed bits can name `pixels` pixels.
+constexpr bool plausible_compression(uint64_t pixels, uint64_t bytes) {
+    return pixels <= kPixelsAnyBits || pixels / kPixelsPerCompressedByte < bytes;
+}
 
 // How the fourth byte of 32-bit pixels is taken.
 enum class AlphaUse : uint8_t {

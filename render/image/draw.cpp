@@ -147,11 +147,32 @@ void write_svg(std::string& out, const ImageOp& op, const Scene& scene, const st
 
 namespace {
 
+// An unturned placement with its box moved to whole output pixels, as GDI puts a bitmap on
+// whole device pixels: its edges come out sharp and its blocks even. Left as it is when the
+// context turns, or when the box would shrink to nothing.
+ImageOp on_whole_pixels(cairo_t* cr, const ImageOp& op) {
+    cairo_matrix_t ctm;
+    cairo_get_matrix(cr, &ctm);
+    if (op.u_y != 0 || op.v_x != 0 || ctm.xy != 0 || ctm.yx != 0) return op;
+    double x0 = op.origin_x, y0 = op.origin_y, x1 = op.origin_x + op.u_x, y1 = op.origin_y + op.v_y;
+    cairo_user_to_device(cr, &x0, &y0);
+    cairo_user_to_device(cr, &x1, &y1);
+    x0 = std::round(x0), y0 = std::round(y0), x1 = std::round(x1), y1 = std::round(y1);
+    if (x0 == x1 || y0 == y1 || !std::isfinite(x0 + y0 + x1 + y1)) return op;
+    cairo_device_to_user(cr, &x0, &y0);
+    cairo_device_to_user(cr, &x1, &y1);
+    ImageOp out = op;
+    out.origin_x = x0, out.origin_y = y0, out.u_x = x1 - x0, out.v_y = y1 - y0;
+    return out;
+}
+
 // Draws with the context's operator, or with the blend's when `blend` is given.
-void paint_image(cairo_t* cr, const ImageOp& op, const Scene& scene, const Blend* blend) {
-    const Image* img = image_of(op, scene);
+void paint_image(cairo_t* cr, const ImageOp& placed, const Scene& scene, const Blend* blend) {
+    const Image* img = image_of(placed, scene);
+    if (!cr || !img) return;
+    const ImageOp op = on_whole_pixels(cr, placed);
     double m[6];
-    if (!cr || !img || !pixel_to_device(op, m)) return;
+    if (!pixel_to_device(op, m)) return;
     cairo_surface_t* s = surface_of(*img);
     if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) {
         cairo_save(cr);

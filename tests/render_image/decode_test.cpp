@@ -150,6 +150,10 @@ TEST(Embedded, JpegAndPngAreDecodedAndTheirFilesKept) {
     EXPECT_EQ(img.png, png);
     EXPECT_FALSE(img.opaque);
 
+    // More than a million pixels, from bytes of a real encoder: not taken for a forgery.
+    ASSERT_TRUE(decode(embedded(4, jpeg_of(1400, 1000, 9, 9, 9)), img, why)) << why;
+    EXPECT_EQ(img.width, 1400);
+
     std::string jpeg = jpeg_of(16, 8, 250, 10, 10);
     ASSERT_TRUE(decode(embedded(4, jpeg), img, why)) << why;
     EXPECT_EQ(img.width, 16);
@@ -197,6 +201,19 @@ INSTANTIATE_TEST_SUITE_P(
         CorruptCase{"huge_uncompressed", [](Dib& d) { d.width = 60000, d.height = 60000; }, "too large"},
         CorruptCase{"wide_for_its_bytes", [](Dib& d) { d.width = 1 << 20, d.height = 30; }, "truncated"},
         CorruptCase{"huge_run_length", [](Dib& d) { d.compression = 1, d.width = 100000, d.height = 100000; }, "too large"},
+        // A few bytes of run lengths or JPEG cannot make millions of pixels: refused before
+        // anything is allocated for them.
+        CorruptCase{"run_lengths_few_for_their_pixels", [](Dib& d) {
+            d.compression = 1, d.width = 4000, d.height = 4000, d.bits = {0, 1};
+        }, "cannot make"},
+        CorruptCase{"jpeg_few_bytes_for_its_pixels", [](Dib& d) {
+            std::string jpeg = jpeg_of(8, 8, 1, 2, 3);
+            // The frame header (after its marker FF C0, length and precision): height, width.
+            const size_t sof = jpeg.find("\xFF\xC0");
+            ASSERT_NE(sof, std::string::npos);
+            jpeg[sof + 5] = jpeg[sof + 7] = char(0x10), jpeg[sof + 6] = jpeg[sof + 8] = 0;  // 4096 x 4096
+            d.compression = 4, d.depth = 0, d.bits.assign(jpeg.begin(), jpeg.end());
+        }, "too large"},
         CorruptCase{"no_width", [](Dib& d) { d.width = 0; }, "no pixels"},
         CorruptCase{"lowest_height", [](Dib& d) { d.height = INT32_MIN; }, "no pixels"},
         CorruptCase{"odd_depth", [](Dib& d) { d.depth = 7; }, "bits a pixel"},

@@ -11,6 +11,7 @@
 
 #include "driver.h"
 #include "render/image/dib.h"
+#include "render/render.h"
 #include "support.h"
 
 namespace rimagetest {
@@ -280,6 +281,29 @@ Converted convert_images(const std::vector<uint8_t>& file) {
     o.after_section = [&source](emfhost::HostSession& s) { source.session = &s; };
     emfhost::run_document(emftest::module(), host_file, o);
     return out;
+}
+
+emftest::HeaderOptions one_to_one(int32_t side) {
+    emftest::HeaderOptions h;
+    // A device pixel of 0.265 mm, just over a CSS pixel, so that the writers draw a pattern
+    // tile's pixel as one device pixel. The frame is in 0.01 mm.
+    h.millimetres = {265, 265};
+    h.frame = {0, 0, int32_t(26.5 * side), int32_t(26.5 * side)};
+    h.bounds = {0, 0, side - 1, side - 1};
+    return h;
+}
+
+emfrender::Scene scene_of(const std::vector<uint8_t>& file) {
+    emfrender::Scene scene;
+    emfrender::build_scene(emftest::module(), file, scene);
+    return scene;
+}
+
+emfrender::Image rasterised(const emfrender::Scene& scene, int32_t w, int32_t h) {
+    emfrender::Image img;
+    if (!emfrender::rasterise(scene, w, h, false, img.rgba)) return img;
+    img.width = w, img.height = h;
+    return img;
 }
 
 }  // namespace rimagetest

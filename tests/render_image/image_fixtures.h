@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bitmap_records.h"
+#include "emf_builder.h"
 #include "render/image/image.h"
 #include "render/scene.h"
 
@@ -49,5 +50,13 @@ struct Converted {
 // Converts an EMF file with the statically linked filter, feeding every image call to an
 // ImageBuilder (device units equal logical units: the builder's default header).
 Converted convert_images(const std::vector<uint8_t>& file);
+
+// The header of whole-renderer fixtures: a frame of side x side device pixels (side even),
+// drawn 1:1, pattern tiles included.
+emftest::HeaderOptions one_to_one(int32_t side);
+// The file through the whole renderer (filter, interpreter and writers) as a scene.
+emfrender::Scene scene_of(const std::vector<uint8_t>& file);
+// The scene as the PNG writer draws it (aliased), w by h pixels.
+emfrender::Image rasterised(const emfrender::Scene& scene, int32_t w, int32_t h);
 
 }  // namespace rimagetest

@@ -139,6 +139,25 @@ INSTANTIATE_TEST_SUITE_P(
                   }(), {{39, 8, 0, 0}, {24, 8, 3, 0}, {39, 39, 0, 1}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A box at fractions of a pixel is drawn on whole output pixels, as GDI puts bitmaps on whole
+// device pixels: no edge pixel is part-covered and every block is as wide as the others.
+TEST(Placement, TheCairoWriterPutsAnUnturnedBoxOnWholePixels) {
+    emfrender::Scene scene;
+    Image img;
+    img.width = 2, img.height = 1, img.rgba = {255, 0, 0, 255, 0, 0, 255, 255};  // red, blue
+    scene.images.push_back(img);
+    emfrender::ImageOp op;
+    op.image = 0, op.src_w = 2, op.src_h = 1;
+    // Device box (4.3, 2.3)-(11.7, 5.7): whole pixels (4, 2)-(12, 6), four columns a block.
+    op.origin_x = 4.3, op.origin_y = 2.3, op.u_x = 7.4, op.v_y = 3.4;
+    scene.placed.push_back(op);
+    scene.ops.push_back({emfrender::OpKind::Image, 0, -1, Blend::Normal});
+    const Image out = rimagetest::draw_with_cairo(scene, 16, 8);
+    for (int32_t y = 2; y < 6; ++y)
+        for (int32_t x = 4; x < 12; ++x) EXPECT_EQ(pixel(out, x, y), x < 8 ? 0xFF0000FFu : 0x0000FFFFu) << x << "," << y;
+    for (auto [x, y] : {std::pair{3, 3}, {12, 3}, {6, 1}, {6, 6}}) EXPECT_EQ(pixel(out, x, y), 0xFFFFFFFFu) << x << "," << y;
+}
+
 struct RopCase {
     const char* name;
     uint32_t rop;
@@ -415,6 +434,34 @@ TEST(Patterns, MonochromeTilesTakeTheRowsTheirBlockHolds) {
                     << c.width << "x" << c.height << " pixel " << x << "," << y;
         EXPECT_EQ(!scene.warnings.empty(), c.warned);
         EXPECT_EQ(builder.mono_pattern(7, one, zero, scene), -1);
+    }
+}
+
+// Through the whole renderer, the world transform moves and stretches a bitmap without turning
+// it: the bitmap fills the device box between the two mapped corners of its destination, in
+// reverse where the transform reverses an axis.
+TEST(WorldTransform, ABitmapFillsTheBoxOfItsMappedCorners) {
+    struct Case {
+        const char* name;
+        float m11, m12, m21, m22, dx, dy;
+        std::vector<Probe> probes;
+    };
+    const float c = 0.8660254f, s = 0.5f;
+    // Destination (40, 20) 80 x 40. Turned by 30 degrees its corners map to (24.6, 37.3) and
+    // (73.9, 112.0); (26, 110) lies in that box but outside the turned rectangle.
+    const Case cases[] = {
+        {"turned", c, s, -s, c, 0, 0, {{26, 39, 0, 0}, {72, 39, 3, 0}, {26, 110, 0, 1}, {72, 110, 3, 1}, {23, 39, -1, -1}}},
+        {"mirrored", -1, 0, 0, 1, 200, 0, {{159, 20, 0, 0}, {81, 20, 3, 0}, {159, 59, 0, 1}, {81, 59, 3, 1}}},
+    };
+    const Dib dib = rimagetest::make_dib(4, 2, 24, false, colour_at);
+    for (const Case& k : cases) {
+        EmfBuilder b(rimagetest::one_to_one(200));
+        b.record(EMR_SETWORLDTRANSFORM).f32(k.m11).f32(k.m12).f32(k.m21).f32(k.m22).f32(k.dx).f32(k.dy);
+        add_bitmap(b, EMR_STRETCHDIBITS, blt(40, 20, 80, 40, 0, 0, 4, 2), &dib);
+        const emfrender::Scene scene = rimagetest::scene_of(b.bytes());
+        ASSERT_EQ(scene.placed.size(), 1u) << k.name;
+        SCOPED_TRACE(k.name);
+        expect_probes(rimagetest::rasterised(scene, 200, 200), k.probes, "cairo");
     }
 }
 
