@@ -148,25 +148,48 @@ std::string encode_png(const Image& image) {
     if (image.width <= 0 || image.height <= 0 ||
         image.rgba.size() != 4 * size_t(image.width) * size_t(image.height))
         return {};
-    png_image png;
-    std::memset(&png, 0, sizeof png);
-    png.version = PNG_IMAGE_VERSION;
-    png.width = png_uint_32(image.width);
-    png.height = png_uint_32(image.height);
-    png.format = image.opaque ? PNG_FORMAT_RGB : PNG_FORMAT_RGBA;
-    std::vector<uint8_t> rgb;
-    const void* pixels = image.rgba.data();
-    if (image.opaque) {
-        rgb.resize(3 * image.rgba.size() / 4);
-        for (size_t i = 0, j = 0; i < image.rgba.size(); i += 4, j += 3)
-            rgb[j] = image.rgba[i], rgb[j + 1] = image.rgba[i + 1], rgb[j + 2] = image.rgba[i + 2];
-        pixels = rgb.data();
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        return {};
     }
-    png_alloc_size_t size = 0;
-    if (!png_image_write_to_memory(&png, nullptr, &size, 0, pixels, 0, nullptr) || size == 0) return {};
-    std::string out(size, '\0');
-    if (!png_image_write_to_memory(&png, out.data(), &size, 0, pixels, 0, nullptr)) return {};
-    out.resize(size);
+    int channels = image.opaque ? 3 : 4;
+    size_t stride = size_t(channels) * size_t(image.width);
+    std::vector<uint8_t> row(stride);
+    std::string out;
+    // libpng leaves by longjmp on a failure: from here on only the vectors and the string
+    // above live, and they are not touched by the jump.
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return {};
+    }
+    png_set_write_fn(
+        png, &out,
+        [](png_structp p, png_bytep data, png_size_t n) {
+            static_cast<std::string*>(png_get_io_ptr(p))->append(reinterpret_cast<const char*>(data), n);
+        },
+        [](png_structp) {});
+    png_set_IHDR(png, info, png_uint_32(image.width), png_uint_32(image.height), 8,
+                 image.opaque ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    // One row filter instead of trying all five on every row, which cost more than the
+    // whole rest of the conversion; with deflate level 5 the bytes stay as few as before.
+    png_set_filter(png, 0, PNG_FILTER_SUB);
+    png_set_compression_level(png, 5);
+    png_write_info(png, info);
+    const uint8_t* src = image.rgba.data();
+    for (int32_t y = 0; y < image.height; ++y, src += 4 * size_t(image.width)) {
+        if (image.opaque) {
+            for (size_t i = 0, j = 0; j < stride; i += 4, j += 3)
+                row[j] = src[i], row[j + 1] = src[i + 1], row[j + 2] = src[i + 2];
+        } else {
+            std::memcpy(row.data(), src, stride);
+        }
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
     return out;
 }
 
