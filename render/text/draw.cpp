@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "render/text/fonts.h"
+#include "render/text/layout.h"
 #include "render/text/text.h"
 
 namespace emfrender::text {
@@ -15,13 +16,7 @@ void set_colour(cairo_t* cr, Rgba c) { cairo_set_source_rgba(cr, c.r / 255.0, c.
 
 void place_glyphs(cairo_t* cr, const TextOp& run, hb_font_t* shaper, std::vector<cairo_glyph_t>& glyphs) {
     double unit = run.size / hb_face_get_upem(hb_font_get_face(shaper));
-    hb_buffer_t* buf = hb_buffer_create();
-    const std::u32string& chars = run.glyph_chars.size() == run.chars.size() ? run.glyph_chars : run.chars;
-    for (size_t i = 0; i < chars.size(); ++i) hb_buffer_add(buf, chars[i] < 0x20 ? U' ' : chars[i], unsigned(i));
-    hb_buffer_set_content_type(buf, HB_BUFFER_CONTENT_TYPE_UNICODE);
-    hb_buffer_guess_segment_properties(buf);
-    hb_buffer_set_direction(buf, HB_DIRECTION_LTR);
-    hb_shape(shaper, buf, nullptr, 0);
+    hb_buffer_t* buf = shape_run(shaper, run.chars, run.glyph_chars);
     unsigned n = 0;
     hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf, &n);
     hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, &n);

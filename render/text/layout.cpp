@@ -191,15 +191,7 @@ bool TextBuilder::State::finish(const TextContext& ctx, TextOp& out, std::vector
     if (all_dx) {
         for (size_t i = 0; i < chars.size(); ++i) adv[i] = dx[i] * sx;
     } else if (shaper != nullptr) {
-        hb_buffer_t* buf = hb_buffer_create();
-        for (size_t i = 0; i < chars.size(); ++i) {
-            char32_t c = glyph_chars.empty() ? chars[i] : glyph_chars[i];
-            hb_buffer_add(buf, c < 0x20 ? U' ' : c, unsigned(i));
-        }
-        hb_buffer_set_content_type(buf, HB_BUFFER_CONTENT_TYPE_UNICODE);
-        hb_buffer_guess_segment_properties(buf);
-        hb_buffer_set_direction(buf, HB_DIRECTION_LTR);
-        hb_shape(shaper, buf, nullptr, 0);
+        hb_buffer_t* buf = shape_run(shaper, chars, glyph_chars);
         unsigned n = 0;
         hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf, &n);
         hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, &n);
@@ -330,6 +322,20 @@ bool TextBuilder::on_item(uint16_t code, const uint8_t* payload, uint16_t size, 
         return s.finish(ctx, out, warnings);
     default: return false;
     }
+}
+
+hb_buffer_t* shape_run(hb_font_t* shaper, const std::u32string& chars, const std::u32string& glyph_chars) {
+    hb_buffer_t* buf = hb_buffer_create();
+    bool glyphs = glyph_chars.size() == chars.size();
+    for (size_t i = 0; i < chars.size(); ++i) {
+        char32_t c = glyphs ? glyph_chars[i] : chars[i];
+        hb_buffer_add(buf, c < 0x20 ? U' ' : c, unsigned(i));
+    }
+    hb_buffer_set_content_type(buf, HB_BUFFER_CONTENT_TYPE_UNICODE);
+    hb_buffer_guess_segment_properties(buf);
+    hb_buffer_set_direction(buf, HB_DIRECTION_LTR);
+    hb_shape(shaper, buf, nullptr, 0);
+    return buf;
 }
 
 }  // namespace emfrender::text

@@ -1,9 +1,13 @@
 #pragma once
 // Layout of one run: the alignment flags and the current position along the baseline.
 
+#include <string>
 #include <vector>
 
 #include "render/basic.h"
+
+typedef struct hb_buffer_t hb_buffer_t;
+typedef struct hb_font_t hb_font_t;
 
 namespace emfrender::text {
 
@@ -19,5 +23,10 @@ double baseline_offset(unsigned align, double ascent, double descent);
 // clockwise on a y-down page) taken through the logical-to-device map, so that a map that turns
 // the page turns the run and one that flips an axis mirrors its angle, as GDI turns escapements.
 double run_angle(double orientation_tenths, const Affine& to_device);
+
+// Shapes a run left to right with HarfBuzz: one cluster per character, control codes as spaces,
+// `glyph_chars` in place of `chars` when it has one entry per character. The caller destroys
+// the buffer.
+hb_buffer_t* shape_run(hb_font_t* shaper, const std::u32string& chars, const std::u32string& glyph_chars);
 
 }  // namespace emfrender::text
