@@ -123,6 +123,7 @@ struct ObjectFields {
     uint32_t colour_table_handle;
     uint32_t colour_table_count;
     uint32_t colour_table[256];
+    // The caches stay last: a new document only marks their slots empty.
     ObjectShape shapes[kShapeSlots];
     PaletteState palette_states[kPaletteStates];
     uint32_t next_palette_state;
