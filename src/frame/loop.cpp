@@ -106,6 +106,34 @@ constexpr DispatchTable kDispatch;
 
 void on_eof(FilterProc& p) { p.doc.break_answer = ask_break(p, EMF_BREAK_EOF) ? 1 : 0; }
 
+// The end of a record that did not end where its size said, or whose header is out of the
+// ordinary: the input moves to the record end where it may; false when the input cannot be
+// walked on (a report is made first unless the record made one).
+[[gnu::noinline]] bool finish_odd_record(FilterProc& p, uint32_t start, uint32_t size, uint32_t reports_before) {
+    InputBlock& in = *p.doc.input;
+    uint32_t end = start + size;
+    uint32_t cur = position(in);
+    uint32_t advance = size;
+    if (cur != end || cur == start || int32_t(end) < 0) {
+        if (cur == start) {
+            report(p, HostError::BadData);
+        } else if (int32_t(end) < 0) {
+            report(p, HostError::BadData);
+        } else if (int32_t(cur) > int32_t(end)) {
+            report(p, HostError::BadData);
+        } else if (cur != end) {
+            seek(in, end);
+        }
+        advance = position(in) - start;
+    }
+    // A record that does not take the input past its own start cannot be walked on.
+    if (size < 8 || advance == 0 || advance > 0x7FFFFFFFu) {
+        if (p.doc.reports == reports_before) report(p, HostError::BadData);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 uint16_t read_records(FilterProc& p, InputBlock* input) {
@@ -116,14 +144,15 @@ uint16_t read_records(FilterProc& p, InputBlock* input) {
     Document& d = p.doc;
     seek(in, p.save.saved_position);
     d.break_answer = 0;
+    // Only a handler sets it, and the read returns as soon as one has.
+    d.fail_status = 0;
     for (;;) {
         d.output = 0;
-        d.fail_status = 0;
         uint32_t start = position(in);
         uint32_t reports_before = d.reports;
         d.record_start = start;
         uint32_t type, size;
-        if (in.count_left >= 8) {
+        if (in.count_left >= 8) [[likely]] {
             // A refill that found nothing leaves no byte in the buffer: the input is not at its end.
             type = load_u32le(in.next);
             size = load_u32le(in.next + 4);
@@ -137,48 +166,33 @@ uint16_t read_records(FilterProc& p, InputBlock* input) {
             // The input is at its end: there is no further record to read.
             if (at_end(in)) return EMF_STATUS_NOT_EMF;
         }
-        bool bad_header = type == 0 || type > EMR_LAST_TYPE || size == 0;
-        if (bad_header) report(p, HostError::BadData);
+        uint32_t end = start + size;
+        // A known type, a size from 8 to 2^31 - 1 and an end below 2^31: the record then ends
+        // well when the input is at its end after the handler.
+        bool plain = type - 1u < EMR_LAST_TYPE && size - 8u < 0x7FFFFFF8u && int32_t(end) >= 0;
+        if (!plain && (type == 0 || type > EMR_LAST_TYPE || size == 0)) report(p, HostError::BadData);
 
         // Entry 0 names no handler: types past the table are skipped as it is.
         const Dispatch& entry = kDispatch.entries[type <= EMR_LAST_TYPE ? type : 0];
-        uint32_t end = start + size;
         if (entry.handler) {
-            // Handlers only ever set the flag, and it counts only once the handler returned.
-            d.output = entry.output == Output::Always ? 1 : 0;
             entry.handler(p);
-            if (d.fail_status) return d.fail_status;
-            if (d.released) return EMF_STATUS_NO_MEMORY;
+            if (d.fail_status | d.released) [[unlikely]] return EMF_STATUS_NO_MEMORY;
         } else if (!seek_in_buffer(in, end) && !seek_checked(in, end)) {
             report(p, HostError::BadData);
         }
-
-        uint32_t cur = position(in);
-        uint32_t advance = size;
-        if (cur != end || cur == start || int32_t(end) < 0) {
-            // The record did not end where its size said.
-            if (cur == start) {
-                report(p, HostError::BadData);
-            } else if (int32_t(end) < 0) {
-                report(p, HostError::BadData);
-            } else if (int32_t(cur) > int32_t(end)) {
-                report(p, HostError::BadData);
-            } else if (cur != end) {
-                seek(in, end);
-            }
-            advance = position(in) - start;
-        }
-        // A record that does not take the input past its own start cannot be walked on.
-        if (size < 8 || advance == 0 || advance > 0x7FFFFFFFu) {
-            if (d.reports == reports_before) report(p, HostError::BadData);
-            return EMF_STATUS_NOT_EMF;
+        if (!plain || position(in) != end) [[unlikely]] {
+            if (!finish_odd_record(p, start, size, reports_before)) return EMF_STATUS_NOT_EMF;
         }
 
-        if (d.output) d.break_answer = ask_break(p, EMF_BREAK_RECORD) ? 1 : 0;
-        if (d.break_answer) {
-            p.save.saved_position = position(in);
-            return EMF_STATUS_OK;
+        // Handlers only ever set the flag, and it counts only once the handler returned.
+        if (entry.output == Output::Always || d.output) {
+            if (!ask_break(p, EMF_BREAK_RECORD)) continue;
+            d.break_answer = 1;
+        } else if (!d.break_answer) {
+            continue;
         }
+        p.save.saved_position = position(in);
+        return EMF_STATUS_OK;
     }
 }
 
