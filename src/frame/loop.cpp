@@ -21,18 +21,17 @@ namespace {
 
 using Handler = void (*)(FilterProc&);
 
-// How a record sets the output flag: always (the loop sets it), or as its handler decides.
-enum class Output : uint8_t { Handler, Always };
-
 struct Dispatch {
     Handler handler;  // null: the record is skipped
-    Output output;
+    // The output flag before the handler runs: 1 when the record always counts as output,
+    // 0 when its handler decides (handlers only ever set the flag).
+    uint32_t output;
 };
 
 void on_eof(FilterProc& p);
 
-constexpr Dispatch kA(Handler h) { return {h, Output::Always}; }
-constexpr Dispatch kH(Handler h) { return {h, Output::Handler}; }
+constexpr Dispatch kA(Handler h) { return {h, 1}; }
+constexpr Dispatch kH(Handler h) { return {h, 0}; }
 
 // The dispatch table, indexed by record type; every type not named is skipped.
 struct DispatchTable {
@@ -106,6 +105,19 @@ constexpr DispatchTable kDispatch;
 
 void on_eof(FilterProc& p) { p.doc.break_answer = ask_break(p, EMF_BREAK_EOF) ? 1 : 0; }
 
+// Runs the record's handler, or skips the record; false when the handler ran out of memory.
+inline bool handle_record(FilterProc& p, const Dispatch& entry, uint32_t end) {
+    p.doc.output = entry.output;
+    if (entry.handler) {
+        entry.handler(p);
+        // Releasing the document after a failure marks the read failed as well.
+        return p.doc.fail_status == 0;
+    }
+    InputBlock& in = *p.doc.input;
+    if (!seek_in_buffer(in, end) && !seek_checked(in, end)) report(p, HostError::BadData);
+    return true;
+}
+
 // The end of a record that did not end where its size said, or whose header is out of the
 // ordinary: the input moves to the record end where it may; false when the input cannot be
 // walked on (a report is made first unless the record made one).
@@ -134,6 +146,19 @@ void on_eof(FilterProc& p) { p.doc.break_answer = ask_break(p, EMF_BREAK_EOF) ? 
     return true;
 }
 
+// A record whose header is out of the ordinary (a type outside the table, a size below 8
+// or from 2^31 on, an end from 2^31 on): the read's status, or kGoOn when the loop goes on.
+constexpr uint16_t kGoOn = 0xFFFF;
+[[gnu::noinline]] uint16_t odd_record(FilterProc& p, uint32_t type, uint32_t start, uint32_t size,
+                                      uint32_t reports_before) {
+    if (type == 0 || type > EMR_LAST_TYPE || size == 0) report(p, HostError::BadData);
+    // Entry 0 names no handler: types past the table are skipped as it is.
+    const Dispatch& entry = kDispatch.entries[type <= EMR_LAST_TYPE ? type : 0];
+    if (!handle_record(p, entry, start + size)) return EMF_STATUS_NO_MEMORY;
+    if (!finish_odd_record(p, start, size, reports_before)) return EMF_STATUS_NOT_EMF;
+    return kGoOn;
+}
+
 }  // namespace
 
 uint16_t read_records(FilterProc& p, InputBlock* input) {
@@ -146,9 +171,9 @@ uint16_t read_records(FilterProc& p, InputBlock* input) {
     d.break_answer = 0;
     // Only a handler sets it, and the read returns as soon as one has.
     d.fail_status = 0;
+    // Each record starts where the one before ended; only the odd ones measure it again.
+    uint32_t start = position(in);
     for (;;) {
-        d.output = 0;
-        uint32_t start = position(in);
         uint32_t reports_before = d.reports;
         d.record_start = start;
         uint32_t type, size;
@@ -169,29 +194,27 @@ uint16_t read_records(FilterProc& p, InputBlock* input) {
         uint32_t end = start + size;
         // A known type, a size from 8 to 2^31 - 1 and an end below 2^31: the record then ends
         // well when the input is at its end after the handler.
-        bool plain = type - 1u < EMR_LAST_TYPE && size - 8u < 0x7FFFFFF8u && int32_t(end) >= 0;
-        if (!plain && (type == 0 || type > EMR_LAST_TYPE || size == 0)) report(p, HostError::BadData);
-
-        // Entry 0 names no handler: types past the table are skipped as it is.
-        const Dispatch& entry = kDispatch.entries[type <= EMR_LAST_TYPE ? type : 0];
-        if (entry.handler) {
-            entry.handler(p);
-            if (d.fail_status | d.released) [[unlikely]] return EMF_STATUS_NO_MEMORY;
-        } else if (!seek_in_buffer(in, end) && !seek_checked(in, end)) {
-            report(p, HostError::BadData);
+        if (type - 1u < EMR_LAST_TYPE && size - 8u < 0x7FFFFFF8u && int32_t(end) >= 0) [[likely]] {
+            if (!handle_record(p, kDispatch.entries[type], end)) [[unlikely]]
+                return EMF_STATUS_NO_MEMORY;
+            if (position(in) != end) [[unlikely]] {
+                if (!finish_odd_record(p, start, size, reports_before)) return EMF_STATUS_NOT_EMF;
+                end = position(in);
+            }
+            start = end;
+        } else {
+            uint16_t status = odd_record(p, type, start, size, reports_before);
+            if (status != kGoOn) return status;
+            start = position(in);
         }
-        if (!plain || position(in) != end) [[unlikely]] {
-            if (!finish_odd_record(p, start, size, reports_before)) return EMF_STATUS_NOT_EMF;
-        }
 
-        // Handlers only ever set the flag, and it counts only once the handler returned.
-        if (entry.output == Output::Always || d.output) {
+        if (d.output) {
             if (!ask_break(p, EMF_BREAK_RECORD)) continue;
             d.break_answer = 1;
         } else if (!d.break_answer) {
             continue;
         }
-        p.save.saved_position = position(in);
+        p.save.saved_position = start;
         return EMF_STATUS_OK;
     }
 }
