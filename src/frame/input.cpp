@@ -133,6 +133,10 @@ uint32_t read_u32_bytewise(FilterProc& p) {
     return value;
 }
 
+PointI read_point_fieldwise(FilterProc& p) { return {read_i32(p), read_i32(p)}; }
+
+RectI read_rect_fieldwise(FilterProc& p) { return {read_i32(p), read_i32(p), read_i32(p), read_i32(p)}; }
+
 namespace {
 
 // The fields of an IEEE single: sign, unbiased exponent and significand bit k (s0 = 1).
