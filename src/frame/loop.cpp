@@ -149,8 +149,9 @@ inline bool handle_record(FilterProc& p, const Dispatch& entry, uint32_t end) {
 // A record whose header is out of the ordinary (a type outside the table, a size below 8
 // or from 2^31 on, an end from 2^31 on): the read's status, or kGoOn when the loop goes on.
 constexpr uint16_t kGoOn = 0xFFFF;
-[[gnu::noinline]] uint16_t odd_record(FilterProc& p, uint32_t type, uint32_t start, uint32_t size,
-                                      uint32_t reports_before) {
+[[gnu::noinline]] uint16_t odd_record(FilterProc& p, uint32_t type, uint32_t start, uint32_t size) {
+    // A header read that came this far made no report.
+    uint32_t reports_before = p.doc.reports;
     if (type == 0 || type > EMR_LAST_TYPE || size == 0) report(p, HostError::BadData);
     // Entry 0 names no handler: types past the table are skipped as it is.
     const Dispatch& entry = kDispatch.entries[type <= EMR_LAST_TYPE ? type : 0];
@@ -174,7 +175,6 @@ uint16_t read_records(FilterProc& p, InputBlock* input) {
     // Each record starts where the one before ended; only the odd ones measure it again.
     uint32_t start = position(in);
     for (;;) {
-        uint32_t reports_before = d.reports;
         d.record_start = start;
         uint32_t type, size;
         if (in.count_left >= 8) [[likely]] {
@@ -198,12 +198,14 @@ uint16_t read_records(FilterProc& p, InputBlock* input) {
             if (!handle_record(p, kDispatch.entries[type], end)) [[unlikely]]
                 return EMF_STATUS_NO_MEMORY;
             if (position(in) != end) [[unlikely]] {
-                if (!finish_odd_record(p, start, size, reports_before)) return EMF_STATUS_NOT_EMF;
+                // A plain record that cannot be walked on was reported while finishing it,
+                // so the reports its handler made need not be told apart.
+                if (!finish_odd_record(p, start, size, d.reports)) return EMF_STATUS_NOT_EMF;
                 end = position(in);
             }
             start = end;
         } else {
-            uint16_t status = odd_record(p, type, start, size, reports_before);
+            uint16_t status = odd_record(p, type, start, size);
             if (status != kGoOn) return status;
             start = position(in);
         }
