@@ -61,12 +61,16 @@ Transform identity_transform() {
     return t;
 }
 
+static_assert(offsetof(Document, geometry) > offsetof(Document, objects) && offsetof(GeometryFields, points) == 0);
+
 void clear_document(Document& d) {
     auto* bytes = reinterpret_cast<unsigned char*>(&d);
     constexpr size_t kObjectsEnd = offsetof(Document, objects) + sizeof(ObjectFields);
+    constexpr size_t kPointsEnd = offsetof(Document, geometry) + sizeof(GeometryFields::points);
     std::memset(bytes, 0, offsetof(Document, objects));
     clear_object_fields(d.objects);
-    std::memset(bytes + kObjectsEnd, 0, sizeof(Document) - kObjectsEnd);
+    std::memset(bytes + kObjectsEnd, 0, offsetof(Document, geometry) - kObjectsEnd);
+    std::memset(bytes + kPointsEnd, 0, sizeof(Document) - kPointsEnd);
 }
 
 uint16_t open_document(FilterProc& p, InputBlock* input, void* file_info) {

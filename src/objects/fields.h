@@ -122,8 +122,9 @@ struct ObjectFields {
     HandleIndex palette_handles;
     uint32_t colour_table_handle;
     uint32_t colour_table_count;
+    // The table and the caches stay last: a new document clears none of their bytes. An
+    // entry of the table from the count on is written before any read of it.
     uint32_t colour_table[256];
-    // The caches stay last: a new document only marks their slots empty.
     ObjectShape shapes[kShapeSlots];
     PaletteState palette_states[kPaletteStates];
     uint32_t next_palette_state;
