@@ -118,6 +118,23 @@ inline bool handle_record(FilterProc& p, const Dispatch& entry, uint32_t end) {
     return true;
 }
 
+// handle_record for a type within the table, with the output flag as the result (or
+// kFailed). The commonest types, whose records always count as output, call their
+// handlers directly: over records of mixed types the target of the table's indirect call
+// is mispredicted so often that the misses cost more than all the rest of the loop.
+constexpr uint32_t kFailed = 2;
+template <Handler kHandler, uint32_t kType> uint32_t call_direct(FilterProc& p) {
+    static_assert(kDispatch.entries[kType].handler == kHandler && kDispatch.entries[kType].output == 1);
+    kHandler(p);
+    return p.doc.fail_status == 0 ? 1 : kFailed;
+}
+inline uint32_t handle_plain_record(FilterProc& p, uint32_t type, uint32_t end) {
+    if (type == EMR_MOVETOEX) return call_direct<on_move_to, EMR_MOVETOEX>(p);
+    if (type == EMR_LINETO) return call_direct<on_line_to, EMR_LINETO>(p);
+    if (type == EMR_SELECTOBJECT) return call_direct<on_select_object, EMR_SELECTOBJECT>(p);
+    return handle_record(p, kDispatch.entries[type], end) ? p.doc.output : kFailed;
+}
+
 // The end of a record that did not end where its size said, or whose header is out of the
 // ordinary: the input moves to the record end where it may; false when the input cannot be
 // walked on (a report is made first unless the record made one).
@@ -192,11 +209,12 @@ uint16_t read_records(FilterProc& p, InputBlock* input) {
             if (at_end(in)) return EMF_STATUS_NOT_EMF;
         }
         uint32_t end = start + size;
+        uint32_t output;
         // A known type, a size from 8 to 2^31 - 1 and an end below 2^31: the record then ends
         // well when the input is at its end after the handler.
         if (type - 1u < EMR_LAST_TYPE && size - 8u < 0x7FFFFFF8u && int32_t(end) >= 0) [[likely]] {
-            if (!handle_record(p, kDispatch.entries[type], end)) [[unlikely]]
-                return EMF_STATUS_NO_MEMORY;
+            output = handle_plain_record(p, type, end);
+            if (output == kFailed) [[unlikely]] return EMF_STATUS_NO_MEMORY;
             if (position(in) != end) [[unlikely]] {
                 // A plain record that cannot be walked on was reported while finishing it,
                 // so the reports its handler made need not be told apart.
@@ -208,9 +226,10 @@ uint16_t read_records(FilterProc& p, InputBlock* input) {
             uint16_t status = odd_record(p, type, start, size);
             if (status != kGoOn) return status;
             start = position(in);
+            output = d.output;
         }
 
-        if (d.output) {
+        if (output) {
             if (!ask_break(p, EMF_BREAK_RECORD)) continue;
             d.break_answer = 1;
         } else if (!d.break_answer) {
