@@ -157,6 +157,12 @@ FloatBits split(const uint8_t b[4]) {
 
 void take_four(FilterProc& p, uint8_t b[4]) {
     InputBlock& in = input_of(p);
+    if (in.count_left >= 4) {
+        for (int i = 0; i < 4; ++i) b[i] = in.next[i];
+        in.next += 4;
+        in.count_left -= 4;
+        return;
+    }
     for (int i = 0; i < 4; ++i) b[i] = uint8_t(take_byte(in));  // an end mark counts as 0xFF
 }
 
