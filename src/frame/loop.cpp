@@ -166,9 +166,10 @@ inline uint32_t handle_plain_record(FilterProc& p, uint32_t type, uint32_t end) 
 // A record whose header is out of the ordinary (a type outside the table, a size below 8
 // or from 2^31 on, an end from 2^31 on): the read's status, or kGoOn when the loop goes on.
 constexpr uint16_t kGoOn = 0xFFFF;
-[[gnu::noinline]] uint16_t odd_record(FilterProc& p, uint32_t type, uint32_t start, uint32_t size) {
-    // A header read that came this far made no report.
-    uint32_t reports_before = p.doc.reports;
+// header_reports counts the reports its header read made.
+[[gnu::noinline]] uint16_t odd_record(FilterProc& p, uint32_t type, uint32_t start, uint32_t size,
+                                      uint32_t header_reports) {
+    uint32_t reports_before = p.doc.reports - header_reports;
     if (type == 0 || type > EMR_LAST_TYPE || size == 0) report(p, HostError::BadData);
     // Entry 0 names no handler: types past the table are skipped as it is.
     const Dispatch& entry = kDispatch.entries[type <= EMR_LAST_TYPE ? type : 0];
@@ -194,6 +195,8 @@ uint16_t read_records(FilterProc& p, InputBlock* input) {
     for (;;) {
         d.record_start = start;
         uint32_t type, size;
+        // Only a header that crosses the buffer end can be reported while it is read.
+        uint32_t header_reports = 0;
         if (in.count_left >= 8) [[likely]] {
             // A refill that found nothing leaves no byte in the buffer: the input is not at its end.
             type = load_u32le(in.next);
@@ -203,10 +206,12 @@ uint16_t read_records(FilterProc& p, InputBlock* input) {
             d.record_type = type;
             d.record_size = size;
         } else {
+            uint32_t reports = d.reports;
             d.record_type = type = read_u32(p);
             d.record_size = size = read_u32(p);
             // The input is at its end: there is no further record to read.
             if (at_end(in)) return EMF_STATUS_NOT_EMF;
+            header_reports = d.reports - reports;
         }
         uint32_t end = start + size;
         uint32_t output;
@@ -223,7 +228,7 @@ uint16_t read_records(FilterProc& p, InputBlock* input) {
             }
             start = end;
         } else {
-            uint16_t status = odd_record(p, type, start, size);
+            uint16_t status = odd_record(p, type, start, size, header_reports);
             if (status != kGoOn) return status;
             start = position(in);
             output = d.output;
