@@ -132,6 +132,7 @@ inline uint32_t handle_plain_record(FilterProc& p, uint32_t type, uint32_t end) 
     if (type == EMR_MOVETOEX) return call_direct<on_move_to, EMR_MOVETOEX>(p);
     if (type == EMR_LINETO) return call_direct<on_line_to, EMR_LINETO>(p);
     if (type == EMR_SELECTOBJECT) return call_direct<on_select_object, EMR_SELECTOBJECT>(p);
+    if (type == EMR_SETPIXELV) return call_direct<on_set_pixel, EMR_SETPIXELV>(p);
     return handle_record(p, kDispatch.entries[type], end) ? p.doc.output : kFailed;
 }
 
