@@ -1,4 +1,5 @@
 // Every exported name of the module, each a thin forward.
+#include <cstddef>
 #include <cstring>
 
 #include "emfilter/emfilter.h"
@@ -80,8 +81,13 @@ EMF_EXPORT uint16_t VwGetInfo(void* out, uint16_t code) {
 }
 
 EMF_EXPORT FilterProc* VwAllocProc(void) {
-    auto* p = static_cast<FilterProc*>(emf::heap_alloc_zero(sizeof(FilterProc)));
-    if (p) p->self = p;
+    auto* p = static_cast<FilterProc*>(emf::HeapAlloc(emf::GetProcessHeap(), 0, sizeof(FilterProc)));
+    if (!p) return nullptr;
+    std::memset(static_cast<void*>(p), 0, offsetof(FilterProc, doc));
+    emf::clear_document(p->doc);
+    auto* rest = reinterpret_cast<unsigned char*>(p) + offsetof(FilterProc, routines);
+    std::memset(rest, 0, sizeof(FilterProc) - offsetof(FilterProc, routines));
+    p->self = p;
     return p;
 }
 

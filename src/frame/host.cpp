@@ -51,6 +51,8 @@ void register_routine(FilterProc& p, int id, VwProc fn) {
 
 static_assert(kSlotOf.slot[EMF_RTN_ITEM] == kItemSlot && kSlotOf.slot[EMF_RTN_ATTR] == kAttrSlot &&
               kSlotOf.slot[EMF_RTN_BREAK] == kBreakSlot);
+static_assert(kSlotOf.slot[EMF_RTN_CHAR] == kCharSlot && kSlotOf.slot[EMF_RTN_TEXT_CODE] == kTextCodeSlot &&
+              kSlotOf.slot[EMF_RTN_TAGGED] == kTaggedSlot);
 
 void report(FilterProc& p, HostError e) {
     ++p.doc.reports;
@@ -70,18 +72,11 @@ void palette_entry(FilterProc& p, uint32_t r, uint32_t g, uint32_t b) {
 }
 void palette_end(FilterProc& p) { routine<EmfRtnPaletteEnd>(p, EMF_RTN_PALETTE_END)(p.user1, p.user2); }
 
-void send_char(FilterProc& p, uint16_t ch) { routine<EmfRtnChar>(p, EMF_RTN_CHAR)(ch, p.user1, p.user2); }
-void send_text_code(FilterProc& p, uint16_t code) {
-    routine<EmfRtnTextCode>(p, EMF_RTN_TEXT_CODE)(code, p.user1, p.user2);
-}
 void send_font_face(FilterProc& p, uint16_t family, const char* face) {
     routine<EmfRtnFontFace>(p, EMF_RTN_FONT_FACE)(family, face, p.user1, p.user2);
 }
 void send_charset(FilterProc& p, uint32_t charset) {
     routine<EmfRtnCharset>(p, EMF_RTN_CHARSET)(charset, p.user1, p.user2);
-}
-void send_tagged(FilterProc& p, uint32_t tag, uint32_t kind, uint32_t v1, uint32_t v2) {
-    routine<EmfRtnTagged>(p, EMF_RTN_TAGGED)(tag, kind, v1, v2, p.user1, p.user2);
 }
 void send_font_style(FilterProc& p, uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
     routine<EmfRtnFontStyle>(p, EMF_RTN_FONT_STYLE)(a, b, c, d, p.user1, p.user2);

@@ -22,6 +22,12 @@ constexpr int kAttrSlot = 48 + (EMF_RTN_ATTR - 36);
 constexpr int kBreakSlot = 6 + (EMF_RTN_BREAK - 2);
 static_assert(EMF_RTN_ITEM >= 36 && EMF_RTN_ITEM <= 69 && EMF_RTN_ATTR >= 36 && EMF_RTN_ATTR <= 69);
 static_assert(EMF_RTN_BREAK >= 2 && EMF_RTN_BREAK <= 26);
+// The slots of routines 1, 2 and 99, called for each character of a text run.
+constexpr int kCharSlot = 0;
+constexpr int kTextCodeSlot = 6 + (EMF_RTN_TEXT_CODE - 2);
+constexpr int kTaggedSlot = 90 + (EMF_RTN_TAGGED - 76);
+static_assert(EMF_RTN_CHAR == 1 && EMF_RTN_TEXT_CODE >= 2 && EMF_RTN_TEXT_CODE <= 26);
+static_assert(EMF_RTN_TAGGED >= 76 && EMF_RTN_TAGGED <= 103);
 
 // Routine 38 with a payload whose size is the type's size.
 inline void emit_bytes(FilterProc& p, Item code, const void* payload, uint16_t size) {
@@ -67,11 +73,17 @@ void palette_entry(FilterProc& p, uint32_t r, uint32_t g, uint32_t b);
 void palette_end(FilterProc& p);
 
 // Text: routines 1, 2, 32, 90, 99 and 141.
-void send_char(FilterProc& p, uint16_t ch);
-void send_text_code(FilterProc& p, uint16_t code);
+inline void send_char(FilterProc& p, uint16_t ch) {
+    reinterpret_cast<EmfRtnChar>(p.routines[kCharSlot])(ch, p.user1, p.user2);
+}
+inline void send_text_code(FilterProc& p, uint16_t code) {
+    reinterpret_cast<EmfRtnTextCode>(p.routines[kTextCodeSlot])(code, p.user1, p.user2);
+}
 void send_font_face(FilterProc& p, uint16_t family, const char* face);
 void send_charset(FilterProc& p, uint32_t charset);
-void send_tagged(FilterProc& p, uint32_t tag, uint32_t kind, uint32_t v1, uint32_t v2);
+inline void send_tagged(FilterProc& p, uint32_t tag, uint32_t kind, uint32_t v1, uint32_t v2) {
+    reinterpret_cast<EmfRtnTagged>(p.routines[kTaggedSlot])(tag, kind, v1, v2, p.user1, p.user2);
+}
 void send_font_style(FilterProc& p, uint32_t a, uint32_t b, uint32_t c, uint32_t d);
 
 // Images: routines 44, 45, 49, 50, 75, 91 and 96.

@@ -133,6 +133,10 @@ uint32_t read_u32_bytewise(FilterProc& p) {
     return value;
 }
 
+PointI read_point_fieldwise(FilterProc& p) { return {read_i32(p), read_i32(p)}; }
+
+RectI read_rect_fieldwise(FilterProc& p) { return {read_i32(p), read_i32(p), read_i32(p), read_i32(p)}; }
+
 namespace {
 
 // The fields of an IEEE single: sign, unbiased exponent and significand bit k (s0 = 1).
@@ -153,6 +157,12 @@ FloatBits split(const uint8_t b[4]) {
 
 void take_four(FilterProc& p, uint8_t b[4]) {
     InputBlock& in = input_of(p);
+    if (in.count_left >= 4) {
+        for (int i = 0; i < 4; ++i) b[i] = in.next[i];
+        in.next += 4;
+        in.count_left -= 4;
+        return;
+    }
     for (int i = 0; i < 4; ++i) b[i] = uint8_t(take_byte(in));  // an end mark counts as 0xFF
 }
 

@@ -119,10 +119,14 @@ inline int32_t word_at(const uint8_t* b, int i) {
     b += 4 * i;
     return int32_t(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24);
 }
+// Two signed 32-bit values, x then y, field by field (a point that crosses the buffer end).
+PointI read_point_fieldwise(FilterProc& p);
+// Four signed 32-bit values, field by field (a rectangle that crosses the buffer end).
+RectI read_rect_fieldwise(FilterProc& p);
 // Two signed 32-bit values, x then y.
 inline PointI read_point(FilterProc& p) {
     InputBlock& in = input_of(p);
-    if (in.count_left < 8) return {read_i32(p), read_i32(p)};
+    if (in.count_left < 8) [[unlikely]] return read_point_fieldwise(p);
     PointI v{word_at(in.next, 0), word_at(in.next, 1)};
     in.next += 8;
     in.count_left -= 8;
@@ -131,7 +135,7 @@ inline PointI read_point(FilterProc& p) {
 // Four signed 32-bit values: left, top, right, bottom.
 inline RectI read_rect(FilterProc& p) {
     InputBlock& in = input_of(p);
-    if (in.count_left < 16) return {read_i32(p), read_i32(p), read_i32(p), read_i32(p)};
+    if (in.count_left < 16) [[unlikely]] return read_rect_fieldwise(p);
     RectI v{word_at(in.next, 0), word_at(in.next, 1), word_at(in.next, 2), word_at(in.next, 3)};
     in.next += 16;
     in.count_left -= 16;

@@ -21,18 +21,17 @@ namespace {
 
 using Handler = void (*)(FilterProc&);
 
-// How a record sets the output flag: always (the loop sets it), or as its handler decides.
-enum class Output : uint8_t { Handler, Always };
-
 struct Dispatch {
     Handler handler;  // null: the record is skipped
-    Output output;
+    // The output flag before the handler runs: 1 when the record always counts as output,
+    // 0 when its handler decides (handlers only ever set the flag).
+    uint32_t output;
 };
 
 void on_eof(FilterProc& p);
 
-constexpr Dispatch kA(Handler h) { return {h, Output::Always}; }
-constexpr Dispatch kH(Handler h) { return {h, Output::Handler}; }
+constexpr Dispatch kA(Handler h) { return {h, 1}; }
+constexpr Dispatch kH(Handler h) { return {h, 0}; }
 
 // The dispatch table, indexed by record type; every type not named is skipped.
 struct DispatchTable {
@@ -106,6 +105,80 @@ constexpr DispatchTable kDispatch;
 
 void on_eof(FilterProc& p) { p.doc.break_answer = ask_break(p, EMF_BREAK_EOF) ? 1 : 0; }
 
+// Runs the record's handler, or skips the record; false when the handler ran out of memory.
+inline bool handle_record(FilterProc& p, const Dispatch& entry, uint32_t end) {
+    p.doc.output = entry.output;
+    if (entry.handler) {
+        entry.handler(p);
+        // Releasing the document after a failure marks the read failed as well.
+        return p.doc.fail_status == 0;
+    }
+    InputBlock& in = *p.doc.input;
+    if (!seek_in_buffer(in, end) && !seek_checked(in, end)) report(p, HostError::BadData);
+    return true;
+}
+
+// handle_record for a type within the table, with the output flag as the result (or
+// kFailed). The commonest types, whose records always count as output, call their
+// handlers directly: over records of mixed types the target of the table's indirect call
+// is mispredicted so often that the misses cost more than all the rest of the loop.
+constexpr uint32_t kFailed = 2;
+template <Handler kHandler, uint32_t kType> uint32_t call_direct(FilterProc& p) {
+    static_assert(kDispatch.entries[kType].handler == kHandler && kDispatch.entries[kType].output == 1);
+    kHandler(p);
+    return p.doc.fail_status == 0 ? 1 : kFailed;
+}
+inline uint32_t handle_plain_record(FilterProc& p, uint32_t type, uint32_t end) {
+    if (type == EMR_MOVETOEX) return call_direct<on_move_to, EMR_MOVETOEX>(p);
+    if (type == EMR_LINETO) return call_direct<on_line_to, EMR_LINETO>(p);
+    if (type == EMR_SELECTOBJECT) return call_direct<on_select_object, EMR_SELECTOBJECT>(p);
+    if (type == EMR_SETPIXELV) return call_direct<on_set_pixel, EMR_SETPIXELV>(p);
+    return handle_record(p, kDispatch.entries[type], end) ? p.doc.output : kFailed;
+}
+
+// The end of a record that did not end where its size said, or whose header is out of the
+// ordinary: the input moves to the record end where it may; false when the input cannot be
+// walked on (a report is made first unless the record made one).
+[[gnu::noinline]] bool finish_odd_record(FilterProc& p, uint32_t start, uint32_t size, uint32_t reports_before) {
+    InputBlock& in = *p.doc.input;
+    uint32_t end = start + size;
+    uint32_t cur = position(in);
+    uint32_t advance = size;
+    if (cur != end || cur == start || int32_t(end) < 0) {
+        if (cur == start) {
+            report(p, HostError::BadData);
+        } else if (int32_t(end) < 0) {
+            report(p, HostError::BadData);
+        } else if (int32_t(cur) > int32_t(end)) {
+            report(p, HostError::BadData);
+        } else if (cur != end) {
+            seek(in, end);
+        }
+        advance = position(in) - start;
+    }
+    // A record that does not take the input past its own start cannot be walked on.
+    if (size < 8 || advance == 0 || advance > 0x7FFFFFFFu) {
+        if (p.doc.reports == reports_before) report(p, HostError::BadData);
+        return false;
+    }
+    return true;
+}
+
+// A record whose header is out of the ordinary (a type outside the table, a size below 8
+// or from 2^31 on, an end from 2^31 on): the read's status, or kGoOn when the loop goes on.
+constexpr uint16_t kGoOn = 0xFFFF;
+// header_reports counts the reports its header read made.
+[[gnu::noinline]] uint16_t odd_record(FilterProc& p, uint32_t type, uint32_t start, uint32_t size,
+                                      uint32_t header_reports) {
+    uint32_t reports_before = p.doc.reports - header_reports;
+    if (type == 0 || type > EMR_LAST_TYPE || size == 0) report(p, HostError::BadData);
+    // Entry 0 names no handler: types past the table are skipped as it is.
+    const Dispatch& entry = kDispatch.entries[type <= EMR_LAST_TYPE ? type : 0];
+    if (!handle_record(p, entry, start + size)) return EMF_STATUS_NO_MEMORY;
+    if (!finish_odd_record(p, start, size, reports_before)) return EMF_STATUS_NOT_EMF;
+    return kGoOn;
+}
+
 }  // namespace
 
 uint16_t read_records(FilterProc& p, InputBlock* input) {
@@ -116,14 +189,16 @@ uint16_t read_records(FilterProc& p, InputBlock* input) {
     Document& d = p.doc;
     seek(in, p.save.saved_position);
     d.break_answer = 0;
+    // Only a handler sets it, and the read returns as soon as one has.
+    d.fail_status = 0;
+    // Each record starts where the one before ended; only the odd ones measure it again.
+    uint32_t start = position(in);
     for (;;) {
-        d.output = 0;
-        d.fail_status = 0;
-        uint32_t start = position(in);
-        uint32_t reports_before = d.reports;
         d.record_start = start;
         uint32_t type, size;
-        if (in.count_left >= 8) {
+        // Only a header that crosses the buffer end can be reported while it is read.
+        uint32_t header_reports = 0;
+        if (in.count_left >= 8) [[likely]] {
             // A refill that found nothing leaves no byte in the buffer: the input is not at its end.
             type = load_u32le(in.next);
             size = load_u32le(in.next + 4);
@@ -132,53 +207,42 @@ uint16_t read_records(FilterProc& p, InputBlock* input) {
             d.record_type = type;
             d.record_size = size;
         } else {
+            uint32_t reports = d.reports;
             d.record_type = type = read_u32(p);
             d.record_size = size = read_u32(p);
             // The input is at its end: there is no further record to read.
             if (at_end(in)) return EMF_STATUS_NOT_EMF;
+            header_reports = d.reports - reports;
         }
-        bool bad_header = type == 0 || type > EMR_LAST_TYPE || size == 0;
-        if (bad_header) report(p, HostError::BadData);
-
-        // Entry 0 names no handler: types past the table are skipped as it is.
-        const Dispatch& entry = kDispatch.entries[type <= EMR_LAST_TYPE ? type : 0];
         uint32_t end = start + size;
-        if (entry.handler) {
-            // Handlers only ever set the flag, and it counts only once the handler returned.
-            d.output = entry.output == Output::Always ? 1 : 0;
-            entry.handler(p);
-            if (d.fail_status) return d.fail_status;
-            if (d.released) return EMF_STATUS_NO_MEMORY;
-        } else if (!seek_in_buffer(in, end) && !seek_checked(in, end)) {
-            report(p, HostError::BadData);
-        }
-
-        uint32_t cur = position(in);
-        uint32_t advance = size;
-        if (cur != end || cur == start || int32_t(end) < 0) {
-            // The record did not end where its size said.
-            if (cur == start) {
-                report(p, HostError::BadData);
-            } else if (int32_t(end) < 0) {
-                report(p, HostError::BadData);
-            } else if (int32_t(cur) > int32_t(end)) {
-                report(p, HostError::BadData);
-            } else if (cur != end) {
-                seek(in, end);
+        uint32_t output;
+        // A known type, a size from 8 to 2^31 - 1 and an end below 2^31: the record then ends
+        // well when the input is at its end after the handler.
+        if (type - 1u < EMR_LAST_TYPE && size - 8u < 0x7FFFFFF8u && int32_t(end) >= 0) [[likely]] {
+            output = handle_plain_record(p, type, end);
+            if (output == kFailed) [[unlikely]] return EMF_STATUS_NO_MEMORY;
+            if (position(in) != end) [[unlikely]] {
+                // A plain record that cannot be walked on was reported while finishing it,
+                // so the reports its handler made need not be told apart.
+                if (!finish_odd_record(p, start, size, d.reports)) return EMF_STATUS_NOT_EMF;
+                end = position(in);
             }
-            advance = position(in) - start;
-        }
-        // A record that does not take the input past its own start cannot be walked on.
-        if (size < 8 || advance == 0 || advance > 0x7FFFFFFFu) {
-            if (d.reports == reports_before) report(p, HostError::BadData);
-            return EMF_STATUS_NOT_EMF;
+            start = end;
+        } else {
+            uint16_t status = odd_record(p, type, start, size, header_reports);
+            if (status != kGoOn) return status;
+            start = position(in);
+            output = d.output;
         }
 
-        if (d.output) d.break_answer = ask_break(p, EMF_BREAK_RECORD) ? 1 : 0;
-        if (d.break_answer) {
-            p.save.saved_position = position(in);
-            return EMF_STATUS_OK;
+        if (output) {
+            if (!ask_break(p, EMF_BREAK_RECORD)) continue;
+            d.break_answer = 1;
+        } else if (!d.break_answer) {
+            continue;
         }
+        p.save.saved_position = start;
+        return EMF_STATUS_OK;
     }
 }
 

@@ -1,8 +1,10 @@
+#include <cstddef>
 #include <cstring>
 
 #include "frame/arith.h"
 #include "frame/document.h"
 #include "frame/input.h"
+#include "objects/object_table.h"
 #include "platform/heap.h"
 
 namespace emf {
@@ -59,11 +61,23 @@ Transform identity_transform() {
     return t;
 }
 
+static_assert(offsetof(Document, geometry) > offsetof(Document, objects) && offsetof(GeometryFields, points) == 0);
+
+void clear_document(Document& d) {
+    auto* bytes = reinterpret_cast<unsigned char*>(&d);
+    constexpr size_t kObjectsEnd = offsetof(Document, objects) + sizeof(ObjectFields);
+    constexpr size_t kPointsEnd = offsetof(Document, geometry) + sizeof(GeometryFields::points);
+    std::memset(bytes, 0, offsetof(Document, objects));
+    clear_object_fields(d.objects);
+    std::memset(bytes + kObjectsEnd, 0, offsetof(Document, geometry) - kObjectsEnd);
+    std::memset(bytes + kPointsEnd, 0, sizeof(Document) - kPointsEnd);
+}
+
 uint16_t open_document(FilterProc& p, InputBlock* input, void* file_info) {
     // A second open releases what the first one left, then starts afresh.
     release_document(p);
     std::memset(&p.save, 0, sizeof(p.save));
-    std::memset(&p.doc, 0, sizeof(p.doc));
+    clear_document(p.doc);
     p.doc.input = input;
     fill_file_info(file_info);
     if (!input) return EMF_STATUS_NO_MEMORY;

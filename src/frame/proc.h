@@ -125,7 +125,7 @@ inline void set_output(FilterProc& p) { p.doc.output = 1; }
 inline void fail_read(FilterProc& p) { p.doc.fail_status = EMF_STATUS_NO_MEMORY; }
 // Releases every buffer of the document, each reference cleared (what VwStreamClose does).
 void release_document(FilterProc& p);
-// Releases every buffer and marks the document so that reads end with status 13.
+// Releases every buffer and marks the document: this read and every later one end with 13.
 void release_after_failure(FilterProc& p);
 // Width and height of the frame rectangle computed at open.
 inline int32_t frame_width(const FilterProc& p) { return int32_t(uint32_t(p.doc.header.right) - uint32_t(p.doc.header.left)); }

@@ -20,6 +20,7 @@ void release_document(FilterProc& p) {
 void release_after_failure(FilterProc& p) {
     release_document(p);
     p.doc.released = 1;
+    fail_read(p);
 }
 
 }  // namespace emf

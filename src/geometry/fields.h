@@ -11,7 +11,8 @@ namespace emf {
 constexpr uint32_t kChunkPoints = 128;
 
 struct GeometryFields {
-    // Chunk buffer of the single-list writer; shape payloads use the same memory.
+    // Chunk buffer of the single-list writer: only the points written are sent, so a new
+    // document leaves it as it is (it stays first).
     PointI points[kChunkPoints];
     uint32_t draw_mode;
     PointI* polydraw_points;

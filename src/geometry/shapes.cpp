@@ -47,11 +47,6 @@ Item arc_code(const FilterProc& p) { return counter_clockwise(p) ? Item::Arc : I
 
 void on_set_pixel(FilterProc& p) { emit(p, Item::Pixel, read_pixel(p)); }
 
-void on_move_to(FilterProc& p) {
-    p.save.current = read_point(p);
-    emit(p, Item::MoveTo, p.save.current);
-}
-
 void on_angle_arc(FilterProc& p) {
     PointI c = read_point(p);
     int32_t r = read_i32(p);
@@ -80,12 +75,6 @@ void on_ext_flood_fill(FilterProc& p) {
     PixelItem px = read_pixel(p);
     read_u32(p);
     emit(p, Item::FloodFill, px);
-}
-
-void on_line_to(FilterProc& p) {
-    PointI to = read_point(p);
-    emit(p, Item::LineTo, to);
-    p.save.current = to;
 }
 
 void on_arc_to(FilterProc& p) {

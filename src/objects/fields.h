@@ -122,6 +122,8 @@ struct ObjectFields {
     HandleIndex palette_handles;
     uint32_t colour_table_handle;
     uint32_t colour_table_count;
+    // The table and the caches stay last: a new document clears none of their bytes. An
+    // entry of the table from the count on is written before any read of it.
     uint32_t colour_table[256];
     ObjectShape shapes[kShapeSlots];
     PaletteState palette_states[kPaletteStates];

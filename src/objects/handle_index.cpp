@@ -9,20 +9,17 @@ namespace {
 
 constexpr uint32_t kFirstCapacity = 16;
 
-uint32_t mix(uint32_t h) {
-    h ^= h >> 16;
-    h *= 0x7FEB352Du;
-    h ^= h >> 15;
-    h *= 0x846CA68Bu;
-    h ^= h >> 16;
-    return h;
+// The home slot of handle: the top bits of a multiplicative hash, which spreads the small
+// consecutive handles of a file over the whole table. capacity is a power of two from 2 on.
+uint32_t home(uint32_t handle, uint32_t capacity) {
+    return (handle * 0x9E3779B1u) >> (__builtin_clz(capacity) + 1);
 }
 
 // The slot of handle, or the empty slot where it would go. capacity is a power of two and
 // at least one slot is empty.
 HandleSlot& slot_for(HandleSlot* slots, uint32_t capacity, uint32_t handle) {
     uint32_t mask = capacity - 1;
-    uint32_t i = mix(handle) & mask;
+    uint32_t i = home(handle, capacity);
     while (slots[i].last != 0 && slots[i].handle != handle) i = (i + 1) & mask;
     return slots[i];
 }

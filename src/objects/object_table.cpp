@@ -1,5 +1,8 @@
 #include "objects/object_table.h"
 
+#include <cstddef>
+#include <cstring>
+
 #include "frame/arith.h"
 #include "frame/host.h"
 #include "frame/input.h"
@@ -191,6 +194,17 @@ void select_table_object(FilterProc& p, uint32_t handle, uint32_t test_position)
 }
 
 }  // namespace
+
+static_assert(offsetof(ObjectFields, shapes) > offsetof(ObjectFields, colour_table) &&
+              offsetof(ObjectFields, palette_states) > offsetof(ObjectFields, shapes) &&
+              offsetof(ObjectFields, next_palette_state) > offsetof(ObjectFields, palette_states));
+
+void clear_object_fields(ObjectFields& o) {
+    std::memset(static_cast<void*>(&o), 0, offsetof(ObjectFields, colour_table));
+    for (ObjectShape& s : o.shapes) s.type = 0;
+    for (PaletteState& s : o.palette_states) s.node = 0;
+    o.next_palette_state = 0;
+}
 
 void on_create_object(FilterProc& p) {
     ObjectFields& o = p.doc.objects;

@@ -18,6 +18,9 @@ void on_select_object(FilterProc& p);
 // After a failure to get memory the document is released (p.doc.released is set).
 void select_object(FilterProc& p, uint32_t handle, uint32_t test_position, uint32_t resume_position);
 
+// Clears the fields for a new document; the colour table is left, the caches are marked empty.
+void clear_object_fields(ObjectFields& o);
+
 // Releases the object table, its index and a pattern block still held, each reference cleared.
 void release_objects(FilterProc& p);
 

@@ -21,6 +21,13 @@ struct ColourBytes {
     uint32_t b0, b1, b2, b3;
 };
 ColourBytes read_colour_bytes(FilterProc& p) {
+    InputBlock& in = input_of(p);
+    if (in.count_left >= 4) [[likely]] {
+        const uint8_t* b = in.next;
+        in.next += 4;
+        in.count_left -= 4;
+        return {b[0], b[1], b[2], b[3]};
+    }
     return {read_u8_silent(p), read_u8_silent(p), read_u8_silent(p), read_u8_silent(p)};
 }
 
