@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "render/image/image.h"
+#include "render/number.h"
 #include "render/render.h"
 #include "render/text/text.h"
 
@@ -15,57 +16,9 @@ namespace {
 
 constexpr double kCssPxPerMm = 96 / 25.4;
 
-constexpr char kDigitPairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
-
-// Writes a number with at most `decimals` (0 to 2) decimals, trailing zeros left out, at p
-// (room for 24 bytes); returns the end.
-char* put_num(char* p, double v, int decimals) {
-    if (!std::isfinite(v) || std::fabs(v) >= 1e15) {
-        if (!std::isfinite(v)) v = 0;
-        return std::to_chars(p, p + 24, v, std::chars_format::fixed, 0).ptr;
-    }
-    double scaled = decimals >= 2 ? v * 100 : decimals == 1 ? v * 10 : v;
-    int64_t units = int64_t(scaled + (scaled < 0 ? -0.5 : 0.5));
-    char tmp[24];
-    char* end = tmp + sizeof tmp;
-    char* q = end;
-    uint64_t mag = units < 0 ? uint64_t(-units) : uint64_t(units);
-    uint64_t whole = mag;
-    if (decimals >= 2) {
-        uint64_t frac = mag % 100;
-        whole = mag / 100;
-        if (frac) {
-            if (frac % 10) *--q = char('0' + frac % 10);
-            *--q = char('0' + frac / 10);
-            *--q = '.';
-        }
-    } else if (decimals == 1) {
-        uint64_t frac = mag % 10;
-        whole = mag / 10;
-        if (frac) *--q = char('0' + frac), *--q = '.';
-    }
-    while (whole >= 100) {
-        const char* d = kDigitPairs + 2 * (whole % 100);
-        *--q = d[1], *--q = d[0];
-        whole /= 100;
-    }
-    if (whole >= 10) {
-        const char* d = kDigitPairs + 2 * whole;
-        *--q = d[1], *--q = d[0];
-    } else {
-        *--q = char('0' + whole);
-    }
-    if (units < 0) *--q = '-';
-    while (q < end) *p++ = *q++;
-    return p;
-}
-
 void num(std::string& out, double v, int decimals = 2) {
-    char buf[24];
-    out.append(buf, size_t(put_num(buf, v, decimals) - buf));
+    char buf[kNumberRoom];
+    out.append(buf, size_t(put_number(buf, v, decimals) - buf));
 }
 
 void hex_colour(std::string& out, Rgba c) {
@@ -87,9 +40,9 @@ void path_data(std::string& out, const Path& p, int decimals) {
         case Verb::Line:
             if (k >= p.points.size()) break;
             *w++ = v == Verb::Move ? 'M' : 'L';
-            w = put_num(w, p.points[k].x, decimals);
+            w = put_number(w, p.points[k].x, decimals);
             *w++ = ' ';
-            w = put_num(w, p.points[k].y, decimals);
+            w = put_number(w, p.points[k].y, decimals);
             ++k;
             break;
         case Verb::Cubic:
@@ -97,9 +50,9 @@ void path_data(std::string& out, const Path& p, int decimals) {
             *w++ = 'C';
             for (int i = 0; i < 3; ++i, ++k) {
                 if (i) *w++ = ' ';
-                w = put_num(w, p.points[k].x, decimals);
+                w = put_number(w, p.points[k].x, decimals);
                 *w++ = ' ';
-                w = put_num(w, p.points[k].y, decimals);
+                w = put_number(w, p.points[k].y, decimals);
             }
             break;
         case Verb::Close: *w++ = 'Z'; break;
