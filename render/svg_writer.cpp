@@ -127,6 +127,13 @@ public:
             for (const Warning& w : s_.warnings) escape(out_, w.text), out_ += '\n';
             out_ += "-->\n";
         }
+        // Blended drawing mixes with the white surface it is drawn on, as in the PNG, and not
+        // with the transparency of a document's backdrop.
+        if (std::any_of(s_.ops.begin(), s_.ops.end(), [](const Op& op) { return op.blend != Blend::Normal; })) {
+            out_ += "<rect x=\"", num(out_, s_.frame_x), out_ += "\" y=\"", num(out_, s_.frame_y);
+            out_ += "\" width=\"", num(out_, s_.frame_w), out_ += "\" height=\"", num(out_, s_.frame_h);
+            out_ += "\" fill=\"#ffffff\"/>\n";
+        }
         int32_t open_clip = -1;
         for (const Op& op : s_.ops) {
             if (op.clip != open_clip) {
