@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace emfrender {
 
@@ -12,8 +13,6 @@ constexpr char kDigitPairs[] =
     "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
-
-constexpr double kScale[3] = {1, 10, 100};
 
 // The general way, for the values the fast one cannot decide.
 [[gnu::noinline, gnu::cold]] char* put_general(char* p, double v, int decimals) {
@@ -29,57 +28,69 @@ constexpr double kScale[3] = {1, 10, 100};
     return p;
 }
 
-// Writes the digits of u (at least one).
+// Writes the digits of u (at least one): formed backwards in a buffer whose tail is copied
+// whole, 16 bytes, which is why the destination needs room beyond the digits.
 char* put_digits(char* p, uint32_t u) {
-    int n = u >= 100000 ? (u >= 10000000 ? (u >= 100000000 ? (u >= 1000000000 ? 10 : 9) : 8) : u >= 1000000 ? 7 : 6)
-                        : u >= 100 ? (u >= 10000 ? 5 : u >= 1000 ? 4 : 3) : u >= 10 ? 2 : 1;
-    char* q = p + n;
+    char tmp[32] = {};
+    char* const end = tmp + 16;
+    char* q = end;
     while (u >= 100) {
         const char* d = kDigitPairs + 2 * (u % 100);
         u /= 100;
-        *--q = d[1], *--q = d[0];
+        q -= 2;
+        std::memcpy(q, d, 2);
     }
     if (u >= 10) {
-        *--q = kDigitPairs[2 * u + 1], *--q = kDigitPairs[2 * u];
+        q -= 2;
+        std::memcpy(q, kDigitPairs + 2 * u, 2);
     } else {
         *--q = char('0' + u);
     }
-    return p + n;
+    std::memcpy(p, q, 16);
+    return p + (end - q);
+}
+
+template <unsigned D>
+char* put_fixed(char* p, double v, double a) {
+    constexpr uint32_t kUnit = D == 2 ? 100 : D == 1 ? 10 : 1;
+    // Below 1e9 the scaled value is off its exact product by less than 1e-7, so a fraction
+    // clear of one half rounds as the exact product does; one near a half goes the general way.
+    double s = a * kUnit;
+    auto u = uint32_t(s);
+    double f = s - double(u);
+    if (std::fabs(f - 0.5) < 1e-6) return put_general(p, v, int(D));
+    u += f > 0.5;
+    *p = '-';
+    p += (v < 0) & (u != 0);
+    if constexpr (D == 0) {
+        return put_digits(p, u);
+    } else {
+        uint32_t frac = u % kUnit;
+        p = put_digits(p, u / kUnit);
+        if (frac == 0) return p;
+        p[0] = '.';
+        if constexpr (D == 1) {
+            p[1] = char('0' + frac);
+            return p + 2;
+        } else {
+            std::memcpy(p + 1, kDigitPairs + 2 * frac, 2);
+            return p + (frac % 10 ? 3 : 2);
+        }
+    }
 }
 
 }  // namespace
 
 char* put_number(char* p, double v, int decimals) {
-    unsigned d = decimals <= 0 ? 0u : decimals >= 2 ? 2u : 1u;
     double a = std::fabs(v);
     // Not a number, infinities and large values fail this test.
-    if (!(a < 1e7)) return put_general(p, !std::isfinite(v) ? 0 : std::fmax(-1e15, std::fmin(v, 1e15)), int(d));
-    // Below 1e9 the scaled value is off its exact product by less than 1e-7, so a fraction
-    // clear of one half rounds as the exact product does; one near a half goes the general way.
-    double s = a * kScale[d];
-    auto u = uint32_t(s);
-    double f = s - double(u);
-    if (std::fabs(f - 0.5) < 1e-6) return put_general(p, v, int(d));
-    u += f > 0.5;
-    if (u == 0) {
-        *p = '0';
-        return p + 1;
+    if (!(a < 1e7)) {
+        return put_general(p, !std::isfinite(v) ? 0 : std::fmax(-1e15, std::fmin(v, 1e15)),
+                           decimals <= 0 ? 0 : decimals >= 2 ? 2 : 1);
     }
-    *p = '-';
-    p += v < 0;
-    if (d == 2) {
-        uint32_t frac = u % 100;
-        p = put_digits(p, u / 100);
-        if (frac == 0) return p;
-        p[0] = '.', p[1] = kDigitPairs[2 * frac], p[2] = kDigitPairs[2 * frac + 1];
-        return p + (frac % 10 ? 3 : 2);
-    }
-    if (d == 0) return put_digits(p, u);
-    uint32_t frac = u % 10;
-    p = put_digits(p, u / 10);
-    if (frac == 0) return p;
-    p[0] = '.', p[1] = char('0' + frac);
-    return p + 2;
+    if (decimals >= 2) return put_fixed<2>(p, v, a);
+    if (decimals == 1) return put_fixed<1>(p, v, a);
+    return put_fixed<0>(p, v, a);
 }
 
 }  // namespace emfrender

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <map>
 #include <string>
+#include <string_view>
 #include <tuple>
 
 #include "render/image/image.h"
@@ -13,6 +14,8 @@
 namespace emfrender {
 
 namespace {
+
+using namespace std::string_view_literals;
 
 constexpr double kCssPxPerMm = 96 / 25.4;
 
@@ -232,47 +235,47 @@ private:
         return {};
     }
 
-    void paint_attr(const char* name, const Paint& p) {
-        out_ += ' ', out_ += name, out_ += "=\"";
+    void paint_attr(std::string_view name, const Paint& p) {
+        out_ += ' ', out_ += name, out_ += "=\""sv;
         if (p.kind == PaintKind::Solid) {
             hex_colour(out_, p.colour);
         } else if (p.kind == PaintKind::Hatch || p.kind == PaintKind::Pattern) {
             std::string id = pattern(p);
-            if (id.empty()) out_ += "none";
-            else out_ += "url(#", out_ += id, out_ += ')';
+            if (id.empty()) out_ += "none"sv;
+            else out_ += "url(#"sv, out_ += id, out_ += ')';
         } else {
-            out_ += "none";
+            out_ += "none"sv;
         }
         out_ += '"';
         if (p.kind == PaintKind::Solid && p.colour.a != 255) {
-            out_ += ' ', out_ += name, out_ += "-opacity=\"", num(out_, p.colour.a / 255.0), out_ += '"';
+            out_ += ' ', out_ += name, out_ += "-opacity=\""sv, num(out_, p.colour.a / 255.0), out_ += '"';
         }
     }
 
     void shape(const ShapeOp& sh, Blend blend) {
         // Patterns are defined before the element that uses them.
         if (sh.fill.kind == PaintKind::Hatch || sh.fill.kind == PaintKind::Pattern) pattern(sh.fill);
-        out_ += "<path d=\"";
+        out_ += "<path d=\""sv;
         path_data(out_, sh.path, decimals_);
         out_ += '"';
-        paint_attr("fill", sh.fill);
-        if (sh.fill.kind != PaintKind::None && sh.rule == FillRule::EvenOdd) out_ += " fill-rule=\"evenodd\"";
+        paint_attr("fill"sv, sh.fill);
+        if (sh.fill.kind != PaintKind::None && sh.rule == FillRule::EvenOdd) out_ += " fill-rule=\"evenodd\""sv;
         const Stroke& st = sh.stroke;
         if (st.paint.kind == PaintKind::Solid) {
-            paint_attr("stroke", st.paint);
-            out_ += " stroke-width=\"";
+            paint_attr("stroke"sv, st.paint);
+            out_ += " stroke-width=\""sv;
             if (st.width > 0) num(out_, st.width);
             else out_ += '1';
             out_ += '"';
-            if (st.width <= 0) out_ += " vector-effect=\"non-scaling-stroke\"";
-            out_ += st.cap == LineCap::Round ? " stroke-linecap=\"round\""
-                    : st.cap == LineCap::Square ? " stroke-linecap=\"square\""
-                                                : "";
-            out_ += st.join == LineJoin::Round ? " stroke-linejoin=\"round\""
-                    : st.join == LineJoin::Bevel ? " stroke-linejoin=\"bevel\""
-                                                 : "";
+            if (st.width <= 0) out_ += " vector-effect=\"non-scaling-stroke\""sv;
+            out_ += st.cap == LineCap::Round ? " stroke-linecap=\"round\""sv
+                    : st.cap == LineCap::Square ? " stroke-linecap=\"square\""sv
+                                                : ""sv;
+            out_ += st.join == LineJoin::Round ? " stroke-linejoin=\"round\""sv
+                    : st.join == LineJoin::Bevel ? " stroke-linejoin=\"bevel\""sv
+                                                 : ""sv;
             if (!st.dashes.empty()) {
-                out_ += " stroke-dasharray=\"";
+                out_ += " stroke-dasharray=\""sv;
                 for (size_t i = 0; i < st.dashes.size(); ++i) {
                     if (i) out_ += ' ';
                     num(out_, st.dashes[i]);
@@ -280,8 +283,8 @@ private:
                 out_ += '"';
             }
         }
-        if (const char* b = blend_css(blend)) out_ += " style=\"mix-blend-mode:", out_ += b, out_ += '"';
-        out_ += "/>\n";
+        if (const char* b = blend_css(blend)) out_ += " style=\"mix-blend-mode:"sv, out_ += b, out_ += '"';
+        out_ += "/>\n"sv;
     }
 
     const Scene& s_;
