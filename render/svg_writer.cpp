@@ -255,23 +255,54 @@ private:
     void shape(const ShapeOp& sh, Blend blend) {
         // Patterns are defined before the element that uses them.
         if (sh.fill.kind == PaintKind::Hatch || sh.fill.kind == PaintKind::Pattern) pattern(sh.fill);
-        out_ += "<path d=\""sv;
-        path_data(out_, sh.path, decimals_);
-        out_ += '"';
-        paint_attr("fill"sv, sh.fill);
-        if (sh.fill.kind != PaintKind::None && sh.rule == FillRule::EvenOdd) out_ += " fill-rule=\"evenodd\""sv;
         const Stroke& st = sh.stroke;
-        if (st.paint.kind == PaintKind::Solid) {
+        bool stroked = st.paint.kind == PaintKind::Solid;
+        // A hairline outline of a box shape lies just inside its area, as a device draws it
+        // and as the PNG shows it: half a device unit in from each edge.
+        Path inset;
+        if (stroked && sh.outline_inside && st.width < 1 && inset_by_half_a_unit(sh.path, inset)) {
+            if (sh.fill.kind != PaintKind::None) element(sh.path, sh.fill, sh.rule, nullptr, blend);
+            element(inset, Paint{}, sh.rule, &st, blend);
+            return;
+        }
+        element(sh.path, sh.fill, sh.rule, stroked ? &st : nullptr, blend);
+    }
+
+    // The path shrunk about its centre by one device unit across; false when it is too small
+    // for that.
+    static bool inset_by_half_a_unit(const Path& path, Path& out) {
+        if (path.points.empty()) return false;
+        double x0 = path.points[0].x, x1 = x0, y0 = path.points[0].y, y1 = y0;
+        for (const PointD& q : path.points) {
+            x0 = std::min(x0, q.x), x1 = std::max(x1, q.x), y0 = std::min(y0, q.y), y1 = std::max(y1, q.y);
+        }
+        double w = x1 - x0, h = y1 - y0;
+        if (!(w > 2 && h > 2)) return false;
+        double cx = (x0 + x1) / 2, cy = (y0 + y1) / 2, kx = (w - 1) / w, ky = (h - 1) / h;
+        out.verbs = path.verbs;
+        out.points.reserve(path.points.size());
+        for (const PointD& q : path.points) out.points.push_back({cx + (q.x - cx) * kx, cy + (q.y - cy) * ky});
+        return true;
+    }
+
+    void element(const Path& path, const Paint& fill, FillRule rule, const Stroke* stroke, Blend blend) {
+        out_ += "<path d=\""sv;
+        path_data(out_, path, decimals_);
+        out_ += '"';
+        paint_attr("fill"sv, fill);
+        if (fill.kind != PaintKind::None && rule == FillRule::EvenOdd) out_ += " fill-rule=\"evenodd\""sv;
+        if (stroke) {
+            const Stroke& st = *stroke;
             paint_attr("stroke"sv, st.paint);
             out_ += " stroke-width=\""sv;
             if (st.width > 0) num(out_, st.width);
             else out_ += '1';
             out_ += '"';
             if (st.width <= 0) out_ += " vector-effect=\"non-scaling-stroke\""sv;
-            out_ += st.cap == LineCap::Round ? " stroke-linecap=\"round\""sv
+            out_ += st.cap == LineCap::Round    ? " stroke-linecap=\"round\""sv
                     : st.cap == LineCap::Square ? " stroke-linecap=\"square\""sv
                                                 : ""sv;
-            out_ += st.join == LineJoin::Round ? " stroke-linejoin=\"round\""sv
+            out_ += st.join == LineJoin::Round   ? " stroke-linejoin=\"round\""sv
                     : st.join == LineJoin::Bevel ? " stroke-linejoin=\"bevel\""sv
                                                  : ""sv;
             if (!st.dashes.empty()) {

@@ -1,6 +1,7 @@
 // Drawings without text whose SVG form leans on browser features, shown by headless Chromium
-// beside the PNG writer's picture: a hairline under a shrinking mapping keeps one pixel, and the
-// raster operations drawn as blend modes mix with what lies below as the PNG mixes them.
+// beside the PNG writer's picture: a hairline under a shrinking mapping keeps one pixel, a box's
+// hairline outline lies inside the box, and the raster operations drawn as blend modes mix with
+// what lies below as the PNG mixes them.
 
 #include <gtest/gtest.h>
 
@@ -76,6 +77,23 @@ const Case kCases[] = {
              EXPECT_LE(rows, 2) << who << ": the hairline is " << rows << " pixels thick at x " << x;
          }
          EXPECT_EQ(dark_rows(s, 50), 0) << who;
+     }},
+    {"hairline_outline_of_a_box_lies_inside_it",
+     [](EmfBuilder& b) {
+         brush(b, 1, kYellow);
+         b.record(EMR_RECTANGLE).rect(100, 100, 500, 500);
+     },
+     [](const Screenshot& s, const char* who) {
+         // The box covers pixels 80 to 399 (0.8 pixels a unit); its outline is their rim.
+         for (int at : {80, 399}) {
+             EXPECT_TRUE(dark(s.at(at, 240))) << who << ": no outline at column " << at;
+             EXPECT_TRUE(dark(s.at(240, at))) << who << ": no outline at row " << at;
+         }
+         for (int out : {79, 400}) {
+             EXPECT_FALSE(dark(s.at(out, 240))) << who << ": outline outside the box at column " << out;
+             EXPECT_FALSE(dark(s.at(240, out))) << who << ": outline outside the box at row " << out;
+         }
+         EXPECT_TRUE(near(s.at(240, 240), 255, 255, 0)) << who;
      }},
     {"mask_and_xor_pens_mix_with_the_backdrop",
      [](EmfBuilder& b) {
