@@ -1,7 +1,7 @@
 // Drawings without text whose SVG form leans on browser features, shown by headless Chromium
 // beside the PNG writer's picture: a hairline under a shrinking mapping keeps one pixel, a box's
-// hairline outline lies inside the box, and the raster operations drawn as blend modes mix with
-// what lies below as the PNG mixes them.
+// hairline outline lies inside the box, a hatch keeps its pixel lines, and the raster
+// operations drawn as blend modes mix with what lies below as the PNG mixes them.
 
 #include <gtest/gtest.h>
 
@@ -94,6 +94,24 @@ const Case kCases[] = {
              EXPECT_FALSE(dark(s.at(240, out))) << who << ": outline outside the box at row " << out;
          }
          EXPECT_TRUE(near(s.at(240, 240), 255, 255, 0)) << who;
+     }},
+    {"cross_hatch_has_its_eight_pixel_lines",
+     [](EmfBuilder& b) {
+         null_pen(b);
+         b.record(EMR_CREATEBRUSHINDIRECT).u32(1).u32(2).u32(kRed).u32(4);
+         b.record(EMR_SELECTOBJECT).u32(1);
+         b.record(EMR_RECTANGLE).rect(100, 100, 900, 900);
+     },
+     [](const Screenshot& s, const char* who) {
+         // One line of each direction every 8 pixels: 15 of 64 pixels red.
+         int red = 0, all = 0;
+         for (int y = 200; y < 600; ++y) {
+             for (int x = 200; x < 600; ++x, ++all) red += s.at(x, y)[0] > 150 && s.at(x, y)[1] < 150;
+         }
+         EXPECT_NEAR(double(red) / all, 15.0 / 64, 0.06) << who;
+         int reds_in_row = 0;
+         for (int x = 200; x < 600; ++x) reds_in_row += s.at(x, 300)[0] > 150 && s.at(x, 300)[1] < 150;
+         EXPECT_TRUE(reds_in_row == 400 || (reds_in_row > 35 && reds_in_row < 65)) << who << ": " << reds_in_row;
      }},
     {"mask_and_xor_pens_mix_with_the_backdrop",
      [](EmfBuilder& b) {
