@@ -24,7 +24,11 @@ enum class Verb : uint8_t { Move, Line, Cubic, Close };
 struct Path {
     std::vector<Verb> verbs;
     std::vector<PointD> points;
-    void move_to(PointD p) { verbs.push_back(Verb::Move), points.push_back(p); }
+    void move_to(PointD p) {
+        // Room for a box or an ellipse at once: most paths are one of these.
+        if (verbs.capacity() == 0) verbs.reserve(8), points.reserve(16);
+        verbs.push_back(Verb::Move), points.push_back(p);
+    }
     void line_to(PointD p) { verbs.push_back(Verb::Line), points.push_back(p); }
     void cubic_to(PointD c1, PointD c2, PointD p) {
         verbs.push_back(Verb::Cubic), points.push_back(c1), points.push_back(c2), points.push_back(p);

@@ -3,9 +3,11 @@
 #include <cmath>
 #include <map>
 #include <string>
+#include <string_view>
 #include <tuple>
 
 #include "render/image/image.h"
+#include "render/number.h"
 #include "render/render.h"
 #include "render/text/text.h"
 
@@ -13,59 +15,13 @@ namespace emfrender {
 
 namespace {
 
+using namespace std::string_view_literals;
+
 constexpr double kCssPxPerMm = 96 / 25.4;
 
-constexpr char kDigitPairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
-
-// Writes a number with at most `decimals` (0 to 2) decimals, trailing zeros left out, at p
-// (room for 24 bytes); returns the end.
-char* put_num(char* p, double v, int decimals) {
-    if (!std::isfinite(v) || std::fabs(v) >= 1e15) {
-        if (!std::isfinite(v)) v = 0;
-        return std::to_chars(p, p + 24, v, std::chars_format::fixed, 0).ptr;
-    }
-    double scaled = decimals >= 2 ? v * 100 : decimals == 1 ? v * 10 : v;
-    int64_t units = int64_t(scaled + (scaled < 0 ? -0.5 : 0.5));
-    char tmp[24];
-    char* end = tmp + sizeof tmp;
-    char* q = end;
-    uint64_t mag = units < 0 ? uint64_t(-units) : uint64_t(units);
-    uint64_t whole = mag;
-    if (decimals >= 2) {
-        uint64_t frac = mag % 100;
-        whole = mag / 100;
-        if (frac) {
-            if (frac % 10) *--q = char('0' + frac % 10);
-            *--q = char('0' + frac / 10);
-            *--q = '.';
-        }
-    } else if (decimals == 1) {
-        uint64_t frac = mag % 10;
-        whole = mag / 10;
-        if (frac) *--q = char('0' + frac), *--q = '.';
-    }
-    while (whole >= 100) {
-        const char* d = kDigitPairs + 2 * (whole % 100);
-        *--q = d[1], *--q = d[0];
-        whole /= 100;
-    }
-    if (whole >= 10) {
-        const char* d = kDigitPairs + 2 * whole;
-        *--q = d[1], *--q = d[0];
-    } else {
-        *--q = char('0' + whole);
-    }
-    if (units < 0) *--q = '-';
-    while (q < end) *p++ = *q++;
-    return p;
-}
-
 void num(std::string& out, double v, int decimals = 2) {
-    char buf[24];
-    out.append(buf, size_t(put_num(buf, v, decimals) - buf));
+    char buf[kNumberRoom];
+    out.append(buf, size_t(put_number(buf, v, decimals) - buf));
 }
 
 void hex_colour(std::string& out, Rgba c) {
@@ -87,9 +43,9 @@ void path_data(std::string& out, const Path& p, int decimals) {
         case Verb::Line:
             if (k >= p.points.size()) break;
             *w++ = v == Verb::Move ? 'M' : 'L';
-            w = put_num(w, p.points[k].x, decimals);
+            w = put_number(w, p.points[k].x, decimals);
             *w++ = ' ';
-            w = put_num(w, p.points[k].y, decimals);
+            w = put_number(w, p.points[k].y, decimals);
             ++k;
             break;
         case Verb::Cubic:
@@ -97,9 +53,9 @@ void path_data(std::string& out, const Path& p, int decimals) {
             *w++ = 'C';
             for (int i = 0; i < 3; ++i, ++k) {
                 if (i) *w++ = ' ';
-                w = put_num(w, p.points[k].x, decimals);
+                w = put_number(w, p.points[k].x, decimals);
                 *w++ = ' ';
-                w = put_num(w, p.points[k].y, decimals);
+                w = put_number(w, p.points[k].y, decimals);
             }
             break;
         case Verb::Close: *w++ = 'Z'; break;
@@ -173,6 +129,13 @@ public:
             out_ += "<!-- warnings:\n";
             for (const Warning& w : s_.warnings) escape(out_, w.text), out_ += '\n';
             out_ += "-->\n";
+        }
+        // Blended drawing mixes with the white surface it is drawn on, as in the PNG, and not
+        // with the transparency of a document's backdrop.
+        if (std::any_of(s_.ops.begin(), s_.ops.end(), [](const Op& op) { return op.blend != Blend::Normal; })) {
+            out_ += "<rect x=\"", num(out_, s_.frame_x), out_ += "\" y=\"", num(out_, s_.frame_y);
+            out_ += "\" width=\"", num(out_, s_.frame_w), out_ += "\" height=\"", num(out_, s_.frame_h);
+            out_ += "\" fill=\"#ffffff\"/>\n";
         }
         int32_t open_clip = -1;
         for (const Op& op : s_.ops) {
@@ -272,47 +235,78 @@ private:
         return {};
     }
 
-    void paint_attr(const char* name, const Paint& p) {
-        out_ += ' ', out_ += name, out_ += "=\"";
+    void paint_attr(std::string_view name, const Paint& p) {
+        out_ += ' ', out_ += name, out_ += "=\""sv;
         if (p.kind == PaintKind::Solid) {
             hex_colour(out_, p.colour);
         } else if (p.kind == PaintKind::Hatch || p.kind == PaintKind::Pattern) {
             std::string id = pattern(p);
-            if (id.empty()) out_ += "none";
-            else out_ += "url(#", out_ += id, out_ += ')';
+            if (id.empty()) out_ += "none"sv;
+            else out_ += "url(#"sv, out_ += id, out_ += ')';
         } else {
-            out_ += "none";
+            out_ += "none"sv;
         }
         out_ += '"';
         if (p.kind == PaintKind::Solid && p.colour.a != 255) {
-            out_ += ' ', out_ += name, out_ += "-opacity=\"", num(out_, p.colour.a / 255.0), out_ += '"';
+            out_ += ' ', out_ += name, out_ += "-opacity=\""sv, num(out_, p.colour.a / 255.0), out_ += '"';
         }
     }
 
     void shape(const ShapeOp& sh, Blend blend) {
         // Patterns are defined before the element that uses them.
         if (sh.fill.kind == PaintKind::Hatch || sh.fill.kind == PaintKind::Pattern) pattern(sh.fill);
-        out_ += "<path d=\"";
-        path_data(out_, sh.path, decimals_);
-        out_ += '"';
-        paint_attr("fill", sh.fill);
-        if (sh.fill.kind != PaintKind::None && sh.rule == FillRule::EvenOdd) out_ += " fill-rule=\"evenodd\"";
         const Stroke& st = sh.stroke;
-        if (st.paint.kind == PaintKind::Solid) {
-            paint_attr("stroke", st.paint);
-            out_ += " stroke-width=\"";
+        bool stroked = st.paint.kind == PaintKind::Solid;
+        // A hairline outline of a box shape lies just inside its area, as a device draws it
+        // and as the PNG shows it: half a device unit in from each edge.
+        Path inset;
+        if (stroked && sh.outline_inside && st.width < 1 && inset_by_half_a_unit(sh.path, inset)) {
+            if (sh.fill.kind != PaintKind::None) element(sh.path, sh.fill, sh.rule, nullptr, blend);
+            element(inset, Paint{}, sh.rule, &st, blend);
+            return;
+        }
+        element(sh.path, sh.fill, sh.rule, stroked ? &st : nullptr, blend);
+    }
+
+    // The path shrunk about its centre by one device unit across; false when it is too small
+    // for that.
+    static bool inset_by_half_a_unit(const Path& path, Path& out) {
+        if (path.points.empty()) return false;
+        double x0 = path.points[0].x, x1 = x0, y0 = path.points[0].y, y1 = y0;
+        for (const PointD& q : path.points) {
+            x0 = std::min(x0, q.x), x1 = std::max(x1, q.x), y0 = std::min(y0, q.y), y1 = std::max(y1, q.y);
+        }
+        double w = x1 - x0, h = y1 - y0;
+        if (!(w > 2 && h > 2)) return false;
+        double cx = (x0 + x1) / 2, cy = (y0 + y1) / 2, kx = (w - 1) / w, ky = (h - 1) / h;
+        out.verbs = path.verbs;
+        out.points.reserve(path.points.size());
+        for (const PointD& q : path.points) out.points.push_back({cx + (q.x - cx) * kx, cy + (q.y - cy) * ky});
+        return true;
+    }
+
+    void element(const Path& path, const Paint& fill, FillRule rule, const Stroke* stroke, Blend blend) {
+        out_ += "<path d=\""sv;
+        path_data(out_, path, decimals_);
+        out_ += '"';
+        paint_attr("fill"sv, fill);
+        if (fill.kind != PaintKind::None && rule == FillRule::EvenOdd) out_ += " fill-rule=\"evenodd\""sv;
+        if (stroke) {
+            const Stroke& st = *stroke;
+            paint_attr("stroke"sv, st.paint);
+            out_ += " stroke-width=\""sv;
             if (st.width > 0) num(out_, st.width);
             else out_ += '1';
             out_ += '"';
-            if (st.width <= 0) out_ += " vector-effect=\"non-scaling-stroke\"";
-            out_ += st.cap == LineCap::Round ? " stroke-linecap=\"round\""
-                    : st.cap == LineCap::Square ? " stroke-linecap=\"square\""
-                                                : "";
-            out_ += st.join == LineJoin::Round ? " stroke-linejoin=\"round\""
-                    : st.join == LineJoin::Bevel ? " stroke-linejoin=\"bevel\""
-                                                 : "";
+            if (st.width <= 0) out_ += " vector-effect=\"non-scaling-stroke\""sv;
+            out_ += st.cap == LineCap::Round    ? " stroke-linecap=\"round\""sv
+                    : st.cap == LineCap::Square ? " stroke-linecap=\"square\""sv
+                                                : ""sv;
+            out_ += st.join == LineJoin::Round   ? " stroke-linejoin=\"round\""sv
+                    : st.join == LineJoin::Bevel ? " stroke-linejoin=\"bevel\""sv
+                                                 : ""sv;
             if (!st.dashes.empty()) {
-                out_ += " stroke-dasharray=\"";
+                out_ += " stroke-dasharray=\""sv;
                 for (size_t i = 0; i < st.dashes.size(); ++i) {
                     if (i) out_ += ' ';
                     num(out_, st.dashes[i]);
@@ -320,8 +314,8 @@ private:
                 out_ += '"';
             }
         }
-        if (const char* b = blend_css(blend)) out_ += " style=\"mix-blend-mode:", out_ += b, out_ += '"';
-        out_ += "/>\n";
+        if (const char* b = blend_css(blend)) out_ += " style=\"mix-blend-mode:"sv, out_ += b, out_ += '"';
+        out_ += "/>\n"sv;
     }
 
     const Scene& s_;

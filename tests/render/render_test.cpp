@@ -409,6 +409,27 @@ TEST(Svg, DocumentHasTheFrameAsViewBoxAndItsSizeInMillimetres) {
     EXPECT_NE(svg.find("fill=\"url(#h0)\""), std::string::npos) << svg;
 }
 
+TEST(Svg, HairlineOutlineOfAFilledBoxLiesHalfAUnitInside) {
+    EmfBuilder b;
+    brush(b, 1, 0, kBlue);
+    b.record(EMR_RECTANGLE).rect(100, 100, 500, 500);
+    pen(b, 2, 0, 40, kRed);
+    b.record(EMR_RECTANGLE).rect(600, 600, 900, 900);
+    emfrender::Scene scene;
+    scene_of(b.bytes(), scene);
+    std::string svg = emfrender::write_svg(scene);
+    // The hairline box: its fill over the whole box, its outline on the rim's unit centres.
+    size_t fill = svg.find("<path d=\"M100 100L500 100L500 500L100 500Z\" fill=\"#0000ff\" fill-rule=\"evenodd\"/>");
+    size_t outline = svg.find("<path d=\"M100.5 100.5L499.5 100.5L499.5 499.5L100.5 499.5Z\" fill=\"none\" stroke=\"#000000\"");
+    EXPECT_NE(fill, std::string::npos) << svg;
+    EXPECT_NE(outline, std::string::npos) << svg;
+    EXPECT_LT(fill, outline);
+    // A wide pen stays centred on the edge, in one element.
+    EXPECT_NE(svg.find("<path d=\"M600 600L900 600L900 900L600 900Z\" fill=\"#0000ff\" fill-rule=\"evenodd\" stroke=\"#ff0000\""),
+              std::string::npos)
+        << svg;
+}
+
 TEST(Svg, WarningsInACommentAreEscaped) {
     emfrender::Scene scene;
     scene.warnings.push_back({"a -- b <c> & d", -1});
