@@ -5,6 +5,7 @@
 #include <cmath>
 #include <csetjmp>
 
+#include "render/cairo_blend.h"
 #include "render/image/image.h"
 #include "render/render.h"
 #include "render/text/text.h"
@@ -42,19 +43,6 @@ void add_path(cairo_t* cr, const Path& p) {
         case Verb::Close: cairo_close_path(cr); break;
         }
     }
-}
-
-cairo_operator_t operator_of(Blend b) {
-    switch (b) {
-    case Blend::Multiply: return CAIRO_OPERATOR_MULTIPLY;
-    case Blend::Screen: return CAIRO_OPERATOR_SCREEN;
-    case Blend::Difference: return CAIRO_OPERATOR_DIFFERENCE;
-    case Blend::Darken: return CAIRO_OPERATOR_DARKEN;
-    case Blend::Lighten: return CAIRO_OPERATOR_LIGHTEN;
-    case Blend::Exclusion: return CAIRO_OPERATOR_EXCLUSION;
-    case Blend::Normal: break;
-    }
-    return CAIRO_OPERATOR_OVER;
 }
 
 // The 8 by 8 tile of a hatch: lines in the hatch colour over the background (or nothing).
@@ -108,7 +96,7 @@ public:
                     apply_clip(clip, 0);
                 }
             }
-            cairo_set_operator(cr_, operator_of(op.blend));
+            cairo_set_operator(cr_, cairo_operator_of(op.blend));
             switch (op.kind) {
             case OpKind::Shape:
                 if (op.index < s_.shapes.size()) shape(s_.shapes[op.index]);

@@ -7,6 +7,7 @@
 #include <tuple>
 
 #include "render/image/image.h"
+#include "render/markup.h"
 #include "render/number.h"
 #include "render/render.h"
 #include "render/text/text.h"
@@ -62,22 +63,6 @@ void path_data(std::string& out, const Path& p, int decimals) {
         }
     }
     out.append(buf, size_t(w - buf));
-}
-
-void base64(std::string& out, const std::string& in) {
-    static const char kB64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    size_t i = 0;
-    out.reserve(out.size() + (in.size() + 2) / 3 * 4);
-    for (; i + 3 <= in.size(); i += 3) {
-        uint32_t v = uint32_t(uint8_t(in[i])) << 16 | uint32_t(uint8_t(in[i + 1])) << 8 | uint8_t(in[i + 2]);
-        out += kB64[v >> 18], out += kB64[(v >> 12) & 63], out += kB64[(v >> 6) & 63], out += kB64[v & 63];
-    }
-    if (size_t rest = in.size() - i) {
-        uint32_t v = uint32_t(uint8_t(in[i])) << 16 | (rest > 1 ? uint32_t(uint8_t(in[i + 1])) << 8 : 0);
-        out += kB64[v >> 18], out += kB64[(v >> 12) & 63];
-        out += rest > 1 ? kB64[(v >> 6) & 63] : '=';
-        out += '=';
-    }
 }
 
 const char* blend_css(Blend b) {
@@ -228,7 +213,7 @@ private:
             num(out_, w), out_ += "\" height=\"", num(out_, h), out_ += "\"><image width=\"", num(out_, w);
             out_ += "\" height=\"", num(out_, h), out_ += "\" preserveAspectRatio=\"none\" ";
             out_ += "style=\"image-rendering:pixelated\" xlink:href=\"data:image/png;base64,";
-            base64(out_, png);
+            append_base64(out_, png);
             out_ += "\"/></pattern>\n";
             return id;
         }

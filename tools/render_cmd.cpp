@@ -24,6 +24,7 @@
 #include "commands.h"
 #include "host_file.h"
 #include "module_api.h"
+#include "render/markup.h"
 #include "render/render.h"
 #include "render/text/text.h"
 
@@ -327,16 +328,7 @@ Outcome convert(const emfhost::ModuleApi& api, const Args& a, const Job& job) {
 
 std::string html_escape(const std::string& s) {
     std::string out;
-    for (char c : s) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&#39;"; break;
-        default: out += c;
-        }
-    }
+    emfrender::append_xml_escaped(out, s, true);
     return out;
 }
 

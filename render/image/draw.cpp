@@ -4,28 +4,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "render/cairo_blend.h"
 #include "render/image/dib.h"
 #include "render/image/image.h"
+#include "render/markup.h"
 #include "render/scene.h"
 
 namespace emfrender::image {
 namespace {
-
-void base64(std::string& out, const std::string& in) {
-    static const char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    size_t i = 0;
-    out.reserve(out.size() + (in.size() + 2) / 3 * 4);
-    for (; i + 3 <= in.size(); i += 3) {
-        uint32_t v = uint32_t(uint8_t(in[i])) << 16 | uint32_t(uint8_t(in[i + 1])) << 8 | uint8_t(in[i + 2]);
-        out += kDigits[v >> 18], out += kDigits[(v >> 12) & 63], out += kDigits[(v >> 6) & 63], out += kDigits[v & 63];
-    }
-    if (size_t rest = in.size() - i) {
-        uint32_t v = uint32_t(uint8_t(in[i])) << 16 | (rest > 1 ? uint32_t(uint8_t(in[i + 1])) << 8 : 0);
-        out += kDigits[v >> 18], out += kDigits[(v >> 12) & 63];
-        out += rest > 1 ? kDigits[(v >> 6) & 63] : '=';
-        out += '=';
-    }
-}
 
 std::string num(double v) {
     if (!std::isfinite(v)) v = 0;
@@ -64,19 +50,6 @@ const char* css_blend(Blend b) {
     case Blend::Normal: break;
     }
     return nullptr;
-}
-
-cairo_operator_t cairo_blend(Blend b) {
-    switch (b) {
-    case Blend::Multiply: return CAIRO_OPERATOR_MULTIPLY;
-    case Blend::Screen: return CAIRO_OPERATOR_SCREEN;
-    case Blend::Difference: return CAIRO_OPERATOR_DIFFERENCE;
-    case Blend::Darken: return CAIRO_OPERATOR_DARKEN;
-    case Blend::Lighten: return CAIRO_OPERATOR_LIGHTEN;
-    case Blend::Exclusion: return CAIRO_OPERATOR_EXCLUSION;
-    case Blend::Normal: break;
-    }
-    return CAIRO_OPERATOR_OVER;
 }
 
 }  // namespace
@@ -135,10 +108,10 @@ void write_svg(std::string& out, const ImageOp& op, const Scene& scene, const st
     if (op.nearest) out += " image-rendering=\"optimizeSpeed\" style=\"image-rendering:pixelated\"";
     if (!img->jpeg.empty()) {
         out += " href=\"data:image/jpeg;base64,";
-        base64(out, img->jpeg);
+        append_base64(out, img->jpeg);
     } else {
         out += " href=\"data:image/png;base64,";
-        base64(out, png_of(*img));
+        append_base64(out, png_of(*img));
     }
     out += "\"/>";
     if (!whole) out += "</svg>";
@@ -185,7 +158,7 @@ void paint_image(cairo_t* cr, const ImageOp& placed, const Scene& scene, const B
         cairo_pattern_t* p = cairo_get_source(cr);
         cairo_pattern_set_filter(p, op.nearest ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_GOOD);
         cairo_pattern_set_extend(p, CAIRO_EXTEND_PAD);
-        if (blend) cairo_set_operator(cr, cairo_blend(*blend));
+        if (blend) cairo_set_operator(cr, cairo_operator_of(*blend));
         if (op.opacity < 1) cairo_paint_with_alpha(cr, std::max(0.0, op.opacity));
         else cairo_paint(cr);
         cairo_restore(cr);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "render/markup.h"
 #include "render/text/decode.h"
 #include "render/text/text.h"
 
@@ -40,18 +41,6 @@ void number(std::string& out, double v) {
     out += '.';
     out += char('0' + frac / 10);
     if (frac % 10 != 0) out += char('0' + frac % 10);
-}
-
-void attr_escaped(std::string& out, const std::string& s) {
-    for (char c : s) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
-        }
-    }
 }
 
 void colour(std::string& out, const char* name, Rgba c) {
@@ -149,7 +138,7 @@ void write_svg(std::string& out, const TextOp& run, const std::string& clip_attr
     out += "\" y=\"";
     number(out, run.baseline_y);
     out += "\" font-family=\"";
-    attr_escaped(out, run.css_family);
+    append_xml_escaped(out, run.css_family);
     out += "\" font-size=\"";
     number(out, run.size);
     out += '"';
