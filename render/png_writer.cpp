@@ -5,7 +5,7 @@
 #include <cmath>
 #include <csetjmp>
 
-#include "render/cairo_blend.h"
+#include "render/blend.h"
 #include "render/image/image.h"
 #include "render/render.h"
 #include "render/text/text.h"

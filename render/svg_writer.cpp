@@ -6,6 +6,7 @@
 #include <string_view>
 #include <tuple>
 
+#include "render/blend.h"
 #include "render/image/image.h"
 #include "render/markup.h"
 #include "render/number.h"
@@ -63,19 +64,6 @@ void path_data(std::string& out, const Path& p, int decimals) {
         }
     }
     out.append(buf, size_t(w - buf));
-}
-
-const char* blend_css(Blend b) {
-    switch (b) {
-    case Blend::Multiply: return "multiply";
-    case Blend::Screen: return "screen";
-    case Blend::Difference: return "difference";
-    case Blend::Darken: return "darken";
-    case Blend::Lighten: return "lighten";
-    case Blend::Exclusion: return "exclusion";
-    case Blend::Normal: break;
-    }
-    return nullptr;
 }
 
 void escape(std::string& out, const std::string& s) {
@@ -299,7 +287,7 @@ private:
                 out_ += '"';
             }
         }
-        if (const char* b = blend_css(blend)) out_ += " style=\"mix-blend-mode:"sv, out_ += b, out_ += '"';
+        if (const char* b = css_blend_mode(blend)) out_ += " style=\"mix-blend-mode:"sv, out_ += b, out_ += '"';
         out_ += "/>\n"sv;
     }
 

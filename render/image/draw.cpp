@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "render/cairo_blend.h"
+#include "render/blend.h"
 #include "render/image/dib.h"
 #include "render/image/image.h"
 #include "render/markup.h"
@@ -37,19 +37,6 @@ const Image* image_of(const ImageOp& op, const Scene& scene) {
     const Image& i = scene.images[size_t(op.image)];
     if (i.width <= 0 || i.height <= 0 || i.rgba.size() != 4 * size_t(i.width) * size_t(i.height)) return nullptr;
     return &i;
-}
-
-const char* css_blend(Blend b) {
-    switch (b) {
-    case Blend::Multiply: return "multiply";
-    case Blend::Screen: return "screen";
-    case Blend::Difference: return "difference";
-    case Blend::Darken: return "darken";
-    case Blend::Lighten: return "lighten";
-    case Blend::Exclusion: return "exclusion";
-    case Blend::Normal: break;
-    }
-    return nullptr;
 }
 
 }  // namespace
@@ -94,7 +81,7 @@ void write_svg(std::string& out, const ImageOp& op, const Scene& scene, const st
     out += "<g";
     out += clip_attr;
     if (op.opacity < 1) out += " opacity=\"" + num(std::max(0.0, op.opacity)) + "\"";
-    if (const char* mode = css_blend(blend)) out += std::string(" style=\"mix-blend-mode:") + mode + "\"";
+    if (const char* mode = css_blend_mode(blend)) out += std::string(" style=\"mix-blend-mode:") + mode + "\"";
     out += "><g transform=\"matrix(" + num(m[0]) + " " + num(m[1]) + " " + num(m[2]) + " " + num(m[3]) + " " +
            num(m[4]) + " " + num(m[5]) + ")\">";
     if (!whole) {

@@ -1,5 +1,5 @@
 #pragma once
-// The cairo operator that draws a scene blend.
+// How the writers express a scene blend: a cairo operator, a CSS mix-blend-mode.
 
 #include <cairo.h>
 
@@ -19,6 +19,20 @@ inline cairo_operator_t cairo_operator_of(Blend b) {
     case Blend::Normal: break;
     }
     return CAIRO_OPERATOR_OVER;
+}
+
+// The CSS mix-blend-mode of a blend (null for a plain copy).
+inline const char* css_blend_mode(Blend b) {
+    switch (b) {
+    case Blend::Multiply: return "multiply";
+    case Blend::Screen: return "screen";
+    case Blend::Difference: return "difference";
+    case Blend::Darken: return "darken";
+    case Blend::Lighten: return "lighten";
+    case Blend::Exclusion: return "exclusion";
+    case Blend::Normal: break;
+    }
+    return nullptr;
 }
 
 }  // namespace emfrender
