@@ -74,4 +74,38 @@ void append_round_rect(Path& path, const BoxD& box, double cw, double ch, const 
     path.close();
 }
 
+double outline_length(const Path& path) {
+    double total = 0;
+    PointD at{}, start{};
+    size_t k = 0;
+    for (Verb v : path.verbs) {
+        switch (v) {
+        case Verb::Move:
+            if (k >= path.points.size()) return total;
+            at = start = path.points[k++];
+            break;
+        case Verb::Line:
+        case Verb::Cubic:
+            for (int n = v == Verb::Line ? 1 : 3; n > 0 && k < path.points.size(); --n) {
+                PointD q = path.points[k++];
+                total += std::hypot(q.x - at.x, q.y - at.y);
+                at = q;
+            }
+            break;
+        case Verb::Close:
+            total += std::hypot(start.x - at.x, start.y - at.y);
+            at = start;
+            break;
+        }
+    }
+    return total;
+}
+
+bool dashes_drawable(const std::vector<double>& dashes, double length) {
+    double period = 0;
+    for (double d : dashes) period += d;
+    if (!(period > 0) || !std::isfinite(length)) return false;
+    return length / period * double(dashes.size()) <= kMaxDashesPerOutline;
+}
+
 }  // namespace emfrender

@@ -28,4 +28,16 @@ void append_ellipse(Path& path, const BoxD& box, const Affine& m);
 // Appends the closed rectangle with corners of ellipse width cw and height ch, mapped by `m`.
 void append_round_rect(Path& path, const BoxD& box, double cw, double ch, const Affine& m);
 
+// The length of a path's outline (curves along their control polygons, an upper bound).
+double outline_length(const Path& path);
+
+// Dashes a writer draws at most along one outline; past that, the outline is drawn solid
+// (a dash pattern far finer than its outline's length, as damaged files give, would take a
+// rasteriser minutes and shows as a solid line anyway).
+constexpr double kMaxDashesPerOutline = 1e6;
+
+// True when `dashes` (lengths in the units of `length`) along an outline of `length` stay
+// within kMaxDashesPerOutline dashes.
+bool dashes_drawable(const std::vector<double>& dashes, double length);
+
 }  // namespace emfrender

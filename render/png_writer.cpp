@@ -6,6 +6,7 @@
 #include <csetjmp>
 
 #include "render/blend.h"
+#include "render/geometry.h"
 #include "render/image/image.h"
 #include "render/render.h"
 #include "render/text/text.h"
@@ -178,13 +179,13 @@ private:
             if (sh.outline_inside) inset_by_half_a_pixel(sh.path);
             cairo_identity_matrix(cr_);
             cairo_set_line_width(cr_, 1);
-            set_dashes(st, dash_scale);
+            set_dashes(st, dash_scale, outline_length(sh.path) * std::max(sx_, sy_));
             cairo_stroke(cr_);
             cairo_restore(cr_);
             return;
         }
         cairo_set_line_width(cr_, st.width);
-        set_dashes(st, 1);
+        set_dashes(st, 1, outline_length(sh.path));
         cairo_stroke(cr_);
         cairo_set_dash(cr_, nullptr, 0, 0);
     }
@@ -209,8 +210,9 @@ private:
         add_path(cr_, path);
     }
 
-    void set_dashes(const Stroke& st, double scale) {
-        if (st.dashes.empty()) {
+    // Dashes scaled by `scale` along an outline `length` long in the same units.
+    void set_dashes(const Stroke& st, double scale, double length) {
+        if (st.dashes.empty() || !dashes_drawable(st.dashes, length / scale)) {
             cairo_set_dash(cr_, nullptr, 0, 0);
             return;
         }

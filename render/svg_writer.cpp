@@ -7,6 +7,7 @@
 #include <tuple>
 
 #include "render/blend.h"
+#include "render/geometry.h"
 #include "render/image/image.h"
 #include "render/markup.h"
 #include "render/number.h"
@@ -278,7 +279,7 @@ private:
             out_ += st.join == LineJoin::Round   ? " stroke-linejoin=\"round\""sv
                     : st.join == LineJoin::Bevel ? " stroke-linejoin=\"bevel\""sv
                                                  : ""sv;
-            if (!st.dashes.empty()) {
+            if (!st.dashes.empty() && dashes_drawable(st.dashes, outline_length(path))) {
                 out_ += " stroke-dasharray=\""sv;
                 for (size_t i = 0; i < st.dashes.size(); ++i) {
                     if (i) out_ += ' ';

@@ -219,6 +219,17 @@ const PixelCase kPixelCases[] = {
          EXPECT_GT(dark, kSide / 2);
          EXPECT_LT(dark, kSide);
      }},
+    {"dashes_far_finer_than_a_huge_line_draw_it_solid",
+     [](EmfBuilder& b) {
+         pen(b, 1, 1, 0, kBlack);
+         b.record(EMR_MOVETOEX).pt32(-2000000000, 505);
+         b.record(EMR_LINETO).pt32(2000000000, 505);
+     },
+     [](const Picture& p) {
+         int dark = 0;
+         for (int x = 0; x < kSide; ++x) dark += p.is(x, 50, kBlack);
+         EXPECT_EQ(dark, kSide);
+     }},
     {"wide_pen_is_wide",
      [](EmfBuilder& b) {
          pen(b, 1, 0, 100, kRed);
