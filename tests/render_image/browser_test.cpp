@@ -23,12 +23,7 @@ using emftest::browser::Screenshot;
 using imagetest::add_bitmap;
 using imagetest::Blt;
 using imagetest::Dib;
-
-uint32_t colour_at(int32_t x, int32_t y) {
-    static const uint32_t kColours[2][4] = {{0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00},
-                                           {0x00FFFF, 0xFF00FF, 0x800000, 0x008000}};
-    return kColours[y][x];
-}
+using rimagetest::colour_at;
 
 Blt blt(int32_t x, int32_t y, int32_t cx, int32_t cy, int32_t ws, int32_t hs, uint32_t rop = 0x00CC0020) {
     Blt v;

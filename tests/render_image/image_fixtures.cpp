@@ -25,6 +25,12 @@ Pixel pixel(const Image& img, int32_t x, int32_t y) {
     return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
 }
 
+uint32_t colour_at(int32_t x, int32_t y) {
+    static const uint32_t kColours[2][4] = {{0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00},
+                                           {0x00FFFF, 0xFF00FF, 0x800000, 0x008000}};
+    return kColours[y][x];
+}
+
 imagetest::Dib make_dib(int32_t width, int32_t height, uint16_t depth, bool top_down,
                         uint32_t (*colour)(int32_t x, int32_t y), uint32_t compression) {
     imagetest::Dib d;

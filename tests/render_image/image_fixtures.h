@@ -20,6 +20,9 @@ using Pixel = uint32_t;
 // The pixel (x, y) of a decoded image as 0xRRGGBBAA.
 Pixel pixel(const emfrender::Image& img, int32_t x, int32_t y);
 
+// The colours of a 4 by 2 picture, every pixel its own, as 0xRRGGBB.
+uint32_t colour_at(int32_t x, int32_t y);
+
 // A bitmap of the given format whose pixel (x, y) (top row first) has palette index or
 // colour colour(x, y) as 0xRRGGBB (depth 16: 5 bits a channel; depth 32 with alpha: 0xAARRGGBB).
 imagetest::Dib make_dib(int32_t width, int32_t height, uint16_t depth, bool top_down,

@@ -14,15 +14,10 @@ using emfrender::Image;
 using imagetest::add_bitmap;
 using imagetest::Blt;
 using imagetest::Dib;
+using rimagetest::colour_at;
 using rimagetest::convert_images;
 using rimagetest::pixel;
 
-// A 4 by 2 picture: every pixel its own colour, 0xRRGGBB.
-uint32_t colour_at(int32_t x, int32_t y) {
-    static const uint32_t kColours[2][4] = {{0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00},
-                                           {0x00FFFF, 0xFF00FF, 0x800000, 0x008000}};
-    return kColours[y][x];
-}
 uint32_t opaque(uint32_t rgb) { return rgb << 8 | 255; }
 
 std::vector<uint8_t> file_with(uint32_t type, const Blt& v, const Dib& dib) {
