@@ -17,10 +17,12 @@
 #include "render/render.h"
 #include "support.h"
 #include "tests/browser/support/browser.h"
+#include "tests/browser/support/rasterised.h"
 
 namespace {
 
 using emftest::EmfBuilder;
+using emftest::browser::rasterised;
 using emftest::browser::Screenshot;
 
 // Which pixels count as a colour's ink (anti-aliased edges included).
@@ -52,20 +54,6 @@ Ink ink_in(const Screenshot& s, const InkTest& is_ink, int x0, int y0, int x1, i
         }
     }
     return ink;
-}
-
-// The PNG writer's picture as RGB on white.
-Screenshot rasterised(const emfrender::Scene& scene, int w, int h) {
-    std::vector<uint8_t> rgba;
-    EXPECT_TRUE(emfrender::rasterise(scene, w, h, true, rgba));
-    Screenshot s;
-    s.width = w, s.height = h;
-    s.rgb.resize(size_t(w) * size_t(h) * 3);
-    for (size_t i = 0; i < size_t(w) * size_t(h) && i * 4 + 3 < rgba.size(); ++i) {
-        unsigned a = rgba[i * 4 + 3];
-        for (size_t c = 0; c < 3; ++c) s.rgb[i * 3 + c] = uint8_t((rgba[i * 4 + c] * a + 255 * (255 - a)) / 255);
-    }
-    return s;
 }
 
 // A picture converted, its SVG shown by the browser at the PNG writer's default size.

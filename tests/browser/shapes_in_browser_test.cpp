@@ -13,10 +13,12 @@
 #include "render/render.h"
 #include "support.h"
 #include "tests/browser/support/browser.h"
+#include "tests/browser/support/rasterised.h"
 
 namespace {
 
 using emftest::EmfBuilder;
+using emftest::browser::rasterised;
 using emftest::browser::Screenshot;
 
 constexpr uint32_t kBlue = 0x00DC0000, kRed = 0x000000DC, kYellow = 0x0000FFFF;
@@ -26,19 +28,6 @@ void brush(EmfBuilder& b, uint32_t handle, uint32_t colour) {
     b.record(EMR_SELECTOBJECT).u32(handle);
 }
 void null_pen(EmfBuilder& b) { b.record(EMR_SELECTOBJECT).u32(0x80000008); }
-
-Screenshot rasterised(const emfrender::Scene& scene, int w, int h) {
-    std::vector<uint8_t> rgba;
-    EXPECT_TRUE(emfrender::rasterise(scene, w, h, true, rgba));
-    Screenshot s;
-    s.width = w, s.height = h;
-    s.rgb.resize(size_t(w) * size_t(h) * 3);
-    for (size_t i = 0; i < size_t(w) * size_t(h) && i * 4 + 3 < rgba.size(); ++i) {
-        unsigned a = rgba[i * 4 + 3];
-        for (size_t c = 0; c < 3; ++c) s.rgb[i * 3 + c] = uint8_t((rgba[i * 4 + c] * a + 255 * (255 - a)) / 255);
-    }
-    return s;
-}
 
 bool near(const uint8_t* p, int r, int g, int b) {
     return std::abs(p[0] - r) <= 40 && std::abs(p[1] - g) <= 40 && std::abs(p[2] - b) <= 40;
