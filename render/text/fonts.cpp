@@ -257,6 +257,24 @@ FontMetrics metrics_of(hb_font_t* font) {
     return m;
 }
 
+// The table's entry for a face name as the filter sends it, or null.
+const TableEntry* table_entry(const std::string& face8) {
+    std::string key = lower_ascii(face8);
+    if (key.empty()) return nullptr;
+    for (const TableEntry& e : kTable)
+        if (lower_ascii(face_as_sent(e.windows_face)) == key) return &e;
+    return nullptr;
+}
+
+// The CJK family that draws a double-byte code page, or null for other code pages.
+const char* cjk_family(uint32_t code_page) {
+    return code_page == 932   ? "Noto Sans CJK JP"
+           : code_page == 936 ? "Noto Sans CJK SC"
+           : code_page == 949 ? "Noto Sans CJK KR"
+           : code_page == 950 ? "Noto Sans CJK TC"
+                              : nullptr;
+}
+
 }  // namespace
 
 std::string face_as_sent(const std::string& utf8_face) {
@@ -278,29 +296,19 @@ std::string face_as_sent(const std::string& utf8_face) {
 }
 
 bool substitute_for(const std::string& face8, uint32_t code_page, Substitute& out) {
-    std::string key = lower_ascii(face8);
-    if (!key.empty()) {
-        for (const TableEntry& e : kTable) {
-            if (lower_ascii(face_as_sent(e.windows_face)) != key) continue;
-            out = {e.windows_face, e.family, *e.file ? std::string(kWineFonts) + e.file : std::string(), e.generic};
-            return true;
-        }
+    if (const TableEntry* e = table_entry(face8)) {
+        out = {e->windows_face, e->family, *e->file ? std::string(kWineFonts) + e->file : std::string(), e->generic};
+        return true;
     }
-    const char* cjk = code_page == 932   ? "Noto Sans CJK JP"
-                      : code_page == 936 ? "Noto Sans CJK SC"
-                      : code_page == 949 ? "Noto Sans CJK KR"
-                      : code_page == 950 ? "Noto Sans CJK TC"
-                                         : nullptr;
+    const char* cjk = cjk_family(code_page);
     if (cjk == nullptr) return false;
     out = {face_display_name(face8), cjk, "", "sans-serif"};
     return true;
 }
 
 std::string face_display_name(const std::string& face8) {
-    std::string key = lower_ascii(face8);
-    if (key.empty()) return {};
-    for (const TableEntry& e : kTable)
-        if (lower_ascii(face_as_sent(e.windows_face)) == key) return e.windows_face;
+    if (face8.empty()) return {};
+    if (const TableEntry* e = table_entry(face8)) return e->windows_face;
     std::u32string latin1;
     for (char c : face8) {
         auto b = static_cast<unsigned char>(c);
@@ -375,10 +383,8 @@ const ResolvedFont& FontCache::cjk_fallback(const FontRequest& q) {
     ResolvedFont r = resolve(q);
     std::string file, family;
     int32_t index = 0;
-    const char* cjk = q.code_page == 936 ? "Noto Sans CJK SC"
-                      : q.code_page == 949 ? "Noto Sans CJK KR"
-                      : q.code_page == 950 ? "Noto Sans CJK TC"
-                                           : "Noto Sans CJK JP";
+    const char* cjk = cjk_family(q.code_page);
+    if (cjk == nullptr) cjk = "Noto Sans CJK JP";
     if (match_family(cjk, "sans-serif", q.bold, q.italic, file, index, family)) {
         r.file = file, r.index = index, r.family = family;
         r.symbol_glyphs = r.symbol_unicode = false;
@@ -394,10 +400,9 @@ const ResolvedFont& FontCache::cjk_fallback(const FontRequest& q) {
 
 hb_font_t* FontCache::shaper(const std::string& file, int32_t index) {
     if (file.empty()) return nullptr;
-    auto key = std::make_pair(file, index);
-    auto it = shapers_.find(key);
-    if (it != shapers_.end()) return it->second;
-    hb_font_t* font = nullptr;
+    auto [it, fresh] = shapers_.try_emplace(std::make_pair(file, index), nullptr);
+    if (!fresh) return it->second;
+    hb_font_t*& font = it->second;
     hb_blob_t* blob = hb_blob_create_from_file_or_fail(file.c_str());
     if (blob != nullptr) {
         hb_face_t* face = hb_face_create(blob, unsigned(index < 0 ? 0 : index));
@@ -405,16 +410,14 @@ hb_font_t* FontCache::shaper(const std::string& file, int32_t index) {
         if (hb_face_get_glyph_count(face) > 0) font = hb_font_create(face);
         hb_face_destroy(face);
     }
-    shapers_.emplace(key, font);
     return font;
 }
 
 cairo_font_face_t* FontCache::cairo_face(const std::string& file, int32_t index) {
     if (file.empty()) return nullptr;
-    auto key = std::make_pair(file, index);
-    auto it = cairo_faces_.find(key);
-    if (it != cairo_faces_.end()) return it->second;
-    cairo_font_face_t* face = nullptr;
+    auto [it, fresh] = cairo_faces_.try_emplace(std::make_pair(file, index), nullptr);
+    if (!fresh) return it->second;
+    cairo_font_face_t*& face = it->second;
     {
         std::lock_guard<std::mutex> lock(fontconfig_lock());
         FcPattern* p = FcPatternCreate();
@@ -430,7 +433,6 @@ cairo_font_face_t* FontCache::cairo_face(const std::string& file, int32_t index)
         cairo_font_face_destroy(face);
         face = nullptr;
     }
-    cairo_faces_.emplace(key, face);
     return face;
 }
 
