@@ -27,7 +27,7 @@ float lef32(const uint8_t* b) {
 
 constexpr uint32_t kTagImageAt = 193;
 constexpr uint32_t kKindBitmap = 0xA0090000u, kKindPattern = 0xA0150000u;
-constexpr size_t kDescSize = 196, kPatternDescSize = 1208, kBlockSize = 40;
+constexpr size_t kPatternDescSize = 1208, kBlockSize = 40;
 
 enum Record : uint32_t {
     kBitBlt = 76, kStretchBlt = 77, kMaskBlt = 78, kPlgBlt = 79, kSetDiBits = 80, kStretchDiBits = 81,
@@ -167,8 +167,6 @@ struct ImageBuilder::State {
     struct Announced {
         uint32_t base = 0, pos = 0;
         bool located = false;
-        std::array<uint8_t, kDescSize> desc{};
-        bool described = false;
     };
     struct Stretch {
         uint64_t at = 0, length = 0;
@@ -247,11 +245,7 @@ void ImageBuilder::on_image_begin(uint32_t kind, uint32_t number) {
     s_->current = {};
 }
 
-void ImageBuilder::on_image_desc(const uint8_t* desc196) {
-    if (!desc196) return;
-    std::memcpy(s_->current.desc.data(), desc196, kDescSize);
-    s_->current.described = true;
-}
+void ImageBuilder::on_image_desc(const uint8_t*) {}
 
 void ImageBuilder::on_pattern_desc(const uint8_t* desc1208) {
     if (!desc1208 || s_->kind != kKindPattern) return;

@@ -43,7 +43,8 @@ public:
     void on_tagged(uint32_t tag, uint32_t kind, uint32_t v1, uint32_t v2);
     // Routine 49: an image begins (kind 0xA0090000 bitmap, 0xA0150000 pattern brush).
     void on_image_begin(uint32_t kind, uint32_t number);
-    // Routine 45: the 196-byte description of a bitmap.
+    // Routine 45: the 196-byte description of a bitmap (a placement needs none of it: the
+    // mapped corners say how the bitmap lies).
     void on_image_desc(const uint8_t* desc196);
     // Routine 44: the 1208-byte description of an image pattern brush.
     void on_pattern_desc(const uint8_t* desc1208);
