@@ -366,7 +366,9 @@ bool ImageBuilder::State::place(uint32_t number, const uint8_t* placement, const
         }
     }
 
-    if (le32(r + usage_field(type)) == 1 && read_dib_header(bytes.data(), info_size, h) && h.depth <= 8) {
+    // The header as it is drawn (a banded bitmap's height cut to its scan lines).
+    const bool has_header = read_dib_header(bytes.data(), info_size, h);
+    if (le32(r + usage_field(type)) == 1 && has_header && h.depth <= 8) {
         palette_indexes_to_colours(bytes, info_size, h);
         warn(scene, name + ": its colours index the picture's palette, shown here in the default palette", at);
     }
@@ -385,12 +387,10 @@ bool ImageBuilder::State::place(uint32_t number, const uint8_t* placement, const
     const int32_t x = lei32(placement + 8), y = lei32(placement + 12);
     const int32_t cx = lei32(placement + 76), cy = lei32(placement + 80);
     // Source rectangles count in the header's pixels; an embedded JPEG or PNG may have others.
-    read_dib_header(bytes.data(), info_size, h);
     const bool own_size = h.header_size != 12 && h.width > 0 && h.height != 0 && h.height != INT32_MIN;
     const double header_w = own_size ? double(h.width) : img.width;
     const double header_h = own_size ? std::abs(double(h.height)) : img.height;
-    const double height = header_h;
-    SrcRect src{0, 0, double(img.width), height};
+    SrcRect src{0, 0, double(img.width), header_h};
     Dest d;
     // The destination is the device box between the two mapped corners, its sides along the
     // device axes whatever the transform turns: a rotated or sheared world transform moves and
@@ -423,7 +423,7 @@ bool ImageBuilder::State::place(uint32_t number, const uint8_t* placement, const
         dest_rect(x, y, cx, cy);
         // ySrc counts from the bottom row, whichever way the rows are stored.
         const double ys = lei32(r + 36), hs = lei32(r + 44);
-        src = {double(lei32(r + 32)), height - ys - hs, double(lei32(r + 40)), hs};
+        src = {double(lei32(r + 32)), header_h - ys - hs, double(lei32(r + 40)), hs};
         break;
     }
     case kSetDiBits: {
