@@ -14,9 +14,6 @@
 namespace emfrender::image {
 namespace {
 
-uint32_t le32(const uint8_t* b) {
-    return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
-}
 int32_t lei32(const uint8_t* b) { return int32_t(le32(b)); }
 float lef32(const uint8_t* b) {
     uint32_t v = le32(b);

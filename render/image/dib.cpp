@@ -6,11 +6,6 @@
 namespace emfrender::image {
 namespace {
 
-uint32_t le32(const uint8_t* b) {
-    return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
-}
-uint16_t le16(const uint8_t* b) { return uint16_t(b[0] | b[1] << 8); }
-
 constexpr uint32_t kCoreHeader = 12, kInfoHeader = 40, kV2Header = 52, kV3Header = 56;
 
 // One colour channel of a bit-field pixel: where its bits lie and how wide they are.

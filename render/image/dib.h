@@ -33,6 +33,13 @@ enum class AlphaUse : uint8_t {
 // Compression codes of the bitmap header.
 enum class Compression : uint32_t { Rgb = 0, Rle8 = 1, Rle4 = 2, Bitfields = 3, Jpeg = 4, Png = 5, AlphaBitfields = 6 };
 
+// The little-endian 32-bit value at b.
+inline uint32_t le32(const uint8_t* b) {
+    return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+}
+// The little-endian 16-bit value at b.
+inline uint16_t le16(const uint8_t* b) { return uint16_t(b[0] | b[1] << 8); }
+
 // What the bitmap header says, as far as the decoder needs it.
 struct DibHeader {
     uint32_t header_size = 0;
