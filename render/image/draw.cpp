@@ -32,11 +32,15 @@ bool pixel_to_device(const ImageOp& op, double m[6]) {
     return m[0] * m[3] - m[1] * m[2] != 0;
 }
 
+// Whether the bitmap has pixels and all the bytes they need.
+bool has_pixels(const Image& i) {
+    return i.width > 0 && i.height > 0 && i.rgba.size() == 4 * size_t(i.width) * size_t(i.height);
+}
+
 const Image* image_of(const ImageOp& op, const Scene& scene) {
     if (op.image < 0 || size_t(op.image) >= scene.images.size()) return nullptr;
     const Image& i = scene.images[size_t(op.image)];
-    if (i.width <= 0 || i.height <= 0 || i.rgba.size() != 4 * size_t(i.width) * size_t(i.height)) return nullptr;
-    return &i;
+    return has_pixels(i) ? &i : nullptr;
 }
 
 }  // namespace
@@ -47,9 +51,7 @@ const std::string& png_of(const Image& image) {
 }
 
 cairo_surface_t* surface_of(const Image& image) {
-    if (image.width <= 0 || image.height <= 0 ||
-        image.rgba.size() != 4 * size_t(image.width) * size_t(image.height))
-        return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 0, 0);
+    if (!has_pixels(image)) return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 0, 0);
     cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, image.width, image.height);
     if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) return s;
     cairo_surface_flush(s);
