@@ -635,8 +635,8 @@ int32_t ImageBuilder::mono_pattern(uint32_t pattern_id, Rgba fg, Rgba bg, Scene&
         s_->warn(scene, "monochrome pattern " + std::to_string(pattern_id) + " was never registered: its brush is not drawn");
         return -1;
     }
-    auto key = std::make_tuple(pattern_id, uint32_t(fg.r | fg.g << 8 | fg.b << 16 | uint32_t(fg.a) << 24),
-                               uint32_t(bg.r | bg.g << 8 | bg.b << 16 | uint32_t(bg.a) << 24));
+    auto packed = [](Rgba c) { return uint32_t(c.r | c.g << 8 | c.b << 16 | uint32_t(c.a) << 24); };
+    auto key = std::make_tuple(pattern_id, packed(fg), packed(bg));
     auto cached = s_->mono_tiles.find(key);
     if (cached != s_->mono_tiles.end()) return cached->second;
     const auto& b = s_->blocks[pattern_id - 1];
