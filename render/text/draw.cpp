@@ -14,7 +14,7 @@ namespace {
 
 void set_colour(cairo_t* cr, Rgba c) { cairo_set_source_rgba(cr, c.r / 255.0, c.g / 255.0, c.b / 255.0, c.a / 255.0); }
 
-void place_glyphs(cairo_t* cr, const TextOp& run, hb_font_t* shaper, std::vector<cairo_glyph_t>& glyphs) {
+void place_glyphs(const TextOp& run, hb_font_t* shaper, std::vector<cairo_glyph_t>& glyphs) {
     double unit = run.size / hb_face_get_upem(hb_font_get_face(shaper));
     hb_buffer_t* buf = shape_run(shaper, run.chars, run.glyph_chars);
     unsigned n = 0;
@@ -32,7 +32,6 @@ void place_glyphs(cairo_t* cr, const TextOp& run, hb_font_t* shaper, std::vector
         within += pos[g].x_advance * unit;
     }
     hb_buffer_destroy(buf);
-    (void)cr;
 }
 
 }  // namespace
@@ -44,10 +43,8 @@ void draw_cairo(cairo_t* cr, const TextOp& run, FontCache& fonts, bool antialias
     const Affine& g = run.glyph_map;
     cairo_matrix_t map;
     cairo_matrix_init(&map, g.a, g.b, g.c, g.d, 0, 0);
-    if (cairo_matrix_invert(&map) == CAIRO_STATUS_SUCCESS) {
-        cairo_matrix_init(&map, g.a, g.b, g.c, g.d, 0, 0);
-        cairo_transform(cr, &map);
-    }
+    cairo_matrix_t inverse = map;
+    if (cairo_matrix_invert(&inverse) == CAIRO_STATUS_SUCCESS) cairo_transform(cr, &map);
     cairo_rotate(cr, -run.angle * std::numbers::pi / 180);
     cairo_translate(cr, -run.origin_x, -run.origin_y);
 
@@ -72,7 +69,7 @@ void draw_cairo(cairo_t* cr, const TextOp& run, FontCache& fonts, bool antialias
         cairo_set_font_face(cr, face);
         cairo_set_font_size(cr, run.size);
         std::vector<cairo_glyph_t> glyphs;
-        place_glyphs(cr, run, shaper, glyphs);
+        place_glyphs(run, shaper, glyphs);
         if (!glyphs.empty()) cairo_show_glyphs(cr, glyphs.data(), int(glyphs.size()));
     } else {
         cairo_select_font_face(cr, "sans-serif", run.italic ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
