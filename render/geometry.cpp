@@ -74,6 +74,16 @@ void append_round_rect(Path& path, const BoxD& box, double cw, double ch, const 
     path.close();
 }
 
+bool point_bounds(const Path& path, BoxD& box) {
+    if (path.points.empty()) return false;
+    box = {path.points[0].x, path.points[0].y, path.points[0].x, path.points[0].y};
+    for (const PointD& q : path.points) {
+        box.left = std::min(box.left, q.x), box.right = std::max(box.right, q.x);
+        box.top = std::min(box.top, q.y), box.bottom = std::max(box.bottom, q.y);
+    }
+    return true;
+}
+
 double outline_length(const Path& path) {
     double total = 0;
     PointD at{}, start{};

@@ -193,14 +193,11 @@ private:
     // Makes the current path that of `path` shrunk about its centre by one output pixel
     // across, so that a one-pixel outline stays within the shape's area.
     void inset_by_half_a_pixel(const Path& path) {
-        if (path.points.empty()) return;
-        double x0 = path.points[0].x, x1 = x0, y0 = path.points[0].y, y1 = y0;
-        for (const PointD& q : path.points) {
-            x0 = std::min(x0, q.x), x1 = std::max(x1, q.x), y0 = std::min(y0, q.y), y1 = std::max(y1, q.y);
-        }
-        double w = (x1 - x0) * sx_, h = (y1 - y0) * sy_;
+        BoxD b;
+        if (!point_bounds(path, b)) return;
+        double w = (b.right - b.left) * sx_, h = (b.bottom - b.top) * sy_;
         if (w <= 2 || h <= 2) return;
-        double cx = ((x0 + x1) / 2 - s_.frame_x) * sx_, cy = ((y0 + y1) / 2 - s_.frame_y) * sy_;
+        double cx = ((b.left + b.right) / 2 - s_.frame_x) * sx_, cy = ((b.top + b.bottom) / 2 - s_.frame_y) * sy_;
         cairo_identity_matrix(cr_);
         cairo_translate(cr_, cx, cy);
         cairo_scale(cr_, (w - 1) / w, (h - 1) / h);

@@ -245,14 +245,11 @@ private:
     // The path shrunk about its centre by one device unit across; false when it is too small
     // for that.
     static bool inset_by_half_a_unit(const Path& path, Path& out) {
-        if (path.points.empty()) return false;
-        double x0 = path.points[0].x, x1 = x0, y0 = path.points[0].y, y1 = y0;
-        for (const PointD& q : path.points) {
-            x0 = std::min(x0, q.x), x1 = std::max(x1, q.x), y0 = std::min(y0, q.y), y1 = std::max(y1, q.y);
-        }
-        double w = x1 - x0, h = y1 - y0;
+        BoxD b;
+        if (!point_bounds(path, b)) return false;
+        double w = b.right - b.left, h = b.bottom - b.top;
         if (!(w > 2 && h > 2)) return false;
-        double cx = (x0 + x1) / 2, cy = (y0 + y1) / 2, kx = (w - 1) / w, ky = (h - 1) / h;
+        double cx = (b.left + b.right) / 2, cy = (b.top + b.bottom) / 2, kx = (w - 1) / w, ky = (h - 1) / h;
         out.verbs = path.verbs;
         out.points.reserve(path.points.size());
         for (const PointD& q : path.points) out.points.push_back({cx + (q.x - cx) * kx, cy + (q.y - cy) * ky});
