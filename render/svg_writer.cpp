@@ -180,12 +180,11 @@ private:
             out_ += "<path fill=\"none\" stroke=\"", hex_colour(out_, p.colour), out_ += "\" stroke-width=\"";
             num(out_, u), out_ += "\" d=\"";
             double h = 3.5 * u;
-            bool horiz = p.hatch == 0 || p.hatch == 4, vert = p.hatch == 1 || p.hatch == 4;
-            bool fdiag = p.hatch == 2 || p.hatch == 5, bdiag = p.hatch == 3 || p.hatch == 5;
-            if (horiz) out_ += "M0 ", num(out_, h), out_ += 'H', num(out_, t);
-            if (vert) out_ += 'M', num(out_, h), out_ += " 0V", num(out_, t);
-            if (fdiag) out_ += "M0 0L", num(out_, t), out_ += ' ', num(out_, t);
-            if (bdiag) out_ += "M0 ", num(out_, t), out_ += 'L', num(out_, t), out_ += " 0";
+            HatchLines lines = hatch_lines(p.hatch);
+            if (lines.horizontal) out_ += "M0 ", num(out_, h), out_ += 'H', num(out_, t);
+            if (lines.vertical) out_ += 'M', num(out_, h), out_ += " 0V", num(out_, t);
+            if (lines.forward) out_ += "M0 0L", num(out_, t), out_ += ' ', num(out_, t);
+            if (lines.backward) out_ += "M0 ", num(out_, t), out_ += 'L', num(out_, t), out_ += " 0";
             out_ += "\"/></pattern>\n";
             return id;
         }
