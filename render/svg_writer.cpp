@@ -67,7 +67,9 @@ void path_data(std::string& out, const Path& p, int decimals) {
     out.append(buf, size_t(w - buf));
 }
 
-void escape(std::string& out, const std::string& s) {
+// Text inside an XML comment, which may hold no "--" and is shown as plain text: hyphens
+// as references, control characters other than the line break as spaces.
+void append_comment_text(std::string& out, const std::string& s) {
     for (char ch : s) {
         switch (ch) {
         case '<': out += "&lt;"; break;
@@ -101,7 +103,7 @@ public:
         out_ += "\" preserveAspectRatio=\"none\">\n";
         if (o.warnings_comment && !s_.warnings.empty()) {
             out_ += "<!-- warnings:\n";
-            for (const Warning& w : s_.warnings) escape(out_, w.text), out_ += '\n';
+            for (const Warning& w : s_.warnings) append_comment_text(out_, w.text), out_ += '\n';
             out_ += "-->\n";
         }
         // Blended drawing mixes with the white surface it is drawn on, as in the PNG, and not
