@@ -124,7 +124,7 @@ private:
     // and the mode it replaced.
     int bk_colours_in_a_row_ = 0;
     bool opaque_for_text_ = false;
-    uint32_t bk_mode_before_text_ = 2;
+    uint32_t bk_mode_before_text_ = kBkOpaque;
     int32_t frame_rect_[4] = {0, 0, 0, 0};
 
     Group group_;
