@@ -8,6 +8,7 @@
 #include "emfilter/emfilter.h"
 #include "host_file.h"
 #include "render/interp.h"
+#include "render/module_source.h"
 #include "render/render.h"
 
 namespace emfrender {
@@ -23,50 +24,6 @@ class Conversion;
 Conversion* from(uint64_t u1, uint64_t u2) {
     return u2 == kUserTag ? reinterpret_cast<Conversion*>(static_cast<uintptr_t>(u1)) : nullptr;
 }
-
-// Image bytes through the module's embedded image stream and from the file itself.
-class ModuleSource : public image::Source {
-public:
-    ModuleSource(const emfhost::ModuleApi& api, const std::vector<uint8_t>& file) : api_(api), file_(file) {}
-    InputBlock* input = nullptr;
-    FilterProc* proc = nullptr;
-
-    bool stream(uint32_t base, uint32_t pos, uint64_t limit, std::vector<uint8_t>& out) override {
-        out.clear();
-        if (!input || !proc) return false;
-        void* s = nullptr;
-        if (api_.DoSpecial(input, base, &s, pos, 0, 0, proc) != 0 || !s) return false;
-        uint32_t total = 0;
-        api_.SpecialSeek(s, 2, 0);
-        api_.SpecialTell(s, &total);
-        api_.SpecialSeek(s, 0, 0);
-        // A stream holds no more real bytes than two stretches of the file.
-        uint64_t want = std::min<uint64_t>({total, limit, 2 * uint64_t(file_.size())});
-        out.resize(size_t(want));
-        uint64_t got = 0;
-        while (got < want) {
-            uint32_t n = 0;
-            uint64_t chunk = std::min<uint64_t>(want - got, 1u << 20);
-            api_.SpecialRead(s, out.data() + got, int32_t(chunk), &n);
-            if (n == 0 || n > chunk) break;
-            got += n;
-        }
-        api_.SpecialClose(s);
-        out.resize(size_t(got));
-        return got > 0;
-    }
-
-    bool file_bytes(uint64_t at, uint64_t length, std::vector<uint8_t>& out) override {
-        out.clear();
-        if (at > file_.size() || file_.size() - at < length) return false;
-        out.assign(file_.begin() + std::ptrdiff_t(at), file_.begin() + std::ptrdiff_t(at + length));
-        return true;
-    }
-
-private:
-    const emfhost::ModuleApi& api_;
-    const std::vector<uint8_t>& file_;
-};
 
 class Conversion {
 public:
@@ -243,6 +200,40 @@ Status Conversion::run() {
 }
 
 }  // namespace
+
+ModuleSource::ModuleSource(const emfhost::ModuleApi& api, const std::vector<uint8_t>& file) : api_(api), file_(file) {}
+
+bool ModuleSource::stream(uint32_t base, uint32_t pos, uint64_t limit, std::vector<uint8_t>& out) {
+    out.clear();
+    if (!input || !proc) return false;
+    void* s = nullptr;
+    if (api_.DoSpecial(input, base, &s, pos, 0, 0, proc) != 0 || !s) return false;
+    uint32_t total = 0;
+    api_.SpecialSeek(s, 2, 0);
+    api_.SpecialTell(s, &total);
+    api_.SpecialSeek(s, 0, 0);
+    // A stream holds no more real bytes than two stretches of the file.
+    uint64_t want = std::min<uint64_t>({total, limit, 2 * uint64_t(file_.size())});
+    out.resize(size_t(want));
+    uint64_t got = 0;
+    while (got < want) {
+        uint32_t n = 0;
+        uint64_t chunk = std::min<uint64_t>(want - got, 1u << 20);
+        api_.SpecialRead(s, out.data() + got, int32_t(chunk), &n);
+        if (n == 0 || n > chunk) break;
+        got += n;
+    }
+    api_.SpecialClose(s);
+    out.resize(size_t(got));
+    return got > 0;
+}
+
+bool ModuleSource::file_bytes(uint64_t at, uint64_t length, std::vector<uint8_t>& out) {
+    out.clear();
+    if (at > file_.size() || file_.size() - at < length) return false;
+    out.assign(file_.begin() + std::ptrdiff_t(at), file_.begin() + std::ptrdiff_t(at + length));
+    return true;
+}
 
 BuildInfo build_scene(const emfhost::ModuleApi& api, const std::vector<uint8_t>& emf, Scene& scene) {
     BuildInfo info;

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace emfrender {
 
 namespace {
-constexpr double kPi = 3.14159265358979323846;
 // No arc is swept more than this many full turns (an angle arc may ask for thousands).
 constexpr double kMaxTurns = 1;
 }  // namespace
@@ -29,12 +29,12 @@ void append_arc(Path& path, const BoxD& box, double a0, double sweep, const Affi
     double cx = (box.left + box.right) / 2, cy = (box.top + box.bottom) / 2;
     double rx = (box.right - box.left) / 2, ry = (box.bottom - box.top) / 2;
     if (!std::isfinite(a0) || !std::isfinite(sweep)) return;
-    sweep = std::clamp(sweep, -2 * kPi * kMaxTurns, 2 * kPi * kMaxTurns);
+    sweep = std::clamp(sweep, -2 * std::numbers::pi * kMaxTurns, 2 * std::numbers::pi * kMaxTurns);
     auto at = [&](double a) { return m.apply({cx + rx * std::cos(a), cy + ry * std::sin(a)}); };
     PointD p0 = at(a0);
     if (connect && !path.empty()) path.line_to(p0);
     else path.move_to(p0);
-    int segments = std::max(1, int(std::ceil(std::fabs(sweep) / (kPi / 2) - 1e-9)));
+    int segments = std::max(1, int(std::ceil(std::fabs(sweep) / (std::numbers::pi / 2) - 1e-9)));
     double step = sweep / segments;
     double k = 4.0 / 3.0 * std::tan(step / 4);
     double a = a0;
@@ -49,7 +49,7 @@ void append_arc(Path& path, const BoxD& box, double a0, double sweep, const Affi
 }
 
 void append_ellipse(Path& path, const BoxD& box, const Affine& m) {
-    append_arc(path, box, 0, 2 * kPi, m, false);
+    append_arc(path, box, 0, 2 * std::numbers::pi, m, false);
     path.close();
 }
 
@@ -65,13 +65,23 @@ void append_round_rect(Path& path, const BoxD& box, double cw, double ch, const 
         return;
     }
     auto corner = [&](double x, double y, double a0, bool connect) {
-        append_arc(path, {x - rx, y - ry, x + rx, y + ry}, a0, kPi / 2, m, connect);
+        append_arc(path, {x - rx, y - ry, x + rx, y + ry}, a0, std::numbers::pi / 2, m, connect);
     };
-    corner(box.right - rx, box.top + ry, -kPi / 2, false);
+    corner(box.right - rx, box.top + ry, -std::numbers::pi / 2, false);
     corner(box.right - rx, box.bottom - ry, 0, true);
-    corner(box.left + rx, box.bottom - ry, kPi / 2, true);
-    corner(box.left + rx, box.top + ry, kPi, true);
+    corner(box.left + rx, box.bottom - ry, std::numbers::pi / 2, true);
+    corner(box.left + rx, box.top + ry, std::numbers::pi, true);
     path.close();
+}
+
+bool point_bounds(const Path& path, BoxD& box) {
+    if (path.points.empty()) return false;
+    box = {path.points[0].x, path.points[0].y, path.points[0].x, path.points[0].y};
+    for (const PointD& q : path.points) {
+        box.left = std::min(box.left, q.x), box.right = std::max(box.right, q.x);
+        box.top = std::min(box.top, q.y), box.bottom = std::max(box.bottom, q.y);
+    }
+    return true;
 }
 
 double outline_length(const Path& path) {

@@ -28,6 +28,9 @@ void append_ellipse(Path& path, const BoxD& box, const Affine& m);
 // Appends the closed rectangle with corners of ellipse width cw and height ch, mapped by `m`.
 void append_round_rect(Path& path, const BoxD& box, double cw, double ch, const Affine& m);
 
+// The smallest box holding every point of `path`; false when it has no points.
+bool point_bounds(const Path& path, BoxD& box);
+
 // The length of a path's outline (curves along their control polygons, an upper bound).
 double outline_length(const Path& path);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <string>
 
 #include "emfilter/emfilter.h"
@@ -11,10 +12,8 @@ namespace emfrender {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr uint32_t kTagSpacing = 62;
 constexpr uint32_t kPenNull = 5;
-constexpr uint32_t kBkOpaque = 2;
 constexpr uint32_t kWinding = 2;
 constexpr size_t kTransformRecord = 40;
 // The second colour and id of a monochrome pattern brush travel in a 12-byte 0x108.
@@ -47,10 +46,7 @@ constexpr uint32_t kMetricUnits[] = {254, 2540, 100, 1000, 1440};
 // ratios adding the other axis. A mapping record of a metric mode is scaled by the device
 // resolution and turned upright.
 Affine record_affine(const uint8_t* r, double dpi_x, double dpi_y) {
-    auto w = [r](size_t i) {
-        return uint32_t(r[4 * i]) | uint32_t(r[4 * i + 1]) << 8 | uint32_t(r[4 * i + 2]) << 16 |
-               uint32_t(r[4 * i + 3]) << 24;
-    };
+    auto w = [r](size_t i) { return u32_at(r, kTransformRecord, i); };
     uint32_t flags = w(0);
     if (flags == EMF_XF_IDENTITY) return {};
     double ox = 0, oy = 0, dx = 0, dy = 0;
@@ -80,8 +76,8 @@ double det(const Affine& m) { return m.a * m.d - m.b * m.c; }
 // a whole turn when they meet.
 double sweep_between(double a0, double a1, bool decreasing) {
     double s = decreasing ? a0 - a1 : a1 - a0;
-    s = std::fmod(s, 2 * kPi);
-    if (s <= 1e-12) s += 2 * kPi;
+    s = std::fmod(s, 2 * std::numbers::pi);
+    if (s <= 1e-12) s += 2 * std::numbers::pi;
     return decreasing ? -s : s;
 }
 
@@ -191,7 +187,6 @@ Stroke Interpreter::pen_stroke() {
 // The raster operation as a colour change and a blend; false when nothing is drawn.
 bool Interpreter::apply_rop(Paint& p, Blend& blend) const {
     switch (rop2_) {
-    case 13: return true;
     case 11: return false;
     case 1: p.colour = {0, 0, 0, 255}; return true;
     case 16: p.colour = {255, 255, 255, 255}; return true;
@@ -200,13 +195,12 @@ bool Interpreter::apply_rop(Paint& p, Blend& blend) const {
     case 7: blend = Blend::Difference; return true;
     case 10: p.colour = inverted(p.colour), blend = Blend::Difference; return true;
     case 9: blend = Blend::Multiply; return true;
+    case 2:
     case 3: p.colour = inverted(p.colour), blend = Blend::Multiply; return true;
-    case 2: p.colour = inverted(p.colour), blend = Blend::Multiply; return true;
+    case 14:
     case 15: blend = Blend::Screen; return true;
+    case 8:
     case 12: p.colour = inverted(p.colour), blend = Blend::Screen; return true;
-    case 8: p.colour = inverted(p.colour), blend = Blend::Screen; return true;
-    case 14: blend = Blend::Screen; return true;
-    case 5: return true;
     default: return true;
     }
 }
@@ -228,7 +222,7 @@ void Interpreter::draw(Path&& path, bool fill, bool stroke) {
     if (stroke) shape.stroke = pen_stroke();
     if (shape.fill.kind == PaintKind::None && shape.stroke.paint.kind == PaintKind::None) return;
     Blend blend = Blend::Normal;
-    if (rop2_ != 13) {
+    if (rop2_ != kCopyPen) {
         ++approximated_rops_;
         Blend b2 = Blend::Normal;
         if (!apply_rop(shape.fill, blend) || !apply_rop(shape.stroke.paint, b2)) return;
@@ -315,8 +309,8 @@ void Interpreter::shape_item(uint16_t code, const uint8_t* p, uint16_t size) {
     case EMF_ITEM_ANGLE_ARC_CW: {
         // Angles in tenths of a degree, counter-clockwise on the page; the arc begins with a
         // line from the current position and leaves the position at its end.
-        double a0 = -double(i32_at(p, size, 4)) / 1800 * kPi;
-        double a1 = -double(i32_at(p, size, 5)) / 1800 * kPi;
+        double a0 = -double(i32_at(p, size, 4)) / 1800 * std::numbers::pi;
+        double a1 = -double(i32_at(p, size, 5)) / 1800 * std::numbers::pi;
         if (!in_group()) path.move_to(dev(cp_.x, cp_.y));
         else begin_figure_at_cp();
         append_arc(path, box, a0, a1 - a0, xf_, true);
@@ -554,7 +548,7 @@ void Interpreter::on_item(uint16_t code, uint16_t size, const uint8_t* p) {
             draw(std::move(path), false, true);
             // Only a line drawn as one plain op is extended by the lines after it: lines that
             // combine with what is below must each be drawn alone.
-            if (scene_.ops.size() == before + 1 && rop2_ == 13) run_shape_ = int32_t(scene_.shapes.size() - 1);
+            if (scene_.ops.size() == before + 1 && rop2_ == kCopyPen) run_shape_ = int32_t(scene_.shapes.size() - 1);
         }
         cp_ = to;
         return;

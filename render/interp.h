@@ -97,13 +97,18 @@ private:
     text::TextBuilder text_;
     image::ImageBuilder images_;
 
+    // The raster operation that draws in the pen's or brush's own colour.
+    static constexpr uint32_t kCopyPen = 13;
+    // The background mode that paints the gaps of hatches, dashes and text.
+    static constexpr uint32_t kBkOpaque = 2;
+
     Affine xf_;
     PenState pen_;
     BrushState brush_;
     Rgba mono_second_{255, 255, 255, 255};
     FillRule rule_ = FillRule::EvenOdd;
-    uint32_t rop2_ = 13;
-    uint32_t bk_mode_ = 2;
+    uint32_t rop2_ = kCopyPen;
+    uint32_t bk_mode_ = kBkOpaque;
     Rgba bk_colour_{255, 255, 255, 255};
     Rgba text_colour_{0, 0, 0, 255};
     PointD cp_;
@@ -119,7 +124,7 @@ private:
     // and the mode it replaced.
     int bk_colours_in_a_row_ = 0;
     bool opaque_for_text_ = false;
-    uint32_t bk_mode_before_text_ = 2;
+    uint32_t bk_mode_before_text_ = kBkOpaque;
     int32_t frame_rect_[4] = {0, 0, 0, 0};
 
     Group group_;

@@ -18,6 +18,10 @@ namespace {
 constexpr int kLongSide = 800;
 constexpr int kHatchSize = 8;
 
+cairo_fill_rule_t cairo_rule(FillRule r) {
+    return r == FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING;
+}
+
 void set_colour(cairo_t* cr, Rgba c) { cairo_set_source_rgba(cr, c.r / 255.0, c.g / 255.0, c.b / 255.0, c.a / 255.0); }
 
 void add_path(cairo_t* cr, const Path& p) {
@@ -58,12 +62,12 @@ cairo_surface_t* hatch_tile(const Paint& p) {
         return a << 24 | (c.r * a / 255) << 16 | (c.g * a / 255) << 8 | (c.b * a / 255);
     };
     uint32_t bg = premul(p.background), fg = premul(p.colour);
-    int h = p.hatch;
+    HatchLines lines = hatch_lines(p.hatch);
     for (int y = 0; y < kHatchSize; ++y) {
         auto* row = reinterpret_cast<uint32_t*>(data + y * stride);
         for (int x = 0; x < kHatchSize; ++x) {
-            bool on = ((h == 0 || h == 4) && y == 3) || ((h == 1 || h == 4) && x == 3) ||
-                      ((h == 2 || h == 5) && x == y) || ((h == 3 || h == 5) && x + y == kHatchSize - 1);
+            bool on = (lines.horizontal && y == 3) || (lines.vertical && x == 3) || (lines.forward && x == y) ||
+                      (lines.backward && x + y == kHatchSize - 1);
             row[x] = on ? fg : bg;
         }
     }
@@ -120,7 +124,7 @@ private:
         const ClipPath& cp = s_.clips[size_t(c)];
         if (cp.parent >= 0 && cp.parent < c && depth < 64) apply_clip(cp.parent, depth + 1);
         add_path(cr_, cp.path);
-        cairo_set_fill_rule(cr_, cp.rule == FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+        cairo_set_fill_rule(cr_, cairo_rule(cp.rule));
         cairo_clip(cr_);
     }
 
@@ -156,7 +160,7 @@ private:
         if (!fill && !stroke) return;
         add_path(cr_, sh.path);
         if (fill && source(sh.fill)) {
-            cairo_set_fill_rule(cr_, sh.rule == FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+            cairo_set_fill_rule(cr_, cairo_rule(sh.rule));
             if (stroke) cairo_fill_preserve(cr_);
             else cairo_fill(cr_);
         }
@@ -193,14 +197,11 @@ private:
     // Makes the current path that of `path` shrunk about its centre by one output pixel
     // across, so that a one-pixel outline stays within the shape's area.
     void inset_by_half_a_pixel(const Path& path) {
-        if (path.points.empty()) return;
-        double x0 = path.points[0].x, x1 = x0, y0 = path.points[0].y, y1 = y0;
-        for (const PointD& q : path.points) {
-            x0 = std::min(x0, q.x), x1 = std::max(x1, q.x), y0 = std::min(y0, q.y), y1 = std::max(y1, q.y);
-        }
-        double w = (x1 - x0) * sx_, h = (y1 - y0) * sy_;
+        BoxD b;
+        if (!point_bounds(path, b)) return;
+        double w = (b.right - b.left) * sx_, h = (b.bottom - b.top) * sy_;
         if (w <= 2 || h <= 2) return;
-        double cx = ((x0 + x1) / 2 - s_.frame_x) * sx_, cy = ((y0 + y1) / 2 - s_.frame_y) * sy_;
+        double cx = ((b.left + b.right) / 2 - s_.frame_x) * sx_, cy = ((b.top + b.bottom) / 2 - s_.frame_y) * sy_;
         cairo_identity_matrix(cr_);
         cairo_translate(cr_, cx, cy);
         cairo_scale(cr_, (w - 1) / w, (h - 1) / h);
@@ -228,13 +229,8 @@ private:
     double sx_ = 1, sy_ = 1, tile_unit_ = 1;
 };
 
-struct PngSink {
-    std::string* out;
-};
-
 void png_write(png_structp png, png_bytep data, png_size_t n) {
-    auto* sink = static_cast<PngSink*>(png_get_io_ptr(png));
-    sink->out->append(reinterpret_cast<const char*>(data), n);
+    static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), n);
 }
 void png_flush(png_structp) {}
 
@@ -308,7 +304,6 @@ bool write_png(const Scene& scene, int width, int height, bool antialias, std::s
         return false;
     }
     std::string encoded;
-    PngSink sink{&encoded};
     std::vector<png_bytep> rows(static_cast<size_t>(height));
     for (int y = 0; y < height; ++y) rows[size_t(y)] = rgba.data() + size_t(y) * size_t(width) * 4;
     if (setjmp(png_jmpbuf(png))) {
@@ -316,7 +311,7 @@ bool write_png(const Scene& scene, int width, int height, bool antialias, std::s
         error = "the PNG encoder failed";
         return false;
     }
-    png_set_write_fn(png, &sink, png_write, png_flush);
+    png_set_write_fn(png, &encoded, png_write, png_flush);
     png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_set_compression_level(png, 6);

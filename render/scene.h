@@ -41,6 +41,17 @@ enum class FillRule : uint8_t { EvenOdd, NonZero };
 
 enum class PaintKind : uint8_t { None, Solid, Hatch, Pattern };
 
+// The lines of a hatch style in its tile: through the middle row and column, and the two
+// diagonals corner to corner.
+struct HatchLines {
+    bool horizontal = false, vertical = false, forward = false, backward = false;
+};
+
+// The lines of hatch style 0..5; none for another style.
+inline HatchLines hatch_lines(int style) {
+    return {style == 0 || style == 4, style == 1 || style == 4, style == 2 || style == 5, style == 3 || style == 5};
+}
+
 // How an area or a line is painted.
 struct Paint {
     PaintKind kind = PaintKind::None;

@@ -67,7 +67,9 @@ void path_data(std::string& out, const Path& p, int decimals) {
     out.append(buf, size_t(w - buf));
 }
 
-void escape(std::string& out, const std::string& s) {
+// Text inside an XML comment, which may hold no "--" and is shown as plain text: hyphens
+// as references, control characters other than the line break as spaces.
+void append_comment_text(std::string& out, const std::string& s) {
     for (char ch : s) {
         switch (ch) {
         case '<': out += "&lt;"; break;
@@ -101,7 +103,7 @@ public:
         out_ += "\" preserveAspectRatio=\"none\">\n";
         if (o.warnings_comment && !s_.warnings.empty()) {
             out_ += "<!-- warnings:\n";
-            for (const Warning& w : s_.warnings) escape(out_, w.text), out_ += '\n';
+            for (const Warning& w : s_.warnings) append_comment_text(out_, w.text), out_ += '\n';
             out_ += "-->\n";
         }
         // Blended drawing mixes with the white surface it is drawn on, as in the PNG, and not
@@ -180,12 +182,11 @@ private:
             out_ += "<path fill=\"none\" stroke=\"", hex_colour(out_, p.colour), out_ += "\" stroke-width=\"";
             num(out_, u), out_ += "\" d=\"";
             double h = 3.5 * u;
-            bool horiz = p.hatch == 0 || p.hatch == 4, vert = p.hatch == 1 || p.hatch == 4;
-            bool fdiag = p.hatch == 2 || p.hatch == 5, bdiag = p.hatch == 3 || p.hatch == 5;
-            if (horiz) out_ += "M0 ", num(out_, h), out_ += 'H', num(out_, t);
-            if (vert) out_ += 'M', num(out_, h), out_ += " 0V", num(out_, t);
-            if (fdiag) out_ += "M0 0L", num(out_, t), out_ += ' ', num(out_, t);
-            if (bdiag) out_ += "M0 ", num(out_, t), out_ += 'L', num(out_, t), out_ += " 0";
+            HatchLines lines = hatch_lines(p.hatch);
+            if (lines.horizontal) out_ += "M0 ", num(out_, h), out_ += 'H', num(out_, t);
+            if (lines.vertical) out_ += 'M', num(out_, h), out_ += " 0V", num(out_, t);
+            if (lines.forward) out_ += "M0 0L", num(out_, t), out_ += ' ', num(out_, t);
+            if (lines.backward) out_ += "M0 ", num(out_, t), out_ += 'L', num(out_, t), out_ += " 0";
             out_ += "\"/></pattern>\n";
             return id;
         }
@@ -245,14 +246,11 @@ private:
     // The path shrunk about its centre by one device unit across; false when it is too small
     // for that.
     static bool inset_by_half_a_unit(const Path& path, Path& out) {
-        if (path.points.empty()) return false;
-        double x0 = path.points[0].x, x1 = x0, y0 = path.points[0].y, y1 = y0;
-        for (const PointD& q : path.points) {
-            x0 = std::min(x0, q.x), x1 = std::max(x1, q.x), y0 = std::min(y0, q.y), y1 = std::max(y1, q.y);
-        }
-        double w = x1 - x0, h = y1 - y0;
+        BoxD b;
+        if (!point_bounds(path, b)) return false;
+        double w = b.right - b.left, h = b.bottom - b.top;
         if (!(w > 2 && h > 2)) return false;
-        double cx = (x0 + x1) / 2, cy = (y0 + y1) / 2, kx = (w - 1) / w, ky = (h - 1) / h;
+        double cx = (b.left + b.right) / 2, cy = (b.top + b.bottom) / 2, kx = (w - 1) / w, ky = (h - 1) / h;
         out.verbs = path.verbs;
         out.points.reserve(path.points.size());
         for (const PointD& q : path.points) out.points.push_back({cx + (q.x - cx) * kx, cy + (q.y - cy) * ky});

@@ -132,6 +132,12 @@ int parse(int argc, char** argv, Args& a) {
             }
             return argv[++i];
         };
+        auto number = [&](long hi, long& n) {
+            const char* v = value();
+            if (v && parse_int(v, 1, hi, n)) return true;
+            std::fprintf(stderr, "emfilter %s: %s needs a number from 1 to %ld\n", cmd, o.c_str(), hi);
+            return false;
+        };
         if (o == "-h" || o == "--help") {
             std::fputs(a.format == Format::Svg ? kSvgHelp : kPngHelp, stdout);
             std::fputs(kCommonHelp, stdout);
@@ -149,28 +155,15 @@ int parse(int argc, char** argv, Args& a) {
             (o == "--module" ? a.module : a.out) = v;
         } else if (o == "-j" || o == "--jobs") {
             long n = 0;
-            const char* v = value();
-            if (!v || !parse_int(v, 1, 1024, n)) {
-                std::fprintf(stderr, "emfilter %s: %s needs a number from 1 to 1024\n", cmd, o.c_str());
-                return kExitUsage;
-            }
+            if (!number(1024, n)) return kExitUsage;
             a.jobs = unsigned(n);
         } else if (a.format == Format::Png && (o == "--width" || o == "--height")) {
             long n = 0;
-            const char* v = value();
-            if (!v || !parse_int(v, 1, emfrender::kMaxPngSide, n)) {
-                std::fprintf(stderr, "emfilter png: %s needs a number from 1 to %d\n", o.c_str(),
-                             emfrender::kMaxPngSide);
-                return kExitUsage;
-            }
+            if (!number(emfrender::kMaxPngSide, n)) return kExitUsage;
             (o == "--width" ? a.width : a.height) = int(n);
         } else if (a.format == Format::Png && o == "--dpi") {
             long n = 0;
-            const char* v = value();
-            if (!v || !parse_int(v, 1, 10000, n)) {
-                std::fprintf(stderr, "emfilter png: --dpi needs a number from 1 to 10000\n");
-                return kExitUsage;
-            }
+            if (!number(10000, n)) return kExitUsage;
             a.dpi = double(n);
         } else if (a.format == Format::Png && o == "--aliased") {
             a.aliased = true;
