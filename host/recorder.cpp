@@ -57,7 +57,6 @@ int32_t rec_break(uint16_t code, uint32_t zero, uint64_t u1, uint64_t u2) {
     if (code == EMF_BREAK_RECORD) {
         ++r->record_questions;
         if (r->breaks.every != 0 && r->record_questions % r->breaks.every == 0) answer = 1;
-        r->record_stops += answer;
     } else if (code == EMF_BREAK_EOF) {
         r->eof_asked = true;
         answer = r->breaks.stop_at_eof ? 1 : 0;
@@ -194,13 +193,6 @@ const std::vector<int>& Recorder::routine_ids() {
 void Recorder::register_all(decltype(&VwSetSoRtn) set_rtn, decltype(&VwSetUser) set_user, FilterProc* proc) {
     for (const Registration& r : registrations()) set_rtn(int16_t(r.id), r.routine, proc);
     set_user(user1(), kTag, proc);
-}
-
-Call& Recorder::add(Call&& c) {
-    Call& slot = next_call();
-    slot = std::move(c);
-    commit(slot);
-    return slot;
 }
 
 }  // namespace emfhost
