@@ -121,6 +121,72 @@ void put(std::ostream& out, const std::string& line) {
         out.setstate(std::ios::badbit);
 }
 
+// Appends the fields of a call that has a quick form, after its first part, in the text
+// form (" key=value", points as "(x,y)") or the JSON form (",\"key\":value", points as
+// "[x,y]"; the caller closes the line).
+template <bool json> void append_quick_fields(const Call& c, std::string& out) {
+    auto key = [&](const char* name, bool first) {
+        if (!json) {
+            out += ' ';
+            out += name;
+            out += '=';
+            return;
+        }
+        if (!first) out += ',';
+        out += '"';
+        out += name;
+        out += "\":";
+    };
+    auto name = [&](const char* n) {
+        if (json) out += '"';
+        out += n;
+        if (json) out += '"';
+    };
+    char open = json ? '[' : '(', close = json ? ']' : ')';
+    const std::vector<uint8_t>& p = c.payload;
+    if (c.routine == EMF_RTN_BREAK) {
+        if (c.args[1] != 0) {
+            key("second", false);
+            append_int(out, c.args[1]);
+        }
+        key("answer", false);
+        name((c.answer & 0xFFFFu) ? "stop" : "go_on");
+        return;
+    }
+    switch (c.args[0]) {
+    case EMF_ITEM_MOVE_TO:
+    case EMF_ITEM_LINE_TO: {
+        char buf[2 * kIntChars + 3];
+        key("to", true);
+        out.append(buf, size_t(put_pair(buf, p, 0, open, close) - buf));
+        break;
+    }
+    case EMF_ITEM_POINTS: {
+        key("n", true);
+        append_int(out, int64_t(p.size() / 8));
+        key("points", false);
+        // At most 128 points of "(x,y)" with 32-bit x and y (25 characters) and a separator.
+        char buf[128 * 26 + 2];
+        char* q = buf;
+        *q++ = '[';
+        for (size_t at = 0; at < p.size(); at += 8) {
+            if (at) *q++ = json ? ',' : ' ';
+            q = put_pair(q, p, at, open, close);
+        }
+        *q++ = ']';
+        out.append(buf, size_t(q - buf));
+        break;
+    }
+    case EMF_ITEM_POINTS_BEGIN:
+        key("kind", true);
+        name(points_kind_name(uint32_t(word_at(p, 0))));
+        key("count", false);
+        append_int(out, uint32_t(word_at(p, 4)));
+        break;
+    default: break;
+    }
+}
+
 }  // namespace
 
 void append_text_line(std::string& out, const Description& d) {
@@ -142,47 +208,8 @@ std::string text_line(const Description& d) {
 bool quick_text_line(const Call& c, std::string& out) {
     const QuickForm* form = quick_form(c);
     if (!form) return false;
-    const std::vector<uint8_t>& p = c.payload;
     out += form->text;
-    if (c.routine == EMF_RTN_BREAK) {
-        if (c.args[1] != 0) {
-            out += " second=";
-            append_int(out, c.args[1]);
-        }
-        out += (c.answer & 0xFFFFu) ? " answer=stop" : " answer=go_on";
-        return true;
-    }
-    switch (c.args[0]) {
-    case EMF_ITEM_MOVE_TO:
-    case EMF_ITEM_LINE_TO: {
-        char buf[2 * kIntChars + 3];
-        out += " to=";
-        out.append(buf, size_t(put_pair(buf, p, 0, '(', ')') - buf));
-        break;
-    }
-    case EMF_ITEM_POINTS: {
-        out += " n=";
-        append_int(out, int64_t(p.size() / 8));
-        out += " points=[";
-        // At most 128 points of "(x,y)" with 32-bit x and y (25 characters) and a space.
-        char buf[128 * 26 + 1];
-        char* q = buf;
-        for (size_t at = 0; at < p.size(); at += 8) {
-            if (at) *q++ = ' ';
-            q = put_pair(q, p, at, '(', ')');
-        }
-        *q++ = ']';
-        out.append(buf, size_t(q - buf));
-        break;
-    }
-    case EMF_ITEM_POINTS_BEGIN:
-        out += " kind=";
-        out += points_kind_name(uint32_t(word_at(p, 0)));
-        out += " count=";
-        append_int(out, uint32_t(word_at(p, 4)));
-        break;
-    default: break;
-    }
+    append_quick_fields<false>(c, out);
     return true;
 }
 
@@ -212,48 +239,10 @@ void append_json_call(std::string& l, uint64_t seq, const Description& d) {
 bool quick_json_call(const Call& c, uint64_t seq, std::string& out) {
     const QuickForm* form = quick_form(c);
     if (!form) return false;
-    const std::vector<uint8_t>& p = c.payload;
     out += "{\"type\":\"call\",\"seq\":";
     append_int(out, int64_t(seq));
     out += form->json;
-    if (c.routine == EMF_RTN_BREAK) {
-        if (c.args[1] != 0) {
-            out += ",\"second\":";
-            append_int(out, c.args[1]);
-        }
-        out += (c.answer & 0xFFFFu) ? ",\"answer\":\"stop\"}}" : ",\"answer\":\"go_on\"}}";
-        return true;
-    }
-    switch (c.args[0]) {
-    case EMF_ITEM_MOVE_TO:
-    case EMF_ITEM_LINE_TO: {
-        char buf[2 * kIntChars + 3];
-        out += "\"to\":";
-        out.append(buf, size_t(put_pair(buf, p, 0, '[', ']') - buf));
-        break;
-    }
-    case EMF_ITEM_POINTS: {
-        out += "\"n\":";
-        append_int(out, int64_t(p.size() / 8));
-        out += ",\"points\":[";
-        char buf[128 * 26 + 1];
-        char* q = buf;
-        for (size_t at = 0; at < p.size(); at += 8) {
-            if (at) *q++ = ',';
-            q = put_pair(q, p, at, '[', ']');
-        }
-        *q++ = ']';
-        out.append(buf, size_t(q - buf));
-        break;
-    }
-    case EMF_ITEM_POINTS_BEGIN:
-        out += "\"kind\":\"";
-        out += points_kind_name(uint32_t(word_at(p, 0)));
-        out += "\",\"count\":";
-        append_int(out, uint32_t(word_at(p, 4)));
-        break;
-    default: break;
-    }
+    append_quick_fields<true>(c, out);
     out += "}}";
     return true;
 }
