@@ -805,6 +805,27 @@ void append_hex8(std::string& out, uint64_t v) {
     out.append(buf, sizeof buf);
 }
 
+// "numerator/denominator" of a ratio.
+void append_ratio(std::string& out, const Value& v) {
+    append_int(out, v.n[0]);
+    out += '/';
+    append_int(out, v.n[1]);
+}
+
+// The numbers of a point or box, separated by commas, between open and close.
+void append_numbers(std::string& out, const Value& v, char open, char close) {
+    int n = v.kind == Value::Kind::Point ? 2 : 4;
+    char buf[4 * (kIntChars + 1) + 1];
+    char* q = buf;
+    *q++ = open;
+    for (int i = 0; i < n; ++i) {
+        if (i) *q++ = ',';
+        q = put_int(q, v.n[i]);
+    }
+    *q++ = close;
+    out.append(buf, size_t(q - buf));
+}
+
 }  // namespace
 
 void append_text(std::string& out, const Value& v) {
@@ -829,25 +850,9 @@ void append_text(std::string& out, const Value& v) {
         out += '"';
         return;
     }
-    case Value::Kind::Ratio:
-        append_int(out, v.n[0]);
-        out += '/';
-        append_int(out, v.n[1]);
-        return;
+    case Value::Kind::Ratio: append_ratio(out, v); return;
     case Value::Kind::Point:
-    case Value::Kind::Rect: {
-        int n = v.kind == Value::Kind::Point ? 2 : 4;
-        char buf[4 * (kIntChars + 1) + 1];
-        char* q = buf;
-        *q++ = '(';
-        for (int i = 0; i < n; ++i) {
-            if (i) *q++ = ',';
-            q = put_int(q, v.n[i]);
-        }
-        *q++ = ')';
-        out.append(buf, size_t(q - buf));
-        return;
-    }
+    case Value::Kind::Rect: append_numbers(out, v, '(', ')'); return;
     case Value::Kind::Object:
         out += '{';
         for (size_t i = 0; i < v.members.size(); ++i) {
@@ -915,22 +920,11 @@ void append_json(std::string& out, const Value& v) {
     case Value::Kind::Text: append_json_string(out, v.s); return;
     case Value::Kind::Ratio:
         out += '"';
-        append_int(out, v.n[0]);
-        out += '/';
-        append_int(out, v.n[1]);
+        append_ratio(out, v);
         out += '"';
         return;
     case Value::Kind::Point:
-    case Value::Kind::Rect: {
-        int n = v.kind == Value::Kind::Point ? 2 : 4;
-        out += '[';
-        for (int i = 0; i < n; ++i) {
-            if (i) out += ',';
-            append_int(out, v.n[i]);
-        }
-        out += ']';
-        return;
-    }
+    case Value::Kind::Rect: append_numbers(out, v, '[', ']'); return;
     case Value::Kind::Object:
         out += '{';
         for (size_t i = 0; i < v.members.size(); ++i) {
