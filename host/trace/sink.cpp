@@ -318,44 +318,52 @@ std::string entry_text(const EntryResult& e) {
     return line;
 }
 
-// A call the writer asks about first gets its line made right away when the quick form
-// covers it; call() then writes that line instead of one from the description.
-class TextSink : public TraceSink {
+// A sink writing a line per call, in the text or the JSON form. A call the writer asks
+// about first gets its line made right away when the quick form covers it; call() then
+// writes that line instead of one from the description.
+template <bool json> class CallLineSink : public TraceSink {
 public:
-    explicit TextSink(std::ostream& out) : out_(out) {}
-    void begin(const TraceBegin& b) override { out_ << "# trace of " << b.file << " (" << b.file_size << " bytes)\n"; }
-    void entry(const EntryResult& e) override { out_ << entry_text(e) << '\n'; }
     bool wants_description(const TracedCall& t) const override {
         line_.clear();
-        quick_ = t.raw && quick_text_line(*t.raw, line_);
+        if constexpr (json) quick_ = t.raw && quick_json_call(*t.raw, t.seq, line_);
+        else quick_ = t.raw && quick_text_line(*t.raw, line_);
         return !quick_;
     }
     void call(const TracedCall& c) override {
         if (!quick_) {
             line_.clear();
-            append_text_line(line_, c.what);
+            if constexpr (json) append_json_call(line_, c.seq, c.what);
+            else append_text_line(line_, c.what);
         }
         quick_ = false;
         line_ += '\n';
         put(out_, line_);
     }
 
+protected:
+    explicit CallLineSink(std::ostream& out) : out_(out) {}
+    std::ostream& out_;
+
+private:
+    mutable std::string line_;
+    mutable bool quick_ = false;
+};
+
+class TextSink : public CallLineSink<false> {
+public:
+    explicit TextSink(std::ostream& out) : CallLineSink(out) {}
+    void begin(const TraceBegin& b) override { out_ << "# trace of " << b.file << " (" << b.file_size << " bytes)\n"; }
+    void entry(const EntryResult& e) override { out_ << entry_text(e) << '\n'; }
     void text_run(const TextRun& r) override { out_ << "# text " << to_text(Value::text(r.text)) << '\n'; }
     void end(const TraceEnd& e) override {
         out_ << "# end: " << e.calls << " calls, " << e.errors << " errors, " << e.reads << " reads, "
              << (e.reached_eof ? "EMR_EOF reached" : "EMR_EOF not reached") << '\n';
     }
-
-private:
-    std::ostream& out_;
-    mutable std::string line_;
-    mutable bool quick_ = false;
 };
 
-// Quick lines as in the text sink.
-class JsonSink : public TraceSink {
+class JsonSink : public CallLineSink<true> {
 public:
-    explicit JsonSink(std::ostream& out) : out_(out) {}
+    explicit JsonSink(std::ostream& out) : CallLineSink(out) {}
     void begin(const TraceBegin& b) override {
         out_ << "{\"type\":\"begin\",\"file\":" << json_string(b.file) << ",\"size\":" << b.file_size << "}\n";
     }
@@ -367,20 +375,6 @@ public:
         if (e.resume_at >= 0) out_ << ",\"resume_at\":" << e.resume_at;
         out_ << "}\n";
     }
-    bool wants_description(const TracedCall& t) const override {
-        line_.clear();
-        quick_ = t.raw && quick_json_call(*t.raw, t.seq, line_);
-        return !quick_;
-    }
-    void call(const TracedCall& c) override {
-        if (!quick_) {
-            line_.clear();
-            append_json_call(line_, c.seq, c.what);
-        }
-        quick_ = false;
-        line_ += '\n';
-        put(out_, line_);
-    }
     void text_run(const TextRun& r) override {
         out_ << "{\"type\":\"text\",\"seq\":" << r.seq << ",\"chars\":" << r.chars
              << ",\"text\":" << json_string(r.text) << "}\n";
@@ -389,11 +383,6 @@ public:
         out_ << "{\"type\":\"end\",\"calls\":" << e.calls << ",\"errors\":" << e.errors << ",\"reads\":" << e.reads
              << ",\"reached_eof\":" << (e.reached_eof ? "true" : "false") << "}\n";
     }
-
-private:
-    std::ostream& out_;
-    mutable std::string line_;
-    mutable bool quick_ = false;
 };
 
 class SummarySink : public TraceSink {
