@@ -279,7 +279,7 @@ void TraceWriter::call_described(const Call& c, const RecordSpan& record) {
     }
     if (c.routine == EMF_RTN_CHARSET && !c.args.empty()) charset_ = c.args[0];
     for (TraceSink* s : sinks_) s->call(t);
-    if (describe_) gather_run(c, t.seq);
+    if (gather_runs_) gather_run(c, t.seq);
 }
 
 void TraceWriter::gather_run(const Call& c, uint64_t seq) {
