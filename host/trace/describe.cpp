@@ -76,6 +76,12 @@ Value& Value::push(Value v) {
     return *this;
 }
 
+const char* points_kind_name(uint32_t kind) {
+    static constexpr std::array<const char*, 10> k = {nullptr, "polyline", "polygon", "bezier", nullptr, nullptr,
+                                                      nullptr, "polyline_from_cp", nullptr, "bezier_from_cp"};
+    return kind < k.size() ? k[kind] : nullptr;
+}
+
 namespace {
 
 using Fields = std::vector<std::pair<std::string, Value>>;
@@ -143,9 +149,8 @@ std::string hatch_name(uint32_t v) {
     return pick(k, v);
 }
 std::string points_kind(uint32_t v) {
-    static constexpr std::array<const char*, 10> k = {"",  "polyline", "polygon", "bezier", "", "", "",
-                                                      "polyline_from_cp", "", "bezier_from_cp"};
-    return pick(k, v);
+    const char* name = points_kind_name(v);
+    return name ? name : unknown(v);
 }
 std::string draw_mode(uint32_t v) {
     static constexpr std::array<const char*, 4> k = {"", "stroke", "fill", "stroke_fill"};

@@ -1,7 +1,6 @@
 #include "trace/sink.h"
 
 #include <cstdio>
-#include <iterator>
 #include <string_view>
 #include <utility>
 
@@ -64,12 +63,6 @@ char* put_pair(char* q, const std::vector<uint8_t>& p, size_t at, char open, cha
     q = put_int(q, word_at(p, at + 4));
     *q++ = close;
     return q;
-}
-
-const char* points_kind_name(uint32_t kind) {
-    static constexpr const char* kKinds[] = {nullptr, "polyline", "polygon",          "bezier", nullptr,
-                                             nullptr, nullptr,    "polyline_from_cp", nullptr,  "bezier_from_cp"};
-    return kind < std::size(kKinds) ? kKinds[kind] : nullptr;
 }
 
 // The first part of a quick line in each form, up to the fields.
