@@ -800,14 +800,12 @@ void describe(const CallView& c, Description& d) {
 namespace {
 
 void append_hex8(std::string& out, uint64_t v) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
     if (v > 0xFFFFFFFFull) {
         out += fmt_hex(v, 8);
         return;
     }
-    char buf[10] = {'0', 'x'};
-    for (int i = 0; i < 8; ++i) buf[2 + i] = kDigits[(v >> (28 - 4 * i)) & 0xF];
-    out.append(buf, sizeof buf);
+    char buf[10];
+    out.append(buf, size_t(put_hex(buf, v, 8) - buf));
 }
 
 // "numerator/denominator" of a ratio.

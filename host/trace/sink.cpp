@@ -27,9 +27,8 @@ CallView view_of(const Call& c, std::vector<uint64_t>& args) {
 namespace {
 
 void append_hex4(std::string& out, uint16_t v) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    char buf[6] = {'0', 'x', kDigits[v >> 12], kDigits[(v >> 8) & 0xF], kDigits[(v >> 4) & 0xF], kDigits[v & 0xF]};
-    out.append(buf, sizeof buf);
+    char buf[6];
+    out.append(buf, size_t(put_hex(buf, v, 4) - buf));
 }
 
 // "<routine> <name>[ <code> <code name>]": the head of a text line and a summary key.
