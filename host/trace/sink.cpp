@@ -73,7 +73,7 @@ struct QuickForm {
 // For the calls with a quick form, its first part; null for every other call. A quick
 // form is taken only where the description shows the same fields: known values and
 // well-formed sizes.
-const QuickForm* quick_form(const Call& c) {
+[[gnu::always_inline]] inline const QuickForm* quick_form(const Call& c) {
     static constexpr QuickForm kRecord = {"5 break question=record",
                                           ",\"routine\":5,\"name\":\"break\",\"fields\":{\"question\":\"record\""};
     static constexpr QuickForm kEof = {"5 break question=eof",
@@ -116,18 +116,11 @@ void put(std::ostream& out, const std::string& line) {
 // Appends the fields of a call that has a quick form, after its first part, in the text
 // form (" key=value", points as "(x,y)") or the JSON form (",\"key\":value", points as
 // "[x,y]"; the caller closes the line).
-template <bool json> void append_quick_fields(const Call& c, std::string& out) {
-    auto key = [&](const char* name, bool first) {
-        if (!json) {
-            out += ' ';
-            out += name;
-            out += '=';
-            return;
-        }
-        if (!first) out += ',';
-        out += '"';
-        out += name;
-        out += "\":";
+template <bool json> [[gnu::always_inline]] inline void append_quick_fields(const Call& c, std::string& out) {
+    // The text and the JSON form of a field's key, each appended in one piece.
+    auto key = [&]<size_t t, size_t j>(const char (&text)[t], const char (&js)[j]) {
+        if constexpr (json) out.append(js, j - 1);
+        else out.append(text, t - 1);
     };
     auto name = [&](const char* n) {
         if (json) out += '"';
@@ -138,25 +131,26 @@ template <bool json> void append_quick_fields(const Call& c, std::string& out) {
     const std::vector<uint8_t>& p = c.payload;
     if (c.routine == EMF_RTN_BREAK) {
         if (c.args[1] != 0) {
-            key("second", false);
+            key(" second=", ",\"second\":");
             append_int(out, c.args[1]);
         }
-        key("answer", false);
-        name((c.answer & 0xFFFFu) ? "stop" : "go_on");
+        bool stop = (c.answer & 0xFFFFu) != 0;
+        if constexpr (json) out += stop ? ",\"answer\":\"stop\"" : ",\"answer\":\"go_on\"";
+        else out += stop ? " answer=stop" : " answer=go_on";
         return;
     }
     switch (c.args[0]) {
     case EMF_ITEM_MOVE_TO:
     case EMF_ITEM_LINE_TO: {
         char buf[2 * kIntChars + 3];
-        key("to", true);
+        key(" to=", "\"to\":");
         out.append(buf, size_t(put_pair(buf, p, 0, open, close) - buf));
         break;
     }
     case EMF_ITEM_POINTS: {
-        key("n", true);
+        key(" n=", "\"n\":");
         append_int(out, int64_t(p.size() / 8));
-        key("points", false);
+        key(" points=", ",\"points\":");
         // At most 128 points of "(x,y)" with 32-bit x and y (25 characters) and a separator.
         char buf[128 * 26 + 2];
         char* q = buf;
@@ -170,9 +164,9 @@ template <bool json> void append_quick_fields(const Call& c, std::string& out) {
         break;
     }
     case EMF_ITEM_POINTS_BEGIN:
-        key("kind", true);
+        key(" kind=", "\"kind\":");
         name(points_kind_name(uint32_t(word_at(p, 0))));
-        key("count", false);
+        key(" count=", ",\"count\":");
         append_int(out, uint32_t(word_at(p, 4)));
         break;
     default: break;
