@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "emfilter/emfilter.h"
+#include "le32.h"
 #include "trace/number.h"
 #include "trace/run_text.h"
 
@@ -91,7 +92,7 @@ struct Bytes {
     std::span<const uint8_t> d;
     uint32_t u32(size_t off) const {
         if (off + 4 > d.size()) return 0;
-        return uint32_t(d[off]) | uint32_t(d[off + 1]) << 8 | uint32_t(d[off + 2]) << 16 | uint32_t(d[off + 3]) << 24;
+        return le32(d.data() + off);
     }
     int32_t i32(size_t off) const { return int32_t(u32(off)); }
     uint16_t u16(size_t off) const {

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "emfilter/emfilter.h"
+#include "le32.h"
 #include "trace/number.h"
 
 namespace emfhost {
@@ -51,7 +52,7 @@ std::string call_key(const Description& d) {
 }
 
 int32_t word_at(const std::vector<uint8_t>& p, size_t i) {
-    return int32_t(uint32_t(p[i]) | uint32_t(p[i + 1]) << 8 | uint32_t(p[i + 2]) << 16 | uint32_t(p[i + 3]) << 24);
+    return int32_t(le32(p.data() + i));
 }
 
 // Writes "<open>x,y<close>" of the two words at `at` into q; returns the end.
