@@ -57,7 +57,6 @@ int32_t rec_break(uint16_t code, uint32_t zero, uint64_t u1, uint64_t u2) {
     if (code == EMF_BREAK_RECORD) {
         ++r->record_questions;
         if (r->breaks.every != 0 && r->record_questions % r->breaks.every == 0) answer = 1;
-        r->record_stops += answer;
     } else if (code == EMF_BREAK_EOF) {
         r->eof_asked = true;
         answer = r->breaks.stop_at_eof ? 1 : 0;
@@ -69,13 +68,14 @@ int32_t rec_break(uint16_t code, uint32_t zero, uint64_t u1, uint64_t u2) {
 
 void rec_section(uint32_t a, uint32_t b, uint32_t c, uint64_t u1, uint64_t u2) { record(u1, u2, 18, {a, b, c}); }
 
-// Keeps no non-trivial local alive at the longjmp: the recording is done in record().
+// Keeps no non-trivial local alive at the longjmp: the recording is done in record_to().
 void rec_error(uint32_t error, uint64_t u1, uint64_t u2) {
-    Recorder* r = Recorder::current();
+    bool ok = true;
+    Recorder* r = Recorder::from_user(u1, u2, ok);
     if (!r) return;
     ++r->error_count;
     if (r->keep_calls) r->errors.push_back(error);
-    record(u1, u2, 20, {error});
+    record_to(r, ok, 20, {error});
     if (r->leaving_exit && r->armed) {
         r->armed = false;
         std::longjmp(r->jump, 1);
@@ -194,13 +194,6 @@ const std::vector<int>& Recorder::routine_ids() {
 void Recorder::register_all(decltype(&VwSetSoRtn) set_rtn, decltype(&VwSetUser) set_user, FilterProc* proc) {
     for (const Registration& r : registrations()) set_rtn(int16_t(r.id), r.routine, proc);
     set_user(user1(), kTag, proc);
-}
-
-Call& Recorder::add(Call&& c) {
-    Call& slot = next_call();
-    slot = std::move(c);
-    commit(slot);
-    return slot;
 }
 
 }  // namespace emfhost

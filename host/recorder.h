@@ -86,8 +86,6 @@ public:
     uint64_t foreign_user_pairs = 0;
     // Routine 5 was asked the code-2 (EMR_EOF) question.
     bool eof_asked = false;
-    // Code-10 questions answered stop so far.
-    uint64_t record_stops = 0;
     // Routine 5 answering policy.
     BreakPolicy breaks;
     // Set when routine 5 was asked code 2 and answered stop.
@@ -107,8 +105,6 @@ public:
     bool left_by_longjmp = false;
     std::jmp_buf jump;
 
-    // Records a call (used by the routine recorders).
-    Call& add(Call&& c);
     // The object the next call is built in: a fresh one when calls are kept, else the
     // reused one (its vectors keep their capacity); hand it to commit() when filled.
     Call& next_call() {

@@ -10,6 +10,7 @@
 #include "commands.h"
 #include "driver.h"
 #include "host_file.h"
+#include "le32.h"
 #include "module_api.h"
 
 namespace {
@@ -95,7 +96,7 @@ int parse(int argc, char** argv, Args& a) {
 
 uint32_t le32(const std::vector<uint8_t>& b, uint64_t at) {
     if (at > b.size() || b.size() - at < 4) return 0;
-    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
+    return emfhost::le32(b.data() + at);
 }
 uint16_t le16(const std::vector<uint8_t>& b, uint64_t at) {
     if (at > b.size() || b.size() - at < 2) return 0;

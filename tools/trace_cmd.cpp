@@ -17,6 +17,7 @@
 #include "commands.h"
 #include "driver.h"
 #include "host_file.h"
+#include "le32.h"
 #include "module_api.h"
 #include "trace/sink.h"
 
@@ -147,7 +148,7 @@ int parse(int argc, char** argv, Args& a) {
 uint32_t le32_at(emfhost::HostFileBase& f, uint64_t at) {
     uint8_t b[4] = {0, 0, 0, 0};
     if (f.read_at(at, b, 4) < 4) return 0;
-    return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+    return emfhost::le32(b);
 }
 
 // Records in the file up to EMR_EOF, by a walk of the record sizes from the start; the
@@ -162,8 +163,8 @@ uint64_t count_records(emfhost::HostFileBase& f) {
             if (win_len < 8) return false;
         }
         const uint8_t* p = window.data() + (at - win_at);
-        type = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-        size = uint32_t(p[4]) | uint32_t(p[5]) << 8 | uint32_t(p[6]) << 16 | uint32_t(p[7]) << 24;
+        type = emfhost::le32(p);
+        size = emfhost::le32(p + 4);
         return true;
     };
     uint64_t n = 0, at = 0, len = f.length();
@@ -196,7 +197,7 @@ RecordSpan span_of(emfhost::HostFileBase& f, int64_t from, int64_t to) {
 
 uint32_t saved_position(emfhost::HostSession& s) {
     std::array<uint8_t, EMF_SAVEDATA_SIZE> save = s.get_data();
-    return uint32_t(save[0]) | uint32_t(save[1]) << 8 | uint32_t(save[2]) << 16 | uint32_t(save[3]) << 24;
+    return emfhost::le32(save.data());
 }
 
 // At most this many reads: enough for a break after every record (a record takes at

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "emfilter/emfilter.h"
+#include "le32.h"
 #include "trace/number.h"
 #include "trace/run_text.h"
 
@@ -76,6 +77,12 @@ Value& Value::push(Value v) {
     return *this;
 }
 
+const char* points_kind_name(uint32_t kind) {
+    static constexpr std::array<const char*, 10> k = {nullptr, "polyline", "polygon", "bezier", nullptr, nullptr,
+                                                      nullptr, "polyline_from_cp", nullptr, "bezier_from_cp"};
+    return kind < k.size() ? k[kind] : nullptr;
+}
+
 namespace {
 
 using Fields = std::vector<std::pair<std::string, Value>>;
@@ -85,7 +92,7 @@ struct Bytes {
     std::span<const uint8_t> d;
     uint32_t u32(size_t off) const {
         if (off + 4 > d.size()) return 0;
-        return uint32_t(d[off]) | uint32_t(d[off + 1]) << 8 | uint32_t(d[off + 2]) << 16 | uint32_t(d[off + 3]) << 24;
+        return le32(d.data() + off);
     }
     int32_t i32(size_t off) const { return int32_t(u32(off)); }
     uint16_t u16(size_t off) const {
@@ -143,9 +150,8 @@ std::string hatch_name(uint32_t v) {
     return pick(k, v);
 }
 std::string points_kind(uint32_t v) {
-    static constexpr std::array<const char*, 10> k = {"",  "polyline", "polygon", "bezier", "", "", "",
-                                                      "polyline_from_cp", "", "bezier_from_cp"};
-    return pick(k, v);
+    const char* name = points_kind_name(v);
+    return name ? name : unknown(v);
 }
 std::string draw_mode(uint32_t v) {
     static constexpr std::array<const char*, 4> k = {"", "stroke", "fill", "stroke_fill"};
@@ -795,14 +801,33 @@ void describe(const CallView& c, Description& d) {
 namespace {
 
 void append_hex8(std::string& out, uint64_t v) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
     if (v > 0xFFFFFFFFull) {
         out += fmt_hex(v, 8);
         return;
     }
-    char buf[10] = {'0', 'x'};
-    for (int i = 0; i < 8; ++i) buf[2 + i] = kDigits[(v >> (28 - 4 * i)) & 0xF];
-    out.append(buf, sizeof buf);
+    char buf[10];
+    out.append(buf, size_t(put_hex(buf, v, 8) - buf));
+}
+
+// "numerator/denominator" of a ratio.
+void append_ratio(std::string& out, const Value& v) {
+    append_int(out, v.n[0]);
+    out += '/';
+    append_int(out, v.n[1]);
+}
+
+// The numbers of a point or box, separated by commas, between open and close.
+void append_numbers(std::string& out, const Value& v, char open, char close) {
+    int n = v.kind == Value::Kind::Point ? 2 : 4;
+    char buf[4 * (kIntChars + 1) + 1];
+    char* q = buf;
+    *q++ = open;
+    for (int i = 0; i < n; ++i) {
+        if (i) *q++ = ',';
+        q = put_int(q, v.n[i]);
+    }
+    *q++ = close;
+    out.append(buf, size_t(q - buf));
 }
 
 }  // namespace
@@ -829,25 +854,9 @@ void append_text(std::string& out, const Value& v) {
         out += '"';
         return;
     }
-    case Value::Kind::Ratio:
-        append_int(out, v.n[0]);
-        out += '/';
-        append_int(out, v.n[1]);
-        return;
+    case Value::Kind::Ratio: append_ratio(out, v); return;
     case Value::Kind::Point:
-    case Value::Kind::Rect: {
-        int n = v.kind == Value::Kind::Point ? 2 : 4;
-        char buf[4 * (kIntChars + 1) + 1];
-        char* q = buf;
-        *q++ = '(';
-        for (int i = 0; i < n; ++i) {
-            if (i) *q++ = ',';
-            q = put_int(q, v.n[i]);
-        }
-        *q++ = ')';
-        out.append(buf, size_t(q - buf));
-        return;
-    }
+    case Value::Kind::Rect: append_numbers(out, v, '(', ')'); return;
     case Value::Kind::Object:
         out += '{';
         for (size_t i = 0; i < v.members.size(); ++i) {
@@ -915,22 +924,11 @@ void append_json(std::string& out, const Value& v) {
     case Value::Kind::Text: append_json_string(out, v.s); return;
     case Value::Kind::Ratio:
         out += '"';
-        append_int(out, v.n[0]);
-        out += '/';
-        append_int(out, v.n[1]);
+        append_ratio(out, v);
         out += '"';
         return;
     case Value::Kind::Point:
-    case Value::Kind::Rect: {
-        int n = v.kind == Value::Kind::Point ? 2 : 4;
-        out += '[';
-        for (int i = 0; i < n; ++i) {
-            if (i) out += ',';
-            append_int(out, v.n[i]);
-        }
-        out += ']';
-        return;
-    }
+    case Value::Kind::Rect: append_numbers(out, v, '[', ']'); return;
     case Value::Kind::Object:
         out += '{';
         for (size_t i = 0; i < v.members.size(); ++i) {

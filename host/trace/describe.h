@@ -90,6 +90,8 @@ std::string item_name(uint16_t code);
 std::string attr_name(uint16_t code);
 // The name of an EMF record type ("EMR_POLYLINE16"), or "EMR_<n>" when unknown.
 std::string record_name(uint32_t type);
+// The name of a points kind (the first word of item 0x0307), null for a kind without one.
+const char* points_kind_name(uint32_t kind);
 // The plain-words meaning of an error code of host routine 20.
 std::string error_meaning(uint32_t code);
 

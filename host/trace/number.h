@@ -24,6 +24,15 @@ inline char* put_int(char* p, int64_t v) {
     return p;
 }
 
+// Writes "0x" and the last `digits` hex digits of v (upper case) at p; returns the end.
+inline char* put_hex(char* p, uint64_t v, int digits) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    *p++ = '0';
+    *p++ = 'x';
+    for (int i = digits - 1; i >= 0; --i) *p++ = kDigits[(v >> (4 * i)) & 0xF];
+    return p;
+}
+
 // Appends v in decimal.
 inline void append_int(std::string& out, int64_t v) {
     char buf[kIntChars + 1];

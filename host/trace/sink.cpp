@@ -1,11 +1,11 @@
 #include "trace/sink.h"
 
 #include <cstdio>
-#include <iterator>
 #include <string_view>
 #include <utility>
 
 #include "emfilter/emfilter.h"
+#include "le32.h"
 #include "trace/number.h"
 
 namespace emfhost {
@@ -28,9 +28,8 @@ CallView view_of(const Call& c, std::vector<uint64_t>& args) {
 namespace {
 
 void append_hex4(std::string& out, uint16_t v) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    char buf[6] = {'0', 'x', kDigits[v >> 12], kDigits[(v >> 8) & 0xF], kDigits[(v >> 4) & 0xF], kDigits[v & 0xF]};
-    out.append(buf, sizeof buf);
+    char buf[6];
+    out.append(buf, size_t(put_hex(buf, v, 4) - buf));
 }
 
 // "<routine> <name>[ <code> <code name>]": the head of a text line and a summary key.
@@ -53,7 +52,7 @@ std::string call_key(const Description& d) {
 }
 
 int32_t word_at(const std::vector<uint8_t>& p, size_t i) {
-    return int32_t(uint32_t(p[i]) | uint32_t(p[i + 1]) << 8 | uint32_t(p[i + 2]) << 16 | uint32_t(p[i + 3]) << 24);
+    return int32_t(le32(p.data() + i));
 }
 
 // Writes "<open>x,y<close>" of the two words at `at` into q; returns the end.
@@ -66,12 +65,6 @@ char* put_pair(char* q, const std::vector<uint8_t>& p, size_t at, char open, cha
     return q;
 }
 
-const char* points_kind_name(uint32_t kind) {
-    static constexpr const char* kKinds[] = {nullptr, "polyline", "polygon",          "bezier", nullptr,
-                                             nullptr, nullptr,    "polyline_from_cp", nullptr,  "bezier_from_cp"};
-    return kind < std::size(kKinds) ? kKinds[kind] : nullptr;
-}
-
 // The first part of a quick line in each form, up to the fields.
 struct QuickForm {
     const char* text;
@@ -81,7 +74,7 @@ struct QuickForm {
 // For the calls with a quick form, its first part; null for every other call. A quick
 // form is taken only where the description shows the same fields: known values and
 // well-formed sizes.
-const QuickForm* quick_form(const Call& c) {
+[[gnu::always_inline]] inline const QuickForm* quick_form(const Call& c) {
     static constexpr QuickForm kRecord = {"5 break question=record",
                                           ",\"routine\":5,\"name\":\"break\",\"fields\":{\"question\":\"record\""};
     static constexpr QuickForm kEof = {"5 break question=eof",
@@ -121,6 +114,66 @@ void put(std::ostream& out, const std::string& line) {
         out.setstate(std::ios::badbit);
 }
 
+// Appends the fields of a call that has a quick form, after its first part, in the text
+// form (" key=value", points as "(x,y)") or the JSON form (",\"key\":value", points as
+// "[x,y]"; the caller closes the line).
+template <bool json> [[gnu::always_inline]] inline void append_quick_fields(const Call& c, std::string& out) {
+    // The text and the JSON form of a field's key, each appended in one piece.
+    auto key = [&]<size_t t, size_t j>(const char (&text)[t], const char (&js)[j]) {
+        if constexpr (json) out.append(js, j - 1);
+        else out.append(text, t - 1);
+    };
+    auto name = [&](const char* n) {
+        if (json) out += '"';
+        out += n;
+        if (json) out += '"';
+    };
+    char open = json ? '[' : '(', close = json ? ']' : ')';
+    const std::vector<uint8_t>& p = c.payload;
+    if (c.routine == EMF_RTN_BREAK) {
+        if (c.args[1] != 0) {
+            key(" second=", ",\"second\":");
+            append_int(out, c.args[1]);
+        }
+        bool stop = (c.answer & 0xFFFFu) != 0;
+        if constexpr (json) out += stop ? ",\"answer\":\"stop\"" : ",\"answer\":\"go_on\"";
+        else out += stop ? " answer=stop" : " answer=go_on";
+        return;
+    }
+    switch (c.args[0]) {
+    case EMF_ITEM_MOVE_TO:
+    case EMF_ITEM_LINE_TO: {
+        char buf[2 * kIntChars + 3];
+        key(" to=", "\"to\":");
+        out.append(buf, size_t(put_pair(buf, p, 0, open, close) - buf));
+        break;
+    }
+    case EMF_ITEM_POINTS: {
+        key(" n=", "\"n\":");
+        append_int(out, int64_t(p.size() / 8));
+        key(" points=", ",\"points\":");
+        // At most 128 points of "(x,y)" with 32-bit x and y (25 characters) and a separator.
+        char buf[128 * 26 + 2];
+        char* q = buf;
+        *q++ = '[';
+        for (size_t at = 0; at < p.size(); at += 8) {
+            if (at) *q++ = json ? ',' : ' ';
+            q = put_pair(q, p, at, open, close);
+        }
+        *q++ = ']';
+        out.append(buf, size_t(q - buf));
+        break;
+    }
+    case EMF_ITEM_POINTS_BEGIN:
+        key(" kind=", "\"kind\":");
+        name(points_kind_name(uint32_t(word_at(p, 0))));
+        key(" count=", ",\"count\":");
+        append_int(out, uint32_t(word_at(p, 4)));
+        break;
+    default: break;
+    }
+}
+
 }  // namespace
 
 void append_text_line(std::string& out, const Description& d) {
@@ -142,47 +195,8 @@ std::string text_line(const Description& d) {
 bool quick_text_line(const Call& c, std::string& out) {
     const QuickForm* form = quick_form(c);
     if (!form) return false;
-    const std::vector<uint8_t>& p = c.payload;
     out += form->text;
-    if (c.routine == EMF_RTN_BREAK) {
-        if (c.args[1] != 0) {
-            out += " second=";
-            append_int(out, c.args[1]);
-        }
-        out += (c.answer & 0xFFFFu) ? " answer=stop" : " answer=go_on";
-        return true;
-    }
-    switch (c.args[0]) {
-    case EMF_ITEM_MOVE_TO:
-    case EMF_ITEM_LINE_TO: {
-        char buf[2 * kIntChars + 3];
-        out += " to=";
-        out.append(buf, size_t(put_pair(buf, p, 0, '(', ')') - buf));
-        break;
-    }
-    case EMF_ITEM_POINTS: {
-        out += " n=";
-        append_int(out, int64_t(p.size() / 8));
-        out += " points=[";
-        // At most 128 points of "(x,y)" with 32-bit x and y (25 characters) and a space.
-        char buf[128 * 26 + 1];
-        char* q = buf;
-        for (size_t at = 0; at < p.size(); at += 8) {
-            if (at) *q++ = ' ';
-            q = put_pair(q, p, at, '(', ')');
-        }
-        *q++ = ']';
-        out.append(buf, size_t(q - buf));
-        break;
-    }
-    case EMF_ITEM_POINTS_BEGIN:
-        out += " kind=";
-        out += points_kind_name(uint32_t(word_at(p, 0)));
-        out += " count=";
-        append_int(out, uint32_t(word_at(p, 4)));
-        break;
-    default: break;
-    }
+    append_quick_fields<false>(c, out);
     return true;
 }
 
@@ -212,48 +226,10 @@ void append_json_call(std::string& l, uint64_t seq, const Description& d) {
 bool quick_json_call(const Call& c, uint64_t seq, std::string& out) {
     const QuickForm* form = quick_form(c);
     if (!form) return false;
-    const std::vector<uint8_t>& p = c.payload;
     out += "{\"type\":\"call\",\"seq\":";
     append_int(out, int64_t(seq));
     out += form->json;
-    if (c.routine == EMF_RTN_BREAK) {
-        if (c.args[1] != 0) {
-            out += ",\"second\":";
-            append_int(out, c.args[1]);
-        }
-        out += (c.answer & 0xFFFFu) ? ",\"answer\":\"stop\"}}" : ",\"answer\":\"go_on\"}}";
-        return true;
-    }
-    switch (c.args[0]) {
-    case EMF_ITEM_MOVE_TO:
-    case EMF_ITEM_LINE_TO: {
-        char buf[2 * kIntChars + 3];
-        out += "\"to\":";
-        out.append(buf, size_t(put_pair(buf, p, 0, '[', ']') - buf));
-        break;
-    }
-    case EMF_ITEM_POINTS: {
-        out += "\"n\":";
-        append_int(out, int64_t(p.size() / 8));
-        out += ",\"points\":[";
-        char buf[128 * 26 + 1];
-        char* q = buf;
-        for (size_t at = 0; at < p.size(); at += 8) {
-            if (at) *q++ = ',';
-            q = put_pair(q, p, at, '[', ']');
-        }
-        *q++ = ']';
-        out.append(buf, size_t(q - buf));
-        break;
-    }
-    case EMF_ITEM_POINTS_BEGIN:
-        out += "\"kind\":\"";
-        out += points_kind_name(uint32_t(word_at(p, 0)));
-        out += "\",\"count\":";
-        append_int(out, uint32_t(word_at(p, 4)));
-        break;
-    default: break;
-    }
+    append_quick_fields<true>(c, out);
     out += "}}";
     return true;
 }
@@ -290,7 +266,7 @@ void TraceWriter::call_described(const Call& c, const RecordSpan& record) {
     }
     if (c.routine == EMF_RTN_CHARSET && !c.args.empty()) charset_ = c.args[0];
     for (TraceSink* s : sinks_) s->call(t);
-    if (describe_) gather_run(c, t.seq);
+    if (gather_runs_) gather_run(c, t.seq);
 }
 
 void TraceWriter::gather_run(const Call& c, uint64_t seq) {
@@ -329,44 +305,52 @@ std::string entry_text(const EntryResult& e) {
     return line;
 }
 
-// A call the writer asks about first gets its line made right away when the quick form
-// covers it; call() then writes that line instead of one from the description.
-class TextSink : public TraceSink {
+// A sink writing a line per call, in the text or the JSON form. A call the writer asks
+// about first gets its line made right away when the quick form covers it; call() then
+// writes that line instead of one from the description.
+template <bool json> class CallLineSink : public TraceSink {
 public:
-    explicit TextSink(std::ostream& out) : out_(out) {}
-    void begin(const TraceBegin& b) override { out_ << "# trace of " << b.file << " (" << b.file_size << " bytes)\n"; }
-    void entry(const EntryResult& e) override { out_ << entry_text(e) << '\n'; }
     bool wants_description(const TracedCall& t) const override {
         line_.clear();
-        quick_ = t.raw && quick_text_line(*t.raw, line_);
+        if constexpr (json) quick_ = t.raw && quick_json_call(*t.raw, t.seq, line_);
+        else quick_ = t.raw && quick_text_line(*t.raw, line_);
         return !quick_;
     }
     void call(const TracedCall& c) override {
         if (!quick_) {
             line_.clear();
-            append_text_line(line_, c.what);
+            if constexpr (json) append_json_call(line_, c.seq, c.what);
+            else append_text_line(line_, c.what);
         }
         quick_ = false;
         line_ += '\n';
         put(out_, line_);
     }
 
+protected:
+    explicit CallLineSink(std::ostream& out) : out_(out) {}
+    std::ostream& out_;
+
+private:
+    mutable std::string line_;
+    mutable bool quick_ = false;
+};
+
+class TextSink : public CallLineSink<false> {
+public:
+    explicit TextSink(std::ostream& out) : CallLineSink(out) {}
+    void begin(const TraceBegin& b) override { out_ << "# trace of " << b.file << " (" << b.file_size << " bytes)\n"; }
+    void entry(const EntryResult& e) override { out_ << entry_text(e) << '\n'; }
     void text_run(const TextRun& r) override { out_ << "# text " << to_text(Value::text(r.text)) << '\n'; }
     void end(const TraceEnd& e) override {
         out_ << "# end: " << e.calls << " calls, " << e.errors << " errors, " << e.reads << " reads, "
              << (e.reached_eof ? "EMR_EOF reached" : "EMR_EOF not reached") << '\n';
     }
-
-private:
-    std::ostream& out_;
-    mutable std::string line_;
-    mutable bool quick_ = false;
 };
 
-// Quick lines as in the text sink.
-class JsonSink : public TraceSink {
+class JsonSink : public CallLineSink<true> {
 public:
-    explicit JsonSink(std::ostream& out) : out_(out) {}
+    explicit JsonSink(std::ostream& out) : CallLineSink(out) {}
     void begin(const TraceBegin& b) override {
         out_ << "{\"type\":\"begin\",\"file\":" << json_string(b.file) << ",\"size\":" << b.file_size << "}\n";
     }
@@ -378,20 +362,6 @@ public:
         if (e.resume_at >= 0) out_ << ",\"resume_at\":" << e.resume_at;
         out_ << "}\n";
     }
-    bool wants_description(const TracedCall& t) const override {
-        line_.clear();
-        quick_ = t.raw && quick_json_call(*t.raw, t.seq, line_);
-        return !quick_;
-    }
-    void call(const TracedCall& c) override {
-        if (!quick_) {
-            line_.clear();
-            append_json_call(line_, c.seq, c.what);
-        }
-        quick_ = false;
-        line_ += '\n';
-        put(out_, line_);
-    }
     void text_run(const TextRun& r) override {
         out_ << "{\"type\":\"text\",\"seq\":" << r.seq << ",\"chars\":" << r.chars
              << ",\"text\":" << json_string(r.text) << "}\n";
@@ -400,11 +370,6 @@ public:
         out_ << "{\"type\":\"end\",\"calls\":" << e.calls << ",\"errors\":" << e.errors << ",\"reads\":" << e.reads
              << ",\"reached_eof\":" << (e.reached_eof ? "true" : "false") << "}\n";
     }
-
-private:
-    std::ostream& out_;
-    mutable std::string line_;
-    mutable bool quick_ = false;
 };
 
 class SummarySink : public TraceSink {

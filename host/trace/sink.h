@@ -134,8 +134,8 @@ public:
     void add(TraceSink* sink) {
         sinks_.push_back(sink);
         if (sink->wants_descriptions()) describing_.push_back(sink);
-        describe_ = describe_ || sink->wants_text_runs();
-        plain_ = describing_.empty() && !describe_;
+        gather_runs_ = gather_runs_ || sink->wants_text_runs();
+        plain_ = describing_.empty() && !gather_runs_;
     }
     void begin(const TraceBegin& b);
     void entry(const EntryResult& e);
@@ -164,7 +164,7 @@ private:
     uint64_t seq_ = 0;
     uint32_t charset_ = 0;
     // Some sink wants text runs.
-    bool describe_ = false;
+    bool gather_runs_ = false;
     // No sink wants descriptions nor text runs.
     bool plain_ = true;
     TracedCall traced_;

@@ -2,7 +2,6 @@
 // files made with the record builder.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <fstream>
@@ -10,24 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "program_run.h"
 #include "support.h"
 
 namespace {
 
 using emftest::EmfBuilder;
-
-struct ToolRun {
-    int status = -1;
-    std::string out, err;
-    bool has_line(const std::string& line) const { return ("\n" + out).find("\n" + line + "\n") != std::string::npos; }
-};
-
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using emftest::run_program;
+using emftest::slurp;
+using emftest::ToolRun;
 
 std::string temp_path(const std::string& name) { return ::testing::TempDir() + "emfilter_tool_" + name; }
 
@@ -37,24 +27,7 @@ std::string write_file(const std::string& name, const std::vector<uint8_t>& byte
     return path;
 }
 
-// Runs a program with arguments (each quoted for the shell), capturing stdout and stderr.
-ToolRun run(const std::string& program, const std::vector<std::string>& args) {
-    static int n = 0;
-    std::string out = temp_path("out" + std::to_string(++n)), err = temp_path("err" + std::to_string(n));
-    std::string cmd = "'" + program + "'";
-    for (const std::string& a : args) cmd += " '" + a + "'";
-    cmd += " >'" + out + "' 2>'" + err + "' </dev/null";
-    ToolRun r;
-    int raw = std::system(cmd.c_str());
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    r.out = slurp(out);
-    r.err = slurp(err);
-    std::remove(out.c_str());
-    std::remove(err.c_str());
-    return r;
-}
-
-ToolRun tool(const std::vector<std::string>& args) { return run(EMFILTER_TOOL_PATH, args); }
+ToolRun tool(const std::vector<std::string>& args) { return run_program(EMFILTER_TOOL_PATH, args); }
 
 std::vector<uint8_t> two_point_polyline() {
     EmfBuilder b;
@@ -269,7 +242,7 @@ TEST(Tool, InfoListsAnswersAndEntryTable) {
 // without an error report, also with a break after every record.
 TEST(Tool, SampleConvertsCleanly) {
     std::string f = temp_path("sample.emf");
-    ToolRun made = run(EMFILTER_SAMPLE_MAKER, {f});
+    ToolRun made = run_program(EMFILTER_SAMPLE_MAKER, {f});
     ASSERT_EQ(made.status, 0) << made.err;
     ToolRun r = tool({"trace", f});
     EXPECT_EQ(r.status, 0) << r.err;
@@ -287,7 +260,7 @@ TEST(Tool, SampleConvertsCleanly) {
 // or is a plain file is an image that cannot be written (status 1), as the help says.
 TEST(Tool, ImagesGoIntoTheFolderOrFailWithStatusOne) {
     std::string f = temp_path("images_sample.emf");
-    ASSERT_EQ(run(EMFILTER_SAMPLE_MAKER, {f}).status, 0);
+    ASSERT_EQ(run_program(EMFILTER_SAMPLE_MAKER, {f}).status, 0);
     std::string dir = temp_path("images_out/deeper");
     ToolRun ok = tool({"images", f, "-o", dir});
     EXPECT_EQ(ok.status, 0) << ok.err;
