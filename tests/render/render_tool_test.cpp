@@ -3,14 +3,13 @@
 // statuses.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "program_run.h"
 #include "support.h"
 
 namespace {
@@ -18,17 +17,8 @@ namespace {
 namespace fs = std::filesystem;
 using emftest::EmfBuilder;
 
-struct ToolRun {
-    int status = -1;
-    std::string out, err;
-};
-
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using emftest::slurp;
+using emftest::ToolRun;
 
 std::string temp_path(const std::string& name) { return ::testing::TempDir() + "emfilter_render_" + name; }
 
@@ -38,21 +28,9 @@ std::string write_file(const std::string& name, const std::vector<uint8_t>& byte
     return path;
 }
 
-// Runs the tool with arguments (each quoted for the shell) and standard input from a file.
+// Runs the tool with arguments and standard input from a file.
 ToolRun tool(const std::vector<std::string>& args, const std::string& input = "/dev/null") {
-    static int n = 0;
-    std::string out = temp_path("out" + std::to_string(++n)), err = temp_path("err" + std::to_string(n));
-    std::string cmd = std::string("'") + EMFILTER_TOOL_PATH + "'";
-    for (const std::string& a : args) cmd += " '" + a + "'";
-    cmd += " >'" + out + "' 2>'" + err + "' <'" + input + "'";
-    ToolRun r;
-    int raw = std::system(cmd.c_str());
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    r.out = slurp(out);
-    r.err = slurp(err);
-    std::remove(out.c_str());
-    std::remove(err.c_str());
-    return r;
+    return emftest::run_program(EMFILTER_TOOL_PATH, args, input);
 }
 
 std::vector<uint8_t> red_square() {
