@@ -155,17 +155,6 @@ FloatBits split(const uint8_t b[4]) {
     return f;
 }
 
-void take_four(FilterProc& p, uint8_t b[4]) {
-    InputBlock& in = input_of(p);
-    if (in.count_left >= 4) {
-        for (int i = 0; i < 4; ++i) b[i] = in.next[i];
-        in.next += 4;
-        in.count_left -= 4;
-        return;
-    }
-    for (int i = 0; i < 4; ++i) b[i] = uint8_t(take_byte(in));  // an end mark counts as 0xFF
-}
-
 }  // namespace
 
 int32_t float_bytes_to_int(const uint8_t b[4]) {
@@ -228,13 +217,13 @@ uint32_t float_bytes_to_ratio(const uint8_t b[4]) {
 
 int32_t read_float_int(FilterProc& p) {
     uint8_t b[4];
-    take_four(p, b);
+    read_four_silent(p, b);
     return float_bytes_to_int(b);
 }
 
 uint32_t read_float_ratio(FilterProc& p) {
     uint8_t b[4];
-    take_four(p, b);
+    read_four_silent(p, b);
     return float_bytes_to_ratio(b);
 }
 
