@@ -143,19 +143,12 @@ inline uint32_t handle_plain_record(FilterProc& p, uint32_t type, uint32_t end) 
     InputBlock& in = *p.doc.input;
     uint32_t end = start + size;
     uint32_t cur = position(in);
-    uint32_t advance = size;
-    if (cur != end || cur == start || int32_t(end) < 0) {
-        if (cur == start) {
-            report(p, HostError::BadData);
-        } else if (int32_t(end) < 0) {
-            report(p, HostError::BadData);
-        } else if (int32_t(cur) > int32_t(end)) {
-            report(p, HostError::BadData);
-        } else if (cur != end) {
-            seek(in, end);
-        }
-        advance = position(in) - start;
+    if (cur == start || int32_t(end) < 0 || int32_t(cur) > int32_t(end)) {
+        report(p, HostError::BadData);
+    } else if (cur != end) {
+        seek(in, end);
     }
+    uint32_t advance = position(in) - start;
     // A record that does not take the input past its own start cannot be walked on.
     if (size < 8 || advance == 0 || advance > 0x7FFFFFFFu) {
         if (p.doc.reports == reports_before) report(p, HostError::BadData);
