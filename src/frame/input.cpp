@@ -91,17 +91,10 @@ uint32_t refill(InputBlock& in) {
     return in.buffer[0];
 }
 
-bool seek_checked(InputBlock& in, uint32_t t) {
-    int64_t target = int64_t(uint64_t(t));
-    if (target >= in.start && target - in.start < int64_t(in.filled)) {
-        uint32_t into = t - uint32_t(uint64_t(in.start));
-        in.count_left = int32_t(in.filled - into);
-        in.next = in.buffer + into;
-        return true;
-    }
+bool seek_by_host(InputBlock& in, uint32_t t) {
     in.filled = 0;
     in.count_left = 0;
-    in.start = target;
+    in.start = int64_t(uint64_t(t));
     return op<HostSeek>(in, EMF_FILE_OP_SEEK)(in.file, 0, t) == 0;
 }
 

@@ -54,8 +54,6 @@ inline uint32_t position(const InputBlock& in) {
 }
 // True while the last refill found nothing; loops test it to stop at the end of the input.
 inline bool at_end(const InputBlock& in) { return in.at_end != 0; }
-// Seeks and reports whether the host's seek failed (only a seek outside the buffer can).
-bool seek_checked(InputBlock& in, uint32_t t);
 // Moves to position t when it lies inside the buffer; false (nothing done) when it does not.
 inline bool seek_in_buffer(InputBlock& in, uint32_t t) {
     uint64_t into = uint64_t(int64_t(uint64_t(t)) - in.start);
@@ -64,10 +62,13 @@ inline bool seek_in_buffer(InputBlock& in, uint32_t t) {
     in.next = in.buffer + into;
     return true;
 }
+// Empties the buffer and has the host seek to t; false when the host's seek failed.
+bool seek_by_host(InputBlock& in, uint32_t t);
+// Moves to position t, inside the buffer without a host call when possible; false when
+// the host's seek failed (only a seek outside the buffer can).
+inline bool seek_checked(InputBlock& in, uint32_t t) { return seek_in_buffer(in, t) || seek_by_host(in, t); }
 // Moves to position t, inside the buffer without a host call when possible.
-inline void seek(InputBlock& in, uint32_t t) {
-    if (!seek_in_buffer(in, t)) seek_checked(in, t);
-}
+inline void seek(InputBlock& in, uint32_t t) { seek_checked(in, t); }
 
 // The document's input block.
 inline InputBlock& input_of(FilterProc& p);

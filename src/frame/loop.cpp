@@ -114,7 +114,7 @@ inline bool handle_record(FilterProc& p, const Dispatch& entry, uint32_t end) {
         return p.doc.fail_status == 0;
     }
     InputBlock& in = *p.doc.input;
-    if (!seek_in_buffer(in, end) && !seek_checked(in, end)) report(p, HostError::BadData);
+    if (!seek_checked(in, end)) report(p, HostError::BadData);
     return true;
 }
 
