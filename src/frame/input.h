@@ -136,6 +136,8 @@ inline PointI read_point(FilterProc& p) {
     if (!b) [[unlikely]] return read_point_fieldwise(p);
     return {int32_t(load_u32le(b)), int32_t(load_u32le(b + 4))};
 }
+// Two signed 16-bit values, x then y, each sign-extended.
+inline PointI read_point16(FilterProc& p) { return {read_i16(p), read_i16(p)}; }
 // Four signed 32-bit values: left, top, right, bottom.
 inline RectI read_rect(FilterProc& p) {
     const uint8_t* b = take_held(input_of(p), 16);

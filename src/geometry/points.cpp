@@ -90,7 +90,7 @@ uint32_t stream_points(FilterProc& p, PointI* chunk, uint32_t count, bool short_
         uint32_t n = kChunkPoints - j;
         if (count - sent - j < n) n = count - sent - j;
         if (held == 0) {
-            chunk[j] = short_points ? PointI{read_i16(p), read_i16(p)} : read_point(p);
+            chunk[j] = short_points ? read_point16(p) : read_point(p);
             n = 1;
         } else {
             if (held < n) n = held;
