@@ -25,9 +25,11 @@ struct SavedState {
 
 // The saved-state stack: depth entries in use, capacity allocated. The same block holds,
 // after the capacity entries, an open-addressed table of the top entry number of each level
-// (twice the capacity rounded up to a power of two, empty where 0).
+// (level_slots of them, empty where 0).
 struct StateFields {
     SavedState* stack;
+    uint32_t* level_tops;
+    uint32_t level_slots;
     uint16_t depth;
     uint32_t capacity;
 };

@@ -1,7 +1,5 @@
 #include "state/save_stack.h"
 
-#include <bit>
-
 #include "frame/host.h"
 #include "frame/input.h"
 #include "objects/handle_index.h"
@@ -13,20 +11,21 @@ namespace {
 
 constexpr uint32_t kMaxDepth = 0xFFFF;
 
-// Slots of the level table behind capacity entries: a power of two, at least twice the entries.
-uint32_t level_slots(uint32_t capacity) { return 2 * std::bit_ceil(capacity); }
-
-uint32_t* level_tops(const StateFields& st) { return reinterpret_cast<uint32_t*>(st.stack + st.capacity); }
+// Slots of the level table for a capacity: a power of two, at least twice the entries.
+uint32_t slots_for(uint32_t capacity) {
+    uint32_t slots = 2;
+    while (slots < 2 * capacity) slots *= 2;
+    return slots;
+}
 
 uint32_t mix(uint32_t level) { return (level * 2654435761u) >> 7; }
 
 // The slot of level in the table: the one holding its top entry, or the empty one where it goes.
 uint32_t& level_slot(const StateFields& st, uint16_t level) {
-    uint32_t* tops = level_tops(st);
-    uint32_t mask = level_slots(st.capacity) - 1;
+    uint32_t mask = st.level_slots - 1;
     uint32_t i = mix(level) & mask;
-    while (tops[i] != 0 && st.stack[tops[i] - 1].level != level) i = (i + 1) & mask;
-    return tops[i];
+    while (st.level_tops[i] != 0 && st.stack[st.level_tops[i] - 1].level != level) i = (i + 1) & mask;
+    return st.level_tops[i];
 }
 
 // Makes room for one more entry, doubling the array; false when the heap has none. The
@@ -35,14 +34,15 @@ bool grow(StateFields& st) {
     if (st.depth < st.capacity) return true;
     uint32_t capacity = st.capacity == 0 ? 1 : st.capacity * 2;
     if (capacity > kMaxDepth) capacity = kMaxDepth;
-    uint32_t slots = level_slots(capacity);
+    uint32_t slots = slots_for(capacity);
     size_t bytes = size_t(capacity) * sizeof(SavedState) + size_t(slots) * sizeof(uint32_t);
     void* block = st.stack ? heap_realloc_zero(st.stack, bytes) : heap_alloc_zero(bytes);
     if (!block) return false;
     st.stack = static_cast<SavedState*>(block);
     st.capacity = capacity;
-    uint32_t* tops = level_tops(st);
-    for (uint32_t i = 0; i < slots; ++i) tops[i] = 0;
+    st.level_tops = reinterpret_cast<uint32_t*>(st.stack + capacity);
+    st.level_slots = slots;
+    for (uint32_t i = 0; i < slots; ++i) st.level_tops[i] = 0;
     for (uint32_t n = 1; n <= st.depth; ++n) level_slot(st, st.stack[n - 1].level) = n;
     return true;
 }
@@ -117,6 +117,8 @@ void on_restore_dc(FilterProc& p) {
 
 void release_save_stack(FilterProc& p) {
     heap_release(p.doc.state.stack);
+    p.doc.state.level_tops = nullptr;
+    p.doc.state.level_slots = 0;
     p.doc.state.depth = 0;
     p.doc.state.capacity = 0;
 }
