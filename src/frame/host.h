@@ -9,6 +9,39 @@
 
 namespace emf {
 
+// A run of routine IDs and the first of the consecutive slots they map to.
+struct SlotRange {
+    int first_id, last_id, first_slot;
+};
+
+// ID ranges and the slots they map to, in order; IDs 119 and 120 have none.
+inline constexpr SlotRange kSlots[] = {
+    {1, 1, 0},       {2, 26, 6},      {27, 30, 33},    {31, 35, 42},    {36, 69, 48},
+    {70, 75, 83},    {76, 103, 90},   {104, 104, 47},  {105, 108, 118}, {109, 112, 38},
+    {113, 113, 37},  {114, 114, 89},  {115, 118, 122}, {121, 121, 128}, {122, 122, 82},
+    {123, 128, 129}, {129, 129, 3},   {130, 130, 135}, {131, 132, 4},   {133, 134, 136},
+    {135, 136, 31},  {137, 137, 138}, {138, 139, 1},   {140, 140, 139}, {141, 142, 141},
+    {143, 143, 140}, {144, 144, 143},
+};
+
+// The slot of every ID up to the last (-1 where none), built from kSlots.
+struct SlotTable {
+    int16_t slot[EMF_RTN_LAST_ID + 1];
+    constexpr SlotTable() : slot{} {
+        for (int16_t& s : slot) s = -1;
+        for (const SlotRange& r : kSlots)
+            for (int id = r.first_id; id <= r.last_id; ++id) slot[id] = int16_t(r.first_slot + (id - r.first_id));
+    }
+};
+// The slots of all IDs.
+inline constexpr SlotTable kSlotOf;
+
+// The routine of ID kId as its C type, the slot found at compile time.
+template <class Fn, int kId> Fn routine_at(const FilterProc& p) {
+    static_assert(kSlotOf.slot[kId] >= 0);
+    return reinterpret_cast<Fn>(p.routines[kSlotOf.slot[kId]]);
+}
+
 // The routine slot of an ID (1..144), or -1 for IDs without a slot.
 int slot_of(int id);
 // Resets every slot to SODummy.
@@ -16,23 +49,9 @@ void reset_routines(FilterProc& p);
 // Stores a routine under its ID; unknown IDs are ignored, null stands for SODummy.
 void register_routine(FilterProc& p, int id, VwProc routine);
 
-// The slots of routines 38, 39 and 5, called once or more for most records.
-constexpr int kItemSlot = 48 + (EMF_RTN_ITEM - 36);
-constexpr int kAttrSlot = 48 + (EMF_RTN_ATTR - 36);
-constexpr int kBreakSlot = 6 + (EMF_RTN_BREAK - 2);
-static_assert(EMF_RTN_ITEM >= 36 && EMF_RTN_ITEM <= 69 && EMF_RTN_ATTR >= 36 && EMF_RTN_ATTR <= 69);
-static_assert(EMF_RTN_BREAK >= 2 && EMF_RTN_BREAK <= 26);
-// The slots of routines 1, 2 and 99, called for each character of a text run.
-constexpr int kCharSlot = 0;
-constexpr int kTextCodeSlot = 6 + (EMF_RTN_TEXT_CODE - 2);
-constexpr int kTaggedSlot = 90 + (EMF_RTN_TAGGED - 76);
-static_assert(EMF_RTN_CHAR == 1 && EMF_RTN_TEXT_CODE >= 2 && EMF_RTN_TEXT_CODE <= 26);
-static_assert(EMF_RTN_TAGGED >= 76 && EMF_RTN_TAGGED <= 103);
-
 // Routine 38 with a payload whose size is the type's size.
 inline void emit_bytes(FilterProc& p, Item code, const void* payload, uint16_t size) {
-    reinterpret_cast<EmfRtnItem>(p.routines[kItemSlot])(uint16_t(code), size, size ? payload : nullptr, p.user1,
-                                                        p.user2);
+    routine_at<EmfRtnItem, EMF_RTN_ITEM>(p)(uint16_t(code), size, size ? payload : nullptr, p.user1, p.user2);
 }
 template <class Payload> void emit(FilterProc& p, Item code, const Payload& v) {
     static_assert(kPayload<Payload>);
@@ -43,8 +62,7 @@ inline void emit_none(FilterProc& p, Item code) { emit_bytes(p, code, nullptr, 0
 
 // Routine 39.
 inline void attr_bytes(FilterProc& p, Attr code, const void* payload, uint16_t size) {
-    reinterpret_cast<EmfRtnAttr>(p.routines[kAttrSlot])(uint16_t(code), size, size ? payload : nullptr, p.user1,
-                                                        p.user2);
+    routine_at<EmfRtnAttr, EMF_RTN_ATTR>(p)(uint16_t(code), size, size ? payload : nullptr, p.user1, p.user2);
 }
 template <class Payload> void attr(FilterProc& p, Attr code, const Payload& v) {
     static_assert(kPayload<Payload>);
@@ -61,7 +79,7 @@ enum class HostError : uint32_t {
 void report(FilterProc& p, HostError e);
 // Routine 5: true when the host asks the read to stop.
 inline bool ask_break(FilterProc& p, uint16_t question) {
-    int32_t answer = reinterpret_cast<EmfRtnBreak>(p.routines[kBreakSlot])(question, 0, p.user1, p.user2);
+    int32_t answer = routine_at<EmfRtnBreak, EMF_RTN_BREAK>(p)(question, 0, p.user1, p.user2);
     return (uint32_t(answer) & 0xFFFFu) != 0;
 }
 
@@ -74,15 +92,15 @@ void palette_end(FilterProc& p);
 
 // Text: routines 1, 2, 32, 90, 99 and 141.
 inline void send_char(FilterProc& p, uint16_t ch) {
-    reinterpret_cast<EmfRtnChar>(p.routines[kCharSlot])(ch, p.user1, p.user2);
+    routine_at<EmfRtnChar, EMF_RTN_CHAR>(p)(ch, p.user1, p.user2);
 }
 inline void send_text_code(FilterProc& p, uint16_t code) {
-    reinterpret_cast<EmfRtnTextCode>(p.routines[kTextCodeSlot])(code, p.user1, p.user2);
+    routine_at<EmfRtnTextCode, EMF_RTN_TEXT_CODE>(p)(code, p.user1, p.user2);
 }
 void send_font_face(FilterProc& p, uint16_t family, const char* face);
 void send_charset(FilterProc& p, uint32_t charset);
 inline void send_tagged(FilterProc& p, uint32_t tag, uint32_t kind, uint32_t v1, uint32_t v2) {
-    reinterpret_cast<EmfRtnTagged>(p.routines[kTaggedSlot])(tag, kind, v1, v2, p.user1, p.user2);
+    routine_at<EmfRtnTagged, EMF_RTN_TAGGED>(p)(tag, kind, v1, v2, p.user1, p.user2);
 }
 void send_font_style(FilterProc& p, uint32_t a, uint32_t b, uint32_t c, uint32_t d);
 

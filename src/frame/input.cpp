@@ -91,17 +91,10 @@ uint32_t refill(InputBlock& in) {
     return in.buffer[0];
 }
 
-bool seek_checked(InputBlock& in, uint32_t t) {
-    int64_t target = int64_t(uint64_t(t));
-    if (target >= in.start && target - in.start < int64_t(in.filled)) {
-        uint32_t into = t - uint32_t(uint64_t(in.start));
-        in.count_left = int32_t(in.filled - into);
-        in.next = in.buffer + into;
-        return true;
-    }
+bool seek_by_host(InputBlock& in, uint32_t t) {
     in.filled = 0;
     in.count_left = 0;
-    in.start = target;
+    in.start = int64_t(uint64_t(t));
     return op<HostSeek>(in, EMF_FILE_OP_SEEK)(in.file, 0, t) == 0;
 }
 
@@ -153,17 +146,6 @@ FloatBits split(const uint8_t b[4]) {
     f.exponent = int((b[3] & 0x7F) * 2 + (b[2] >> 7)) - 127;
     f.significand = 0x800000u | (uint32_t(b[2] & 0x7F) << 16) | (uint32_t(b[1]) << 8) | b[0];
     return f;
-}
-
-void take_four(FilterProc& p, uint8_t b[4]) {
-    InputBlock& in = input_of(p);
-    if (in.count_left >= 4) {
-        for (int i = 0; i < 4; ++i) b[i] = in.next[i];
-        in.next += 4;
-        in.count_left -= 4;
-        return;
-    }
-    for (int i = 0; i < 4; ++i) b[i] = uint8_t(take_byte(in));  // an end mark counts as 0xFF
 }
 
 }  // namespace
@@ -228,13 +210,13 @@ uint32_t float_bytes_to_ratio(const uint8_t b[4]) {
 
 int32_t read_float_int(FilterProc& p) {
     uint8_t b[4];
-    take_four(p, b);
+    read_four_silent(p, b);
     return float_bytes_to_int(b);
 }
 
 uint32_t read_float_ratio(FilterProc& p) {
     uint8_t b[4];
-    take_four(p, b);
+    read_four_silent(p, b);
     return float_bytes_to_ratio(b);
 }
 

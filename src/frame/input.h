@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "emfilter/emfilter.h"
+#include "frame/arith.h"
 
 struct InputBlock {
     int32_t count_left;
@@ -39,14 +40,20 @@ inline uint32_t take_byte(InputBlock& in) {
     if (--in.count_left >= 0) return *in.next++;
     return refill(in);
 }
+// The next n bytes when the buffer holds them all, the input moved past them; else null.
+inline const uint8_t* take_held(InputBlock& in, int32_t n) {
+    if (in.count_left < n) return nullptr;
+    const uint8_t* b = in.next;
+    in.next += n;
+    in.count_left -= n;
+    return b;
+}
 // Current position: buffer start plus bytes filled minus count left, modulo 2^32.
 inline uint32_t position(const InputBlock& in) {
     return uint32_t(uint64_t(in.start)) + in.filled - uint32_t(in.count_left);
 }
 // True while the last refill found nothing; loops test it to stop at the end of the input.
 inline bool at_end(const InputBlock& in) { return in.at_end != 0; }
-// Seeks and reports whether the host's seek failed (only a seek outside the buffer can).
-bool seek_checked(InputBlock& in, uint32_t t);
 // Moves to position t when it lies inside the buffer; false (nothing done) when it does not.
 inline bool seek_in_buffer(InputBlock& in, uint32_t t) {
     uint64_t into = uint64_t(int64_t(uint64_t(t)) - in.start);
@@ -55,10 +62,13 @@ inline bool seek_in_buffer(InputBlock& in, uint32_t t) {
     in.next = in.buffer + into;
     return true;
 }
+// Empties the buffer and has the host seek to t; false when the host's seek failed.
+bool seek_by_host(InputBlock& in, uint32_t t);
+// Moves to position t, inside the buffer without a host call when possible; false when
+// the host's seek failed (only a seek outside the buffer can).
+inline bool seek_checked(InputBlock& in, uint32_t t) { return seek_in_buffer(in, t) || seek_by_host(in, t); }
 // Moves to position t, inside the buffer without a host call when possible.
-inline void seek(InputBlock& in, uint32_t t) {
-    if (!seek_in_buffer(in, t)) seek_checked(in, t);
-}
+inline void seek(InputBlock& in, uint32_t t) { seek_checked(in, t); }
 
 // The document's input block.
 inline InputBlock& input_of(FilterProc& p);
@@ -74,6 +84,8 @@ inline int32_t read_i32(FilterProc& p) { return int32_t(read_u32(p)); }
 inline int32_t read_i16(FilterProc& p) { return int16_t(read_u16(p)); }
 // One byte, an end mark read as 0xFF without a report.
 inline uint8_t read_u8_silent(FilterProc& p);
+// Four bytes in file order, each end mark read as 0xFF without a report.
+inline void read_four_silent(FilterProc& p, uint8_t b[4]);
 // IEEE single to integer, truncated toward zero; no report.
 int32_t read_float_int(FilterProc& p);
 // IEEE single to a ratio N/D (N in bits 31..16, D a power of two in bits 15..0); no report.
@@ -94,51 +106,43 @@ inline void seek_to(FilterProc& p, uint32_t t);
 namespace emf {
 inline InputBlock& input_of(FilterProc& p) { return *p.doc.input; }
 inline uint8_t read_u8_silent(FilterProc& p) { return uint8_t(take_byte(input_of(p))); }
-inline uint32_t read_u32(FilterProc& p) {
+inline void read_four_silent(FilterProc& p, uint8_t b[4]) {
     InputBlock& in = input_of(p);
-    if (in.count_left < 4) return read_u32_bytewise(p);
-    const uint8_t* b = in.next;
-    in.next += 4;
-    in.count_left -= 4;
-    return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+    if (const uint8_t* held = take_held(in, 4)) [[likely]] {
+        for (int i = 0; i < 4; ++i) b[i] = held[i];
+        return;
+    }
+    for (int i = 0; i < 4; ++i) b[i] = uint8_t(take_byte(in));
+}
+inline uint32_t read_u32(FilterProc& p) {
+    if (const uint8_t* b = take_held(input_of(p), 4)) [[likely]] return load_u32le(b);
+    return read_u32_bytewise(p);
 }
 inline uint16_t read_u16(FilterProc& p) {
-    InputBlock& in = input_of(p);
-    if (in.count_left < 2) return read_u16_bytewise(p);
-    const uint8_t* b = in.next;
-    in.next += 2;
-    in.count_left -= 2;
-    return uint16_t(b[0] | b[1] << 8);
+    if (const uint8_t* b = take_held(input_of(p), 2)) [[likely]] return load_u16le(b);
+    return read_u16_bytewise(p);
 }
 inline uint32_t tell(FilterProc& p) { return position(input_of(p)); }
 inline void seek_to(FilterProc& p, uint32_t t) { seek(input_of(p), t); }
 // Moves the document's input bytes further on (modulo 2^32).
 inline void skip(FilterProc& p, uint32_t bytes) { seek_to(p, tell(p) + bytes); }
-// Word i of the bytes at b, little-endian, as a signed value.
-inline int32_t word_at(const uint8_t* b, int i) {
-    b += 4 * i;
-    return int32_t(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24);
-}
 // Two signed 32-bit values, x then y, field by field (a point that crosses the buffer end).
 PointI read_point_fieldwise(FilterProc& p);
 // Four signed 32-bit values, field by field (a rectangle that crosses the buffer end).
 RectI read_rect_fieldwise(FilterProc& p);
 // Two signed 32-bit values, x then y.
 inline PointI read_point(FilterProc& p) {
-    InputBlock& in = input_of(p);
-    if (in.count_left < 8) [[unlikely]] return read_point_fieldwise(p);
-    PointI v{word_at(in.next, 0), word_at(in.next, 1)};
-    in.next += 8;
-    in.count_left -= 8;
-    return v;
+    const uint8_t* b = take_held(input_of(p), 8);
+    if (!b) [[unlikely]] return read_point_fieldwise(p);
+    return {int32_t(load_u32le(b)), int32_t(load_u32le(b + 4))};
 }
+// Two signed 16-bit values, x then y, each sign-extended.
+inline PointI read_point16(FilterProc& p) { return {read_i16(p), read_i16(p)}; }
 // Four signed 32-bit values: left, top, right, bottom.
 inline RectI read_rect(FilterProc& p) {
-    InputBlock& in = input_of(p);
-    if (in.count_left < 16) [[unlikely]] return read_rect_fieldwise(p);
-    RectI v{word_at(in.next, 0), word_at(in.next, 1), word_at(in.next, 2), word_at(in.next, 3)};
-    in.next += 16;
-    in.count_left -= 16;
-    return v;
+    const uint8_t* b = take_held(input_of(p), 16);
+    if (!b) [[unlikely]] return read_rect_fieldwise(p);
+    return {int32_t(load_u32le(b)), int32_t(load_u32le(b + 4)), int32_t(load_u32le(b + 8)),
+            int32_t(load_u32le(b + 12))};
 }
 }  // namespace emf

@@ -114,7 +114,7 @@ inline bool handle_record(FilterProc& p, const Dispatch& entry, uint32_t end) {
         return p.doc.fail_status == 0;
     }
     InputBlock& in = *p.doc.input;
-    if (!seek_in_buffer(in, end) && !seek_checked(in, end)) report(p, HostError::BadData);
+    if (!seek_checked(in, end)) report(p, HostError::BadData);
     return true;
 }
 
@@ -143,19 +143,12 @@ inline uint32_t handle_plain_record(FilterProc& p, uint32_t type, uint32_t end) 
     InputBlock& in = *p.doc.input;
     uint32_t end = start + size;
     uint32_t cur = position(in);
-    uint32_t advance = size;
-    if (cur != end || cur == start || int32_t(end) < 0) {
-        if (cur == start) {
-            report(p, HostError::BadData);
-        } else if (int32_t(end) < 0) {
-            report(p, HostError::BadData);
-        } else if (int32_t(cur) > int32_t(end)) {
-            report(p, HostError::BadData);
-        } else if (cur != end) {
-            seek(in, end);
-        }
-        advance = position(in) - start;
+    if (cur == start || int32_t(end) < 0 || int32_t(cur) > int32_t(end)) {
+        report(p, HostError::BadData);
+    } else if (cur != end) {
+        seek(in, end);
     }
+    uint32_t advance = position(in) - start;
     // A record that does not take the input past its own start cannot be walked on.
     if (size < 8 || advance == 0 || advance > 0x7FFFFFFFu) {
         if (p.doc.reports == reports_before) report(p, HostError::BadData);
@@ -198,12 +191,10 @@ uint16_t read_records(FilterProc& p, InputBlock* input) {
         uint32_t type, size;
         // Only a header that crosses the buffer end can be reported while it is read.
         uint32_t header_reports = 0;
-        if (in.count_left >= 8) [[likely]] {
+        if (const uint8_t* header = take_held(in, 8)) [[likely]] {
             // A refill that found nothing leaves no byte in the buffer: the input is not at its end.
-            type = load_u32le(in.next);
-            size = load_u32le(in.next + 4);
-            in.next += 8;
-            in.count_left -= 8;
+            type = load_u32le(header);
+            size = load_u32le(header + 4);
             d.record_type = type;
             d.record_size = size;
         } else {

@@ -168,16 +168,8 @@ void on_poly_draw(FilterProc& p) {
         return;
     }
     InputBlock& in = input_of(p);
-    for (int32_t i = 0; i < count && !at_end(in); ++i) {
-        PointI& pt = g.polydraw_points[i];
-        if (short_points) {
-            pt.x = read_i16(p);
-            pt.y = read_i16(p);
-        } else {
-            pt.x = read_i32(p);
-            pt.y = read_i32(p);
-        }
-    }
+    for (int32_t i = 0; i < count && !at_end(in); ++i)
+        g.polydraw_points[i] = short_points ? read_point16(p) : read_point(p);
     for (int32_t i = 0; i < count && !at_end(in); ++i) g.polydraw_types[i] = read_u8_silent(p);
     p.save.point_sent = 0;
     draw_typed_points(p, g.polydraw_points, g.polydraw_types, count);

@@ -90,18 +90,11 @@ uint32_t stream_points(FilterProc& p, PointI* chunk, uint32_t count, bool short_
         uint32_t n = kChunkPoints - j;
         if (count - sent - j < n) n = count - sent - j;
         if (held == 0) {
-            PointI& pt = chunk[j];
-            if (short_points) {
-                pt.x = read_i16(p);
-                pt.y = read_i16(p);
-            } else {
-                pt.x = read_i32(p);
-                pt.y = read_i32(p);
-            }
+            chunk[j] = short_points ? read_point16(p) : read_point(p);
             n = 1;
         } else {
             if (held < n) n = held;
-            const uint8_t* b = in.next;
+            const uint8_t* b = take_held(in, int32_t(n * width));
             for (uint32_t k = 0; k < n; ++k, b += width) {
                 if (short_points) {
                     chunk[j + k] = {int16_t(load_u16le(b)), int16_t(load_u16le(b + 2))};
@@ -109,8 +102,6 @@ uint32_t stream_points(FilterProc& p, PointI* chunk, uint32_t count, bool short_
                     chunk[j + k] = {int32_t(load_u32le(b)), int32_t(load_u32le(b + 4))};
                 }
             }
-            in.next = b;
-            in.count_left -= int32_t(n * width);
         }
         j += n;
         if (j == kChunkPoints) {

@@ -123,7 +123,7 @@ void select_brush(FilterProc& p) {
     ObjectShape s{};
     read_u32(p);  // ihBrush
     s.style = brush_style(read_u32(p));
-    for (uint8_t& b : s.colour) b = read_u8_silent(p);
+    read_four_silent(p, s.colour);
     s.hatch = brush_hatch(read_u32(p));
     select_brush_shape(p, s);
 }

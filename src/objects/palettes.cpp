@@ -28,11 +28,9 @@ void fail_memory(FilterProc& p, bool release) {
 // every byte reads as 0xFF, so the entry is white without a read.
 uint32_t read_entry(FilterProc& p) {
     if (at_end(input_of(p))) return 0x00FFFFFF;
-    uint32_t r = read_u8_silent(p);
-    uint32_t g = read_u8_silent(p);
-    uint32_t b = read_u8_silent(p);
-    read_u8_silent(p);
-    return r | (g << 8) | (b << 16);
+    uint8_t b[4];
+    read_four_silent(p, b);
+    return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16;
 }
 
 // The palette a change record names (the last one created with its handle), or null.
@@ -187,8 +185,8 @@ void on_select_palette(FilterProc& p) {
     // and their bytes read the same again. Only the later ones are read.
     PaletteState* kept = at_end(input_of(p)) ? nullptr : state_of(o, n, pal, upto);
     uint32_t from = 1;
+    o.colour_table_handle = handle;
     if (kept) {
-        o.colour_table_handle = handle;
         lay_over(o, *kept);
         from = kept->applied;
     } else {
@@ -200,7 +198,6 @@ void on_select_palette(FilterProc& p) {
         read_u32(p);  // ihPal
         read_u16(p);  // palVersion
         uint32_t entries = read_u16(p);
-        o.colour_table_handle = handle;
         o.colour_table_count = entries > kTableEntries ? kTableEntries : entries;
         for (uint32_t i = 0; i < o.colour_table_count; ++i) {
             o.colour_table[i] = read_entry(p);

@@ -57,7 +57,7 @@ void select_pen(FilterProc& p, uint32_t type) {
         read_u32(p);  // elpBrushStyle
     }
     if (s.style > kLastPenStyle) s.style = 0;
-    for (uint8_t& b : s.colour) b = read_u8_silent(p);
+    read_four_silent(p, s.colour);
     select_pen_shape(p, s);
 }
 

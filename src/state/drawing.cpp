@@ -16,21 +16,6 @@ constexpr uint8_t kAlignUpdateCp = 0x01;
 constexpr uint8_t kAlignHorizontal = 0x06;
 constexpr uint8_t kAlignVertical = 0x18;
 
-// The four colour bytes in file order; a byte past the end of the file reads as 0xFF.
-struct ColourBytes {
-    uint32_t b0, b1, b2, b3;
-};
-ColourBytes read_colour_bytes(FilterProc& p) {
-    InputBlock& in = input_of(p);
-    if (in.count_left >= 4) [[likely]] {
-        const uint8_t* b = in.next;
-        in.next += 4;
-        in.count_left -= 4;
-        return {b[0], b[1], b[2], b[3]};
-    }
-    return {read_u8_silent(p), read_u8_silent(p), read_u8_silent(p), read_u8_silent(p)};
-}
-
 // Mode records that pass iMode on as an attribute and keep its low byte.
 void mode_attribute(FilterProc& p, Attr code, uint8_t& kept) {
     uint32_t mode = read_u32(p);
@@ -40,29 +25,30 @@ void mode_attribute(FilterProc& p, Attr code, uint8_t& kept) {
 
 }  // namespace
 
+// A byte past the end of the file reads as 0xFF.
 uint32_t read_colour(FilterProc& p) {
-    ColourBytes c = read_colour_bytes(p);
-    const uint8_t b[4] = {uint8_t(c.b0), uint8_t(c.b1), uint8_t(c.b2), uint8_t(c.b3)};
+    uint8_t b[4];
+    read_four_silent(p, b);
     return colour_from_bytes(p, b);
 }
 
 uint32_t colour_from_bytes(const FilterProc& p, const uint8_t b[4]) {
-    ColourBytes c{b[0], b[1], b[2], b[3]};
-    switch (c.b3) {
+    switch (b[3]) {
         case 1: {
             // The index is b0 alone: always inside the 256-entry table, so only the count bounds it.
             const ObjectFields& o = p.doc.objects;
-            if (c.b0 < o.colour_table_count) return o.colour_table[c.b0];
-            return rgb(c.b0, c.b0, c.b0);
+            if (b[0] < o.colour_table_count) return o.colour_table[b[0]];
+            return rgb(b[0], b[0], b[0]);
         }
-        case 2: return kPaletteRgbMarker | rgb(c.b0, c.b1, c.b2);
-        default: return rgb(c.b0, c.b1, c.b2);
+        case 2: return kPaletteRgbMarker | rgb(b[0], b[1], b[2]);
+        default: return rgb(b[0], b[1], b[2]);
     }
 }
 
 uint32_t read_colour_rgbquad(FilterProc& p) {
-    ColourBytes c = read_colour_bytes(p);
-    return rgb(c.b2, c.b1, c.b0);
+    uint8_t b[4];
+    read_four_silent(p, b);
+    return rgb(b[2], b[1], b[0]);
 }
 
 void on_set_brush_org(FilterProc& p) {

@@ -16,7 +16,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -219,11 +218,6 @@ const std::vector<Mode>& modes() {
     return m;
 }
 
-std::vector<uint8_t> read_all(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 std::string table_path() {
     if (const char* t = std::getenv("EMF_GOLDEN_TABLE")) return t;
     return (std::filesystem::path(__FILE__).parent_path() / "golden_calls.txt").string();
@@ -299,7 +293,8 @@ TEST_P(GoldenCorpus, Files) {
     std::vector<std::string> files = emftest::corpus_files(GetParam());
     ASSERT_FALSE(files.empty());
     for (const std::string& f : files) {
-        std::vector<uint8_t> bytes = read_all(f);
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(emfhost::read_file(f, bytes)) << f;
         check({{GetParam() + "/" + std::filesystem::path(f).filename().string(), &bytes}});
     }
 }
@@ -312,7 +307,8 @@ TEST_F(Golden, ExtraFiles) {
         if (e.is_regular_file()) paths.push_back(e.path());
     std::sort(paths.begin(), paths.end());
     for (const auto& f : paths) {
-        std::vector<uint8_t> bytes = read_all(f.string());
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(emfhost::read_file(f.string(), bytes)) << f;
         check({{"extra/" + f.filename().string(), &bytes}});
     }
 }
