@@ -191,10 +191,12 @@ uint16_t read_records(FilterProc& p, InputBlock* input) {
         uint32_t type, size;
         // Only a header that crosses the buffer end can be reported while it is read.
         uint32_t header_reports = 0;
-        if (const uint8_t* header = take_held(in, 8)) [[likely]] {
+        if (in.count_left >= 8) [[likely]] {
             // A refill that found nothing leaves no byte in the buffer: the input is not at its end.
-            type = load_u32le(header);
-            size = load_u32le(header + 4);
+            type = load_u32le(in.next);
+            size = load_u32le(in.next + 4);
+            in.next += 8;
+            in.count_left -= 8;
             d.record_type = type;
             d.record_size = size;
         } else {
