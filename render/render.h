@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "module_api.h"
-#include "render/scene.h"
+#include "render/scene/scene.h"
 
 namespace emfrender {
 
@@ -55,6 +55,10 @@ bool rasterise(const Scene& scene, int width, int height, bool antialias, std::v
 
 // The scene as PNG bytes of exactly width x height; false (with the reason) on failure.
 bool write_png(const Scene& scene, int width, int height, bool antialias, std::string& out, std::string& error);
+
+// The scene as a PDF document of one page, the frame's physical size (vector shapes, text as
+// text, images at their resolution); false (with the reason) on failure.
+bool write_pdf(const Scene& scene, std::string& out, std::string& error);
 
 // Largest picture side the PNG writer accepts.
 inline constexpr int kMaxPngSide = 16384;

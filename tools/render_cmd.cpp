@@ -24,7 +24,7 @@
 #include "commands.h"
 #include "host_file.h"
 #include "module_api.h"
-#include "render/markup.h"
+#include "render/scene/markup.h"
 #include "render/render.h"
 #include "render/text/text.h"
 

@@ -9,7 +9,7 @@
 
 #include "render/image/dib.h"
 #include "render/image/image.h"
-#include "render/scene.h"
+#include "render/scene/scene.h"
 
 namespace emfrender::image {
 namespace {

@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "render/blend.h"
+#include "render/scene/blend.h"
 #include "render/image/dib.h"
 #include "render/image/image.h"
-#include "render/markup.h"
-#include "render/scene.h"
+#include "render/scene/markup.h"
+#include "render/scene/scene.h"
 
 namespace emfrender::image {
 namespace {

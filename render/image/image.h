@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "render/basic.h"
+#include "render/scene/basic.h"
 #include "render/image/image_op.h"
 
 typedef struct _cairo cairo_t;

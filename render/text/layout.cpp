@@ -6,7 +6,7 @@
 #include <numbers>
 #include <set>
 
-#include "render/scene.h"
+#include "render/scene/scene.h"
 #include "render/text/decode.h"
 #include "render/text/fonts.h"
 #include "render/text/text.h"

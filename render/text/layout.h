@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "render/basic.h"
+#include "render/scene/basic.h"
 
 typedef struct hb_buffer_t hb_buffer_t;
 typedef struct hb_font_t hb_font_t;

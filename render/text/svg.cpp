@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "render/markup.h"
+#include "render/scene/markup.h"
 #include "render/text/decode.h"
 #include "render/text/text.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "render/basic.h"
+#include "render/scene/basic.h"
 #include "render/text/text_op.h"
 
 typedef struct _cairo cairo_t;

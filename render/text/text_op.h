@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "render/basic.h"
+#include "render/scene/basic.h"
 
 namespace emfrender {
 

@@ -6,7 +6,7 @@
 #include <limits>
 #include <string>
 
-#include "render/number.h"
+#include "render/scene/number.h"
 
 namespace {
 

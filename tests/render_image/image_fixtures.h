@@ -10,7 +10,7 @@
 #include "bitmap_records.h"
 #include "emf_builder.h"
 #include "render/image/image.h"
-#include "render/scene.h"
+#include "render/scene/scene.h"
 
 namespace rimagetest {
 

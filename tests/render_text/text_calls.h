@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "render/scene.h"
+#include "render/scene/scene.h"
 #include "render/text/text.h"
 
 namespace emfrender::text::testing {

@@ -1,7 +1,7 @@
 #pragma once
 // The PNG writer's picture in the form of a browser screenshot, to set the two side by side.
 
-#include "render/scene.h"
+#include "render/scene/scene.h"
 #include "tests/browser/support/browser.h"
 
 namespace emftest::browser {

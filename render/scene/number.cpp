@@ -1,4 +1,4 @@
-#include "render/number.h"
+#include "render/scene/number.h"
 
 #include <charconv>
 #include <cmath>

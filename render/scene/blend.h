@@ -3,7 +3,7 @@
 
 #include <cairo.h>
 
-#include "render/scene.h"
+#include "render/scene/scene.h"
 
 namespace emfrender {
 

@@ -1,4 +1,4 @@
-#include "render/geometry.h"
+#include "render/scene/geometry.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,9 +5,9 @@
 #include <memory>
 #include <vector>
 
-#include "render/basic.h"
+#include "render/scene/basic.h"
 #include "render/image/image.h"
-#include "render/scene.h"
+#include "render/scene/scene.h"
 #include "render/text/text.h"
 
 namespace emfrender {

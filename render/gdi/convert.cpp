@@ -7,8 +7,8 @@
 
 #include "emfilter/emfilter.h"
 #include "host_file.h"
-#include "render/interp.h"
-#include "render/module_source.h"
+#include "render/gdi/interp.h"
+#include "render/gdi/module_source.h"
 #include "render/render.h"
 
 namespace emfrender {

@@ -1,4 +1,4 @@
-#include "render/interp.h"
+#include "render/gdi/interp.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 #include <string>
 
 #include "emfilter/emfilter.h"
-#include "render/geometry.h"
+#include "render/scene/geometry.h"
 
 namespace emfrender {
 

@@ -1,8 +1,8 @@
 #pragma once
 // Curves of the drawing items as path segments: ellipses, elliptic arcs, rounded corners.
 
-#include "render/basic.h"
-#include "render/scene.h"
+#include "render/scene/basic.h"
+#include "render/scene/scene.h"
 
 namespace emfrender {
 

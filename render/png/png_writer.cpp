@@ -5,8 +5,8 @@
 #include <cmath>
 #include <csetjmp>
 
-#include "render/blend.h"
-#include "render/geometry.h"
+#include "render/scene/blend.h"
+#include "render/scene/geometry.h"
 #include "render/image/image.h"
 #include "render/render.h"
 #include "render/text/text.h"

@@ -6,11 +6,11 @@
 #include <string_view>
 #include <tuple>
 
-#include "render/blend.h"
-#include "render/geometry.h"
+#include "render/scene/blend.h"
+#include "render/scene/geometry.h"
 #include "render/image/image.h"
-#include "render/markup.h"
-#include "render/number.h"
+#include "render/scene/markup.h"
+#include "render/scene/number.h"
 #include "render/render.h"
 #include "render/text/text.h"
 
