@@ -49,12 +49,18 @@ std::string write_svg(const Scene& scene, const SvgOptions& options = {});
 // frame's aspect ratio; else from dpi (the frame's physical size), else the long side 800.
 void png_size(const Scene& scene, int width, int height, double dpi, int& out_width, int& out_height);
 
-// Draws the scene onto a white width x height RGBA picture (rows top first, straight alpha).
-// False when the size is unusable or the surface cannot be had.
-bool rasterise(const Scene& scene, int width, int height, bool antialias, std::vector<uint8_t>& rgba);
+// The surface a picture is drawn on: opaque white unless the caller asks for another colour
+// (alpha 0: transparent).
+inline constexpr Rgba kWhiteBackground{255, 255, 255, 255};
+
+// Draws the scene onto a width x height RGBA picture of the background colour (rows top
+// first, straight alpha). False when the size is unusable or the surface cannot be had.
+bool rasterise(const Scene& scene, int width, int height, bool antialias, std::vector<uint8_t>& rgba,
+               Rgba background = kWhiteBackground);
 
 // The scene as PNG bytes of exactly width x height; false (with the reason) on failure.
-bool write_png(const Scene& scene, int width, int height, bool antialias, std::string& out, std::string& error);
+bool write_png(const Scene& scene, int width, int height, bool antialias, std::string& out, std::string& error,
+               Rgba background = kWhiteBackground);
 
 // The scene as a PDF document of one page, the frame's physical size (vector shapes, text as
 // text, images at their resolution); false (with the reason) on failure.

@@ -259,7 +259,8 @@ void png_size(const Scene& scene, int width, int height, double dpi, int& out_w,
     }
 }
 
-bool rasterise(const Scene& scene, int width, int height, bool antialias, std::vector<uint8_t>& rgba) {
+bool rasterise(const Scene& scene, int width, int height, bool antialias, std::vector<uint8_t>& rgba,
+               Rgba background) {
     if (width <= 0 || height <= 0 || width > kMaxPngSide || height > kMaxPngSide) return false;
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
@@ -267,8 +268,10 @@ bool rasterise(const Scene& scene, int width, int height, bool antialias, std::v
         return false;
     }
     cairo_t* cr = cairo_create(surface);
-    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    set_colour(cr, background);
     cairo_paint(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
     PngPainter(scene, cr, width, height, antialias).run();
     cairo_destroy(cr);
     cairo_surface_flush(surface);
@@ -289,9 +292,10 @@ bool rasterise(const Scene& scene, int width, int height, bool antialias, std::v
     return true;
 }
 
-bool write_png(const Scene& scene, int width, int height, bool antialias, std::string& out, std::string& error) {
+bool write_png(const Scene& scene, int width, int height, bool antialias, std::string& out, std::string& error,
+               Rgba background) {
     std::vector<uint8_t> rgba;
-    if (!rasterise(scene, width, height, antialias, rgba)) {
+    if (!rasterise(scene, width, height, antialias, rgba, background)) {
         error = "a picture of " + std::to_string(width) + " x " + std::to_string(height) +
                 " pixels cannot be made (each side 1 to " + std::to_string(kMaxPngSide) + ")";
         return false;
