@@ -6,14 +6,36 @@
 
 #include <cstdint>
 
+#include "frame/host.h"
 #include "frame/proc.h"
 
 namespace emf {
 
 // True when the global option asks for extended output (read by VwStreamOpen).
 bool extended_requested();
-// The mark of the record just read and, for a record whose header is in order (plain),
-// its extended calls.
-void extended_record(FilterProc& p, uint32_t type, uint32_t start, uint32_t size, bool plain);
+
+// The record just read: where it starts and its size as its header gives it.
+struct RecordSpan {
+    uint32_t start, size;
+};
+using XHandler = void (*)(FilterProc&, const RecordSpan&);
+// The extended handler of every record type that has one, by type.
+struct XTable {
+    XHandler entries[EMR_LAST_TYPE + 1];
+    constexpr XTable();
+};
+extern const XTable kXTable;
+
+// The mark of the record just read.
+inline void send_record_mark(FilterProc& p, uint32_t type, uint32_t start, uint32_t size) {
+    struct RecordMark {
+        uint32_t type, at, size;
+    };
+    static_assert(sizeof(RecordMark) == 12);
+    emit(p, Item(EMF_XITEM_RECORD), RecordMark{type, start, size});
+}
+// Runs the extended handler of a record whose header is in order, then puts the input back
+// where the loop left it.
+void run_extended(FilterProc& p, XHandler h, uint32_t start, uint32_t size);
 
 }  // namespace emf

@@ -57,13 +57,15 @@ TextItem record_fields(FilterProc& p, const uint8_t* h) {
 
 // EMR_EXTTEXTOUTA/W: bounds, graphics mode, scales, then one EMRTEXT.
 void x_ext_text_out(FilterProc& p, const RecordSpan& r) {
-    Head<36 + kEmrText> h = head_of<36 + kEmrText>(p, r);
+    Head<36 + kEmrText> h;
+    read_head(p, r, h);
     send_emrtext(p, r, record_fields(p, h.b), h.b + 36);
 }
 
 // EMR_POLYTEXTOUTA/W: bounds, graphics mode, scales, a string count, then an EMRTEXT each.
 void x_poly_text_out(FilterProc& p, const RecordSpan& r) {
-    Head<40> h = head_of<40>(p, r);
+    Head<40> h;
+    read_head(p, r, h);
     TextItem t = record_fields(p, h.b);
     uint32_t strings = held(r, 40, h.u32(36), kEmrText);
     for (uint32_t i = 0; i < strings; ++i) {
@@ -77,7 +79,8 @@ void x_poly_text_out(FilterProc& p, const RecordSpan& r) {
 // EMR_SMALLTEXTOUT: x, y, count, options, graphics mode, scales, the clip rectangle unless
 // the options leave it out, then the characters.
 void x_small_text_out(FilterProc& p, const RecordSpan& r) {
-    Head<52> h = head_of<52>(p, r);
+    Head<52> h;
+    read_head(p, r, h);
     TextItem t{};
     t.type = EMR_SMALLTEXTOUT;
     t.reference = h.point(8);
