@@ -54,6 +54,21 @@ configure_file(${CMAKE_CURRENT_SOURCE_DIR}/cmake/emfilter.pc.in ${CMAKE_CURRENT_
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/emfilter.pc
         DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT devel)
 
+# The renderer's C library: shared and static, its header, its pkg-config file, and the
+# target emfilter::render of the CMake package.
+if(TARGET emfrender_shared)
+  install(TARGETS emfrender_shared EXPORT emfilterTargets
+          LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_COMPONENT devel)
+  install(FILES render/include/emfrender.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT devel)
+  get_target_property(_emf_render_archive emfrender_static EMF_ARCHIVE)
+  install(FILES ${_emf_render_archive} DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT devel)
+  # What a static link needs besides the archive (pkg-config --static).
+  set(EMFRENDER_PC_REQUIRES "cairo cairo-ft cairo-pdf harfbuzz fontconfig freetype2 libpng libjpeg")
+  configure_file(${CMAKE_CURRENT_SOURCE_DIR}/cmake/emfrender.pc.in ${CMAKE_CURRENT_BINARY_DIR}/emfrender.pc @ONLY)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/emfrender.pc
+          DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT devel)
+endif()
+
 # Installs into a scratch prefix and builds a C host against it both ways.
 if(EMFILTER_TESTS AND NOT EMFILTER_SANITIZE)
   add_test(NAME install_consumer
