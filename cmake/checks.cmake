@@ -25,3 +25,10 @@ if(TARGET test_tool AND TARGET emfilter_tool)
                                                EMFILTER_MODULE_FILE="$<TARGET_FILE:emfilter>")
   add_dependencies(test_tool emfilter_tool emfilter-make-sample emfilter)
 endif()
+
+# The renderer's shared library exports exactly the functions of its header.
+if(EMFILTER_TESTS AND TARGET emfrender_shared)
+  add_test(NAME render_library_exports
+           COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/cmake/check_exports.sh $<TARGET_FILE:emfrender_shared>
+                   ${CMAKE_CURRENT_SOURCE_DIR}/render/include/emfrender.h emfrender_)
+endif()
