@@ -13,6 +13,7 @@ import sys
 
 from setuptools import setup
 from setuptools.command.build_py import build_py
+from setuptools.dist import Distribution
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.dirname(HERE)
@@ -84,4 +85,11 @@ class BuildWithLibrary(build_py):
             f.write(f"LIBRARY = {recorded!r}\n")
 
 
-setup(cmdclass={"build_py": BuildWithLibrary})
+class WithNativeLibrary(Distribution):
+    """The wheel holds a native library: it is tagged for this platform and Python."""
+
+    def has_ext_modules(self):
+        return True
+
+
+setup(cmdclass={"build_py": BuildWithLibrary}, distclass=WithNativeLibrary)
