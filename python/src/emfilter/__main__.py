@@ -119,11 +119,10 @@ def main(argv=None):
     os.makedirs(args.output, exist_ok=True)
     with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
         summaries = list(pool.map(lambda io: batch.convert_file(io[0], io[1], fmt, options), zip(files, outputs)))
+    # As the tool: a batch's summaries on standard output.
     for s in summaries:
-        if args.json:
-            print(_line(s, True), file=sys.stderr)
-        elif not args.quiet:
-            print(_line(s, False), file=sys.stderr)
+        if args.json or not args.quiet:
+            print(_line(s, args.json))
     return max(s["exit"] for s in summaries)
 
 
