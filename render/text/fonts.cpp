@@ -369,6 +369,11 @@ double em_of_height(const FontMetrics& m, double height, bool cell_height) {
 }
 
 FontCache::FontCache() {
+    // HarfBuzz makes its process-wide default language on first use and publishes it through
+    // an atomic of its own; making it once here, before any conversion shapes text, orders
+    // that first use before every later one in a way that thread checkers can see.
+    static std::once_flag language_made;
+    std::call_once(language_made, [] { hb_language_get_default(); });
     std::lock_guard<std::mutex> lock(lifetime().m);
     ++lifetime().live;
 }
