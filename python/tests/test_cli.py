@@ -16,7 +16,7 @@ def run(*args, cwd=None):
 
 
 def test_convert_takes_the_format_from_the_extension(tmp_path, sample):
-    magic = {"svg": b"<?xml", "png": b"\x89PNG"}
+    magic = {"svg": b"<?xml", "png": b"\x89PNG", "pdf": b"%PDF-"}
     for fmt, head in magic.items():
         out = tmp_path / f"box.{fmt}"
         r = run("convert", str(sample), f"--output={out}")
