@@ -66,5 +66,8 @@ def test_files_convert_on_two_workers_as_the_tool_converts_them(tmp_path, client
 def test_refuses_before_any_task(tmp_path, client):
     with pytest.raises(emfilter.UsageError, match="would both write"):
         emfilter.dask.convert([tmp_path / "a" / "x.emf", tmp_path / "b" / "x.emf"], tmp_path / "out", client=client)
-    with pytest.raises(emfilter.UsageError, match="unknown format"):
-        emfilter.dask.convert([tmp_path / "x.emf"], tmp_path / "out", format="gif", client=client)
+    for options, words in ((dict(format="gif"), "unknown format"), (dict(widht=3), "unknown option 'widht'"),
+                           (dict(format="png", dpi=1e5), "dpi needs a number")):
+        with pytest.raises(emfilter.UsageError, match=words):
+            emfilter.dask.convert([tmp_path / "x.emf"], tmp_path / "out", client=client, **options)
+    assert not (tmp_path / "out").exists()

@@ -24,10 +24,13 @@ def convert(paths, out_dir, format="svg", client=None, **options):
     current client when None, else a temporary local cluster) and returns the list of
     per-file summaries. options are those of emfilter.convert (width, height, dpi,
     background, aliased). Raises UsageError, before any task, for an unknown format or
-    two inputs that would write the same output."""
+    option, a size refused, or two inputs that would write the same output."""
     fmt = str(format).lower()
     paths = [os.path.abspath(os.fspath(p)) for p in paths]
     outputs = batch.output_paths(paths, os.path.abspath(os.fspath(out_dir)), fmt)
+    unknown = sorted(set(options) - {"width", "height", "dpi", "background", "aliased"})
+    if unknown:
+        raise emfilter.UsageError(f"unknown option {unknown[0]!r} (width, height, dpi, background, aliased)")
     emfilter._options(options.get("width"), options.get("height"), options.get("dpi"),
                       options.get("background"), False)
     os.makedirs(out_dir, exist_ok=True)
