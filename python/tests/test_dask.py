@@ -36,8 +36,9 @@ def inputs(tmp_path, corpus_dir):
 
 
 def _corpus_dir():
-    d = os.path.join(os.path.dirname(__file__), "..", "..", "..", "shared", "corpus", "real")
-    return os.path.abspath(d) if os.path.isdir(d) else None
+    base = os.environ.get("EMF_CORPUS_DIR") or os.path.join(os.path.dirname(__file__), "..", "..", "..", "shared", "corpus")
+    d = os.path.abspath(os.path.join(base, "real"))
+    return d if os.path.isdir(d) else None
 
 
 def test_files_convert_on_two_workers_as_the_tool_converts_them(tmp_path, client):
