@@ -1,6 +1,7 @@
 """Image.open on EMF files once emfilter.pillow is imported, at the sizes a user sets."""
 
 import io
+import struct
 
 import pytest
 from PIL import Image
@@ -70,3 +71,14 @@ def test_refusals():
         Image.open(io.BytesIO(EmfBuilder().bytes())).load(dpi=20000)
     with pytest.raises(emfilter.UsageError):
         emfilter.pillow.open(io.BytesIO(EmfBuilder().bytes()), background="mauve-ish")
+
+
+def test_wmf_files_keep_pillow_behaviour():
+    # A placeable WMF header (key, handle, bounding box, units per inch, checksum) and the
+    # standard header after it: Pillow reads its size; nothing here draws WMF.
+    placeable = struct.pack("<IH4hHIH", 0x9AC6CDD7, 0, 0, 0, 1440, 720, 1440, 0, 0)
+    standard = struct.pack("<HHHIHIH", 1, 9, 0x300, 9, 0, 0, 0)
+    im = Image.open(io.BytesIO(placeable + standard))
+    assert im.size == (72, 36)
+    with pytest.raises(OSError, match="no loader for this WMF file"):
+        im.load()

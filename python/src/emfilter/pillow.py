@@ -8,8 +8,9 @@
     emfilter.pillow.open("picture.emf", width=400, background="transparent")  # RGBA
 
 Importing this module gives Pillow's WMF/EMF plugin a handler that draws EMF pictures
-with emfilter (WMF is left to any other handler). The picture is drawn when it is loaded,
-at the size im.size gives then.
+with emfilter; WMF files stay with the handler that was there before (Pillow's own on
+Windows; none elsewhere). The picture is drawn when it is loaded, at the size im.size
+gives then.
 """
 
 import io
@@ -42,13 +43,18 @@ def _fit(w, h, long_side):
 class EmfHandler:
     """Draws EMF pictures for Pillow's WmfStubImageFile."""
 
-    def __init__(self, background=None):
+    def __init__(self, background=None, wmf_handler=None):
         self.background = background
+        # The handler that was there before, for WMF files (Pillow's own on Windows).
+        self.wmf_handler = wmf_handler
 
     def open(self, im):
         data = _read_all(im)
         if data[40:44] != b" EMF":
-            raise SyntaxError("emfilter draws EMF pictures only")
+            im._emfilter = None
+            if self.wmf_handler is not None:
+                self.wmf_handler.open(im)
+            return
         im._emfilter = {"data": data, "background": self.background, "frame": _frame_mm(data[:80])}
         frame = im._emfilter["frame"]
         im._size = _fit(*(frame or (1, 1)), _LONG_SIDE)
@@ -83,6 +89,10 @@ class EmfHandler:
 
     def load(self, im):
         state = im._emfilter
+        if state is None:
+            if self.wmf_handler is not None:
+                return self.wmf_handler.load(im)
+            raise OSError("emfilter draws EMF pictures; no loader for this WMF file")
         w, h = im.size
         png = emfilter.to_png(state["data"], width=w, height=h, background=state["background"])
         with Image.open(io.BytesIO(png)) as decoded:
@@ -109,7 +119,8 @@ def _read_all(im):
     return data
 
 
-_handler = EmfHandler()
+_previous = getattr(WmfImagePlugin, "_handler", None)
+_handler = _previous if isinstance(_previous, EmfHandler) else EmfHandler(wmf_handler=_previous)
 WmfImagePlugin.register_handler(_handler)
 
 
