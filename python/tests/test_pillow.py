@@ -64,6 +64,14 @@ def test_transparent_background_and_thumbnail(sample):
     assert thumb.size == (64, 64) and thumb.getpixel((32, 32)) == (255, 0, 0)
 
 
+def test_degenerate_frames_open():
+    # Pillow alone divides by the frame's width and height here.
+    for frame in ((0, 0, 0, 10000), (0, 0, 10000, 0), (5, 5, 5, 5)):
+        im = Image.open(io.BytesIO(EmfBuilder(frame=frame).brush(1, 0xFF).rectangle(0, 0, 500, 500).bytes()))
+        im.load()
+        assert min(im.size) >= 1 and max(im.size) <= emfilter.MAX_SIDE, frame
+
+
 def test_refusals():
     with pytest.raises(emfilter.UsageError):
         emfilter.pillow.open(io.BytesIO(EmfBuilder().bytes()), width=20000)

@@ -119,6 +119,26 @@ def _read_all(im):
     return data
 
 
+class _EmfStubImageFile(WmfImagePlugin.WmfStubImageFile):
+    """Pillow's WMF/EMF stub, with the EMF header read here: Pillow's own reading divides
+    by the frame's width and height, which a damaged file may give as zero."""
+
+    def _open(self):
+        header = self.fp.read(80)
+        self.fp.seek(0)
+        if len(header) < 80 or header[:4] != b"\x01\x00\x00\x00" or header[40:44] != b" EMF":
+            return super()._open()
+        self._inch = None
+        self.info["wmf_bbox"] = struct.unpack_from("<4i", header, 8)
+        loader = self._load()
+        if loader is None:
+            raise SyntaxError("no EMF handler")
+        loader.open(self)
+
+
+if Image.OPEN.get(WmfImagePlugin.WmfStubImageFile.format.upper(), (None,))[0] is WmfImagePlugin.WmfStubImageFile:
+    Image.OPEN[WmfImagePlugin.WmfStubImageFile.format.upper()] = (_EmfStubImageFile, WmfImagePlugin._accept)
+
 _previous = getattr(WmfImagePlugin, "_handler", None)
 _handler = _previous if isinstance(_previous, EmfHandler) else EmfHandler(wmf_handler=_previous)
 WmfImagePlugin.register_handler(_handler)
