@@ -31,6 +31,9 @@ cmake -S "$here/cmake/consumer" -B "$scratch/cmake-consumer" -G Ninja -DCMAKE_PR
 cmake --build "$scratch/cmake-consumer" >"$scratch/consumer-build.log"
 "$scratch/cmake-consumer/consumer"
 "$scratch/cmake-consumer/render" "$sample" "$scratch/out-cmake"
+mkdir -p "$scratch/out-cmake-static"
+"$scratch/cmake-consumer/render_static" "$sample" "$scratch/out-cmake-static"
+cmp "$scratch/out-cmake/out.png" "$scratch/out-cmake-static/out.png"
 
 # pkg-config.
 export PKG_CONFIG_PATH="$prefix/$libdir/pkgconfig"
