@@ -22,21 +22,22 @@ struct emfrender_result {
 
 namespace {
 
-// The options of a caller compiled against this header or another version of it.
-constexpr size_t kFirstOptionsSize = offsetof(emfrender_options, background) + sizeof(uint32_t);
+// The end of the last field this library knows (the first version's size without padding).
+constexpr size_t kKnownOptionsEnd = offsetof(emfrender_options, background) + sizeof(uint32_t);
 
 // Copies the caller's options into o; false (with the message) when they cannot be read.
 bool read_options(const emfrender_options* options, emfrender_options& o, std::string& message) {
     o = emfrender_options{};
     if (!options) return true;
     size_t size = options->size;
-    if (size < kFirstOptionsSize) {
+    if (size < kKnownOptionsEnd) {
         message = "the options' size field is " + std::to_string(size) + ", not sizeof(struct emfrender_options)";
         return false;
     }
-    // Fields of a newer header that this library does not know must be left at zero.
+    // Fields of a newer header that this library does not know must be left at zero; they
+    // may start in what is this version's tail padding.
     const auto* bytes = reinterpret_cast<const unsigned char*>(options);
-    for (size_t i = sizeof(emfrender_options); i < size; ++i) {
+    for (size_t i = size > sizeof(emfrender_options) ? kKnownOptionsEnd : size; i < size; ++i) {
         if (bytes[i] != 0) {
             message = "the options set fields that this library (version " EMFRENDER_VERSION_STRING ") does not know";
             return false;

@@ -5,6 +5,7 @@
 #include <png.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -144,6 +145,13 @@ TEST(CLibrary, ReadsOptionsOfTheirOwnSize) {
     r = render(emf, EMFRENDER_PNG, &newer.known);
     EXPECT_EQ(r.rc, EMFRENDER_USAGE);
     EXPECT_NE(r.message.find("does not know"), std::string::npos) << r.message;
+    // A newer field may sit where this version has its tail padding.
+    newer.later = 0;
+    const size_t known_end = offsetof(emfrender_options, background) + sizeof(uint32_t);
+    if (known_end < sizeof(emfrender_options)) {
+        reinterpret_cast<unsigned char*>(&newer.known)[known_end] = 1;
+        EXPECT_EQ(render(emf, EMFRENDER_PNG, &newer.known).rc, EMFRENDER_USAGE);
+    }
 
     emfrender_options unsized{};
     unsized.width = 64;

@@ -167,6 +167,7 @@ def read_input(source):
         data = source.read()
         if isinstance(data, str):
             raise UsageError("the file object gives text: open the file in binary mode ('rb')")
+        data = bytes(data)
     else:
         try:
             data = bytes(memoryview(source))
