@@ -46,15 +46,4 @@ bool extended_requested() {
     return size == sizeof(value) && value == EMF_EXTENDED_REQUEST;
 }
 
-void run_extended(FilterProc& p, XHandler h, uint32_t start, uint32_t size) {
-    h(p, RecordSpan{start, size});
-    Document& d = p.doc;
-    if (d.x_moved) [[unlikely]] {
-        d.x_moved = 0;
-        InputBlock& in = input_of(p);
-        seek(in, d.x_position);
-        in.at_end = d.x_at_end;
-    }
-}
-
 }  // namespace emf

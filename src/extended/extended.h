@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "frame/host.h"
+#include "frame/input.h"
 #include "frame/proc.h"
 
 namespace emf {
@@ -34,8 +35,22 @@ inline void send_record_mark(FilterProc& p, uint32_t type, uint32_t start, uint3
     static_assert(sizeof(RecordMark) == 12);
     emit(p, Item(EMF_XITEM_RECORD), RecordMark{type, start, size});
 }
-// Runs the extended handler of a record whose header is in order, then puts the input back
-// where the loop left it.
-void run_extended(FilterProc& p, XHandler h, uint32_t start, uint32_t size);
+// The mark of the record just read and, when its header is in order (plain), its extended
+// calls. The input is put back where the loop left it, its end-of-input state included,
+// whatever moved it: the handler's reads, or a host that read an image stream in a call.
+// The mark of the record whose header was just read and, when its header is in order
+// (plain), its extended calls. The input is put back right after the header, with no end of
+// input seen, where the loop had it (a header read in full leaves it so), whatever moved it:
+// the handler's reads, or a host that read an image stream during a call.
+inline void extended_record(FilterProc& p, uint32_t type, uint32_t start, uint32_t size, bool plain) {
+    send_record_mark(p, type, start, size);
+    if (plain)
+        if (XHandler h = kXTable.entries[type]) h(p, RecordSpan{start, size});
+    InputBlock& in = *p.doc.input;
+    if (position(in) != start + 8 || in.at_end) [[unlikely]] {
+        seek(in, start + 8);
+        in.at_end = 0;
+    }
+}
 
 }  // namespace emf

@@ -11,13 +11,6 @@ uint32_t fetch(FilterProc& p, const RecordSpan& r, uint32_t off, uint8_t* out, u
     if (off >= r.size) return 0;
     if (n > r.size - off) n = r.size - off;
     InputBlock& in = input_of(p);
-    // The first move of the input for this record keeps where the loop left it.
-    Document& d = p.doc;
-    if (!d.x_moved) {
-        d.x_moved = 1;
-        d.x_position = position(in);
-        d.x_at_end = in.at_end;
-    }
     seek(in, r.start + off);
     uint32_t got = 0;
     while (got < n) {
@@ -44,16 +37,17 @@ uint32_t send_pieces(FilterProc& p, const RecordSpan& r, bool attribute, uint16_
         uint32_t n = count - sent < per_piece ? count - sent : per_piece;
         // count elements lie within the record, so the offset cannot wrap.
         uint32_t at = off + sent * elem;
-        // A piece the buffer holds is passed from it; another is copied in.
-        const uint8_t* bytes = peek(p, RecordSpan{r.start + at, n * elem}, n * elem);
+        // The payload is a copy: a host that reads an image stream during the call moves
+        // the input and may fill its buffer anew.
         uint32_t got = n;
-        if (!bytes) {
+        if (const uint8_t* held = peek(p, RecordSpan{r.start + at, n * elem}, n * elem)) {
+            std::memcpy(piece, held, n * elem);
+        } else {
             got = fetch(p, r, at, piece, n * elem) / elem;
-            bytes = piece;
         }
         if (got != 0) {
-            if (attribute) x_attr(p, code, bytes, uint16_t(got * elem));
-            else x_item(p, code, bytes, uint16_t(got * elem));
+            if (attribute) x_attr(p, code, piece, uint16_t(got * elem));
+            else x_item(p, code, piece, uint16_t(got * elem));
         }
         sent += got;
         if (got < n) break;

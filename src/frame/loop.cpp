@@ -209,10 +209,7 @@ template <bool kExtended> [[gnu::always_inline]] inline uint16_t record_loop(Fil
         // A known type, a size from 8 to 2^31 - 1 and an end below 2^31: the record then ends
         // well when the input is at its end after the handler.
         if (type - 1u < EMR_LAST_TYPE && size - 8u < 0x7FFFFFF8u && int32_t(end) >= 0) [[likely]] {
-            if constexpr (kExtended) {
-                send_record_mark(p, type, start, size);
-                if (XHandler h = kXTable.entries[type]) run_extended(p, h, start, size);
-            }
+            if constexpr (kExtended) extended_record(p, type, start, size, true);
             output = handle_plain_record(p, type, end);
             if (output == kFailed) [[unlikely]] return EMF_STATUS_NO_MEMORY;
             if (position(in) != end) [[unlikely]] {
@@ -223,7 +220,7 @@ template <bool kExtended> [[gnu::always_inline]] inline uint16_t record_loop(Fil
             }
             start = end;
         } else {
-            if constexpr (kExtended) send_record_mark(p, type, start, size);
+            if constexpr (kExtended) extended_record(p, type, start, size, false);
             uint16_t status = odd_record(p, type, start, size, header_reports);
             if (status != kGoOn) return status;
             start = position(in);

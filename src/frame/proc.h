@@ -99,11 +99,6 @@ struct Document {
     uint8_t released;
     // Non-zero when the host asked for extended output at open.
     uint8_t extended;
-    // Set once extended output moved the input for the record being read, with where the
-    // loop had left it and its end-of-input state, to put back before the record's handler.
-    uint8_t x_moved;
-    uint32_t x_position;
-    uint32_t x_at_end;
     GraphicHeader header;
     int32_t device_cx, device_cy;
     int32_t mm_cx, mm_cy;
