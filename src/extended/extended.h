@@ -35,9 +35,6 @@ inline void send_record_mark(FilterProc& p, uint32_t type, uint32_t start, uint3
     static_assert(sizeof(RecordMark) == 12);
     emit(p, Item(EMF_XITEM_RECORD), RecordMark{type, start, size});
 }
-// The mark of the record just read and, when its header is in order (plain), its extended
-// calls. The input is put back where the loop left it, its end-of-input state included,
-// whatever moved it: the handler's reads, or a host that read an image stream in a call.
 // The mark of the record whose header was just read and, when its header is in order
 // (plain), its extended calls. The input is put back right after the header, with no end of
 // input seen, where the loop had it (a header read in full leaves it so), whatever moved it:

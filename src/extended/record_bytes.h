@@ -5,13 +5,12 @@
 #include <cstdint>
 #include <cstring>
 
-#include "frame/arith.h"
 #include "extended/extended.h"
+#include "frame/arith.h"
 #include "frame/host.h"
 #include "frame/input.h"
 
 namespace emf {
-
 
 // Copies n bytes from record offset off into out, 0 where the record or the input has none;
 // returns how many bytes were really read (those before the first missing one).
