@@ -13,6 +13,7 @@ packages=(
   chromium-headless-shell
   libjpeg-dev librsvg2-bin
   libexpat1-dev
+  zlib1g-dev help2man poppler-utils
 )
 
 missing=()
