@@ -4,8 +4,17 @@
 
 #include <algorithm>
 #include <climits>
+#include <string>
 
 namespace emfrender {
+
+namespace {
+
+std::string size_text(size_t n) {
+    return n % (size_t(1) << 20) == 0 ? std::to_string(n >> 20) + " MiB" : std::to_string(n) + " bytes";
+}
+
+}  // namespace
 
 bool is_gzip(const uint8_t* data, size_t size) { return size >= 3 && data[0] == 0x1F && data[1] == 0x8B && data[2] == 8; }
 
@@ -30,18 +39,19 @@ bool inflate_gzip(const uint8_t* in, size_t size, std::vector<uint8_t>& out, std
             next += n;
             left -= n;
         }
-        if (out.size() > limit) {
-            error = "the compressed picture inflates to more than " + std::to_string(limit >> 20) + " MiB";
-            break;
-        }
         // The buffer grows with what was produced, to one byte past the limit at most.
-        size_t room = std::min(std::max(chunk, out.size()), limit + 1 - out.size());
+        size_t room = std::max(chunk, out.size());
+        if (limit - out.size() < room) room = limit - out.size() + 1;
         size_t had = out.size();
         out.resize(had + room);
         z.next_out = out.data() + had;
         z.avail_out = uInt(std::min<size_t>(room, UINT_MAX));
         rc = inflate(&z, Z_NO_FLUSH);
         out.resize(size_t(z.next_out - out.data()));
+        if (out.size() > limit) {
+            error = "the compressed picture inflates to more than " + size_text(limit);
+            break;
+        }
         if (rc == Z_STREAM_END) {
             // Another member may follow (as `cat a.gz b.gz` makes); anything else ends the stream.
             size_t rest = z.avail_in + left;

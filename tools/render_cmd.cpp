@@ -996,6 +996,8 @@ int run(const std::string& cmd, std::optional<Format> fixed, int argc, char** ar
     }
     emfhost::LoadedModule module;
     if (load_filter_module(a.module, module).empty()) return kExitUsage;
+    // A file size limit then fails the write that passes it, which is reported and cleaned up.
+    signal(SIGXFSZ, SIG_IGN);
     int status = many ? batch(module.api, a) : single(module.api, a, output);
     emfrender::text::release_process_fonts();
     return status;
