@@ -457,3 +457,28 @@ TEST(ToolConventions, PdfIsDrawnAsPdftoppmShowsIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// cmake --install puts the manual pages and the bash completion beside the tool, and both
+// know the subcommands.
+TEST(ToolConventions, InstallBringsManualPagesAndCompletion) {
+    fs::path prefix = scratch("install");
+    ToolRun r = emftest::run_program("cmake", {"--install", EMFILTER_BUILD_DIR, "--prefix", prefix.string(),
+                                               "--component", "runtime"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string page = slurp((prefix / "share/man/man1/emfilter-png.1").string());
+    if (page.empty() && std::system("command -v help2man >/dev/null") != 0) GTEST_SKIP() << "help2man is not installed";
+    EXPECT_NE(page.find(".SH NAME\nemfilter-png \\- draw EMF pictures as PNG images"), std::string::npos) << page;
+    EXPECT_NE(page.find("\\-\\-background"), std::string::npos);
+    EXPECT_NE(slurp((prefix / "share/man/man1/emfilter.1").string()).find("convert"), std::string::npos);
+    std::string completion = (prefix / "share/bash-completion/completions/emfilter").string();
+    ASSERT_TRUE(fs::exists(completion));
+    r = emftest::run_program("/bin/bash", {"-c", "source \"$0\"; COMP_WORDS=(emfilter convert --ba); COMP_CWORD=2; "
+                                                 "_emfilter; echo ${COMPREPLY[@]}; COMP_WORDS=(emfilter convert -f \"\"); "
+                                                 "COMP_CWORD=3; _emfilter; echo ${COMPREPLY[@]}",
+                                           completion});
+    EXPECT_EQ(r.out, "--background\nsvg png pdf\n") << r.err;
+}
+
+}  // namespace
