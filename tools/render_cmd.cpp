@@ -27,6 +27,7 @@
 #include "commands.h"
 #include "host_file.h"
 #include "module_api.h"
+#include "output_file.h"
 #include "render/emz.h"
 #include "render/render.h"
 #include "render/scene/markup.h"
@@ -505,27 +506,6 @@ int read_picture(const std::string& path, std::vector<uint8_t>& bytes, std::stri
     return kExitOk;
 }
 
-// The permissions of a new file, as open() would give them under the process's umask.
-mode_t new_file_mode() {
-    static const mode_t mode = [] {
-        mode_t mask = umask(0);
-        umask(mask);
-        return mode_t(0666 & ~mask);
-    }();
-    return mode;
-}
-
-bool write_all(int fd, const std::string& data) {
-    size_t done = 0;
-    while (done < data.size()) {
-        ssize_t n = write(fd, data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += size_t(n);
-    }
-    return true;
-}
-
 // Writes a whole output: into a temporary file beside it, renamed over it when complete, so
 // that the output is whole or not there at all (an earlier file stays as it was).
 bool write_output(const std::string& path, const std::string& data, std::string& why) {
@@ -535,23 +515,9 @@ bool write_output(const std::string& path, const std::string& data, std::string&
         if (!ok) why = "standard output could not be written";
         return ok;
     }
-    fs::path target(path);
-    fs::path dir = target.parent_path().empty() ? fs::path(".") : target.parent_path();
-    std::string temp = (dir / ("." + target.filename().string() + ".tmp-XXXXXX")).string();
-    int fd = mkstemp(temp.data());
-    if (fd < 0) {
-        why = path + " could not be written: " + std::strerror(errno);
-        return false;
-    }
-    bool ok = fchmod(fd, new_file_mode()) == 0 && write_all(fd, data);
-    int err = errno;
-    if (close(fd) != 0 && ok) ok = false, err = errno;
-    if (ok && rename(temp.c_str(), path.c_str()) != 0) ok = false, err = errno;
-    if (!ok) {
-        unlink(temp.c_str());
-        why = path + " could not be written: " + std::strerror(err);
-    }
-    return ok;
+    if (write_whole_file(path, data, why)) return true;
+    why = path + " could not be written: " + why;
+    return false;
 }
 
 // The PNG size options after --zoom.
