@@ -111,7 +111,8 @@ const char kInputsHelp[] =
 const char kCommonHelp[] =
     "\n"
     "options:\n"
-    "  -o, --output PATH  the output file (one input) or folder (several, or a folder)\n"
+    "  -o, --output PATH  the output file (one input), or the folder the outputs go into\n"
+    "                     (several inputs, a folder, an existing folder or PATH/)\n"
     "  -r, --recursive    also convert the pictures in the folders inside a folder\n"
     "  -j, --jobs N       conversions at once in a batch (default: one per core)\n"
     "  --json             summaries as JSON Lines: file, output, status, exit, warnings\n"

@@ -271,7 +271,10 @@ TEST(ToolConventions, EmzIsReadByItsContent) {
     put(s + "plain_named.emz", sq);
     std::string packed = gzip(sq);
     put(s + "cut.emz", packed.substr(0, packed.size() / 2));
-    put(s + "bomb.emz", gzip(std::vector<uint8_t>(size_t(600) << 20, 0)));
+    // Ten members of 64 MiB of zeros each: 640 MiB from some 640 KiB.
+    std::string member = gzip(std::vector<uint8_t>(size_t(64) << 20, 0)), bomb;
+    for (int i = 0; i < 10; ++i) bomb += member;
+    put(s + "bomb.emz", bomb);
     std::string want = tool({"svg", s + "plain.emf"}).out;
     ASSERT_TRUE(is_svg(want));
     for (const char* name : {"packed.emz", "packed_named.emf", "plain_named.emz"}) {
