@@ -451,12 +451,14 @@ TEST(ToolConventions, PdfIsDrawnAsPdftoppmShowsIt) {
     EXPECT_EQ(tool({"pdf", (d / "sq.emf").string()}).out, slurp(pdf));
     if (std::system("command -v pdftoppm >/dev/null") != 0) GTEST_SKIP() << "pdftoppm is not installed";
     std::string page = (d / "page").string();
-    ASSERT_EQ(emftest::run_program("pdftoppm", {"-png", "-r", "25.4", "-singlefile", pdf, page}).status, 0);
-    // 100 mm at 25.4 pixels per inch: 100 pixels; the square spans 20 to 40 of them.
+    ASSERT_EQ(emftest::run_program("pdftoppm", {"-png", "-scale-to", "200", "-singlefile", pdf, page}).status, 0);
+    // The square spans 20 % to 40 % of the page each way.
     Picture p = decode(slurp(page + ".png"));
-    ASSERT_EQ(p.width, 100);
-    EXPECT_EQ(std::vector<uint8_t>(p.at(30, 30), p.at(30, 30) + 3), (std::vector<uint8_t>{255, 0, 0}));
-    EXPECT_EQ(std::vector<uint8_t>(p.at(5, 5), p.at(5, 5) + 3), (std::vector<uint8_t>{255, 255, 255}));
+    ASSERT_EQ(p.width, 200);
+    ASSERT_EQ(p.height, 200);
+    EXPECT_EQ(std::vector<uint8_t>(p.at(60, 60), p.at(60, 60) + 3), (std::vector<uint8_t>{255, 0, 0}));
+    EXPECT_EQ(std::vector<uint8_t>(p.at(10, 10), p.at(10, 10) + 3), (std::vector<uint8_t>{255, 255, 255}));
+    EXPECT_EQ(std::vector<uint8_t>(p.at(100, 100), p.at(100, 100) + 3), (std::vector<uint8_t>{255, 255, 255}));
 }
 
 }  // namespace
