@@ -147,7 +147,8 @@ const char kStatusHelp[] =
     "\n"
     "Warnings (errors the filter reported, with the offset of their record in the file, and\n"
     "what was approximated) go to stderr for a single file and into the summary lines of a\n"
-    "batch, identical ones once with their count; a summary line is\n"
+    "batch, identical ones (or ones that differ only in the image or offset they name)\n"
+    "once with their count (JSON keeps apart those of different offsets); a summary line is\n"
     "'STATUS FILE -> OUTPUT (N warnings, T ms)'. On a terminal a batch also shows a\n"
     "progress line on stderr. The output does not depend on -j.\n"
     "\n"
@@ -375,25 +376,50 @@ struct Outcome {
     bool peer_done = false;
 };
 
-// Identical warnings (the same text about the same offset) told once, with their count.
+// Identical warnings told once, with their count: those of the same text about the same
+// offset, or for people (`alike`) also those that differ only in the image or the offset
+// they name (one raster operation in 138 images is one line).
 struct WarningGroup {
     const emfrender::Warning* first;
     size_t count;
+    bool same;
 };
 
-std::vector<WarningGroup> group_warnings(const std::vector<emfrender::Warning>& warnings) {
+// The warning's text with the numbers after "image " and "offset " taken out.
+std::string alike_key(const std::string& text) {
+    std::string key;
+    for (size_t i = 0; i < text.size();) {
+        key += text[i++];
+        bool numbered = (key.size() >= 6 && key.compare(key.size() - 6, 6, "image ") == 0) ||
+                        (key.size() >= 7 && key.compare(key.size() - 7, 7, "offset ") == 0);
+        if (numbered && i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) {
+            while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) ++i;
+            key += '#';
+        }
+    }
+    return key;
+}
+
+std::vector<WarningGroup> group_warnings(const std::vector<emfrender::Warning>& warnings, bool alike) {
     std::vector<WarningGroup> groups;
     std::map<std::pair<std::string, int64_t>, size_t> seen;
     for (const emfrender::Warning& w : warnings) {
-        auto [it, fresh] = seen.try_emplace({w.text, w.offset}, groups.size());
-        if (fresh) groups.push_back({&w, 1});
-        else ++groups[it->second].count;
+        auto [it, fresh] = seen.try_emplace({alike ? alike_key(w.text) : w.text, alike ? 0 : w.offset}, groups.size());
+        if (fresh) {
+            groups.push_back({&w, 1, true});
+        } else {
+            WarningGroup& g = groups[it->second];
+            ++g.count;
+            g.same = g.same && g.first->text == w.text;
+        }
     }
     return groups;
 }
 
 std::string warning_line(const WarningGroup& g) {
-    return g.count == 1 ? g.first->text : g.first->text + " (" + std::to_string(g.count) + " times)";
+    if (g.count == 1) return g.first->text;
+    if (g.same) return g.first->text + " (" + std::to_string(g.count) + " times)";
+    return g.first->text + " (and " + std::to_string(g.count - 1) + " more like it)";
 }
 
 constexpr const char* kPeer = "emf2svg-conv";
@@ -640,7 +666,7 @@ bool write_sheet(const std::string& dir, const std::vector<Job>& jobs, const std
         h += "<tr><td><b>" + html_escape(fs::path(j.input).filename().string()) + "</b><br><span class=\"" +
              std::string(o.exit ? "bad" : "ok") + "\">" + html_escape(o.status) + "</span>";
         if (!o.message.empty()) h += "<br>" + html_escape(o.message);
-        for (const WarningGroup& g : group_warnings(o.warnings))
+        for (const WarningGroup& g : group_warnings(o.warnings, true))
             h += "<div class=\"warn\">" + html_escape(warning_line(g)) + "</div>";
         h += "</td><td>";
         if (o.status == "ok" || o.status == "damaged")
@@ -676,7 +702,8 @@ std::string summary(const Args& a, const Job& job, const Outcome& o) {
     std::string line;
     std::string input = job.input == "-" ? "-" : job.input;
     std::string output = job.output.empty() ? "-" : job.output;
-    std::vector<WarningGroup> groups = group_warnings(o.warnings);
+    // JSON keeps every offset: only repeats of one warning are counted.
+    std::vector<WarningGroup> groups = group_warnings(o.warnings, !a.json);
     if (a.json) {
         char ms[32];
         std::snprintf(ms, sizeof ms, "%.2f", o.ms);
@@ -787,7 +814,7 @@ void print_outcome(const Args& a, const Job& job, const Outcome& o) {
     }
     if (!o.message.empty()) std::fprintf(stderr, "emfilter: %s\n", o.message.c_str());
     if (!a.quiet)
-        for (const WarningGroup& g : group_warnings(o.warnings))
+        for (const WarningGroup& g : group_warnings(o.warnings, true))
             std::fprintf(stderr, "emfilter: warning: %s\n", warning_line(g).c_str());
 }
 

@@ -311,6 +311,21 @@ TEST(ToolConventions, WarningsAreGroupedAndNameOffsetsInsideTheFile) {
     }
     EXPECT_GT(offsets, 0u);
     EXPECT_NE(r.out.find("\"count\":"), std::string::npos) << r.out;
+
+    // Warnings that differ only in the offset they name are one line for people, and keep
+    // their offsets in JSON.
+    EmfBuilder b;
+    for (int run = 0; run < 3; ++run) {
+        b.record(EMR_EXTTEXTOUTW).rect(0, 0, 1000, 20).u32(1).f32(1).f32(1);
+        b.pt32(10, 10 + 30 * run).u32(32768).u32(76).u32(0).rect(0, 0, 0, 0).u32(0);
+        for (int i = 0; i < 32768; ++i) b.u16('A');
+    }
+    put(d / "runs" / "runs.emf", b.bytes());
+    r = tool({"svg", (d / "runs" / "runs.emf").string(), "-o", (d / "runs.svg").string()});
+    EXPECT_EQ(r.err, "emfilter: warning: the text run declares 32768 characters; 0 are drawn (the record at offset 108) "
+                     "(and 2 more like it)\n");
+    r = tool({"svg", (d / "runs").string(), "-o", (d / "runs_out").string(), "--json"});
+    EXPECT_NE(r.out.find("\"offset\":65720,\"count\":1}"), std::string::npos) << r.out;
 }
 
 TEST(ToolConventions, TextRunDrawnShortAndUnusableFrameAreTold) {
