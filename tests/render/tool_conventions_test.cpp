@@ -30,7 +30,8 @@ using emftest::ToolRun;
 // A fresh folder for one test.
 fs::path scratch(const std::string& name) {
     fs::path p = fs::path(::testing::TempDir()) / ("emfilter_conv_" + name);
-    fs::remove_all(p);
+    std::error_code ec;
+    fs::remove_all(p, ec);
     fs::create_directories(p);
     return p;
 }
@@ -391,6 +392,7 @@ TEST(ToolConventions, OutputsAppearWholeOrNotAtAll) {
     // room again.
     fs::path small = d / "tmpfs";
     fs::create_directories(small);
+    umount2(small.c_str(), MNT_DETACH);  // one left by an interrupted run
     if (mount("emfilter-test", small.c_str(), "tmpfs", 0, "size=256k") != 0)
         GTEST_SKIP() << "no tmpfs could be mounted here (" << std::strerror(errno) << "): the full disk was only "
                      << "simulated";
