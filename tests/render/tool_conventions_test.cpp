@@ -427,12 +427,17 @@ TEST(ToolConventions, OneExitStatusPerFaultWhateverTheBatch) {
     // An output that cannot be written: 1 for one file and for a batch.
     EXPECT_EQ(tool({"svg", s + "a.emf", "-o", s + "file/a.svg"}).status, 1);
     EXPECT_EQ(tool({"svg", s + "a.emf", s + "b.emf", "-o", s + "file/out"}).status, 1);
-    if (geteuid() != 0) {
-        fs::create_directories(d / "ro");
-        fs::permissions(d / "ro", fs::perms::owner_read | fs::perms::owner_exec);
+    // A folder that cannot be written into: read-only by its permissions, or (for root, whom
+    // permissions do not stop) a read-only file system.
+    fs::create_directories(d / "ro");
+    bool read_only = geteuid() != 0;
+    if (read_only) fs::permissions(d / "ro", fs::perms::owner_read | fs::perms::owner_exec);
+    else read_only = mount("emfilter-test", (d / "ro").c_str(), "tmpfs", MS_RDONLY, "size=16k") == 0;
+    if (read_only) {
         EXPECT_EQ(tool({"svg", s + "a.emf", "-o", s + "ro/a.svg"}).status, 1);
         EXPECT_EQ(tool({"svg", s + "a.emf", s + "b.emf", "-o", s + "ro/out"}).status, 1);
-        fs::permissions(d / "ro", fs::perms::owner_all);
+        if (geteuid() == 0) umount((d / "ro").c_str());
+        else fs::permissions(d / "ro", fs::perms::owner_all);
     }
     // An input that cannot be read: 4 for one file and for a batch.
     EXPECT_EQ(tool({"svg", s + "missing.emf"}).status, 4);
