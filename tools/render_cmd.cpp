@@ -29,6 +29,7 @@
 #include "module_api.h"
 #include "output_file.h"
 #include "render/emz.h"
+#include "render/limits/limits.h"
 #include "render/render.h"
 #include "render/scene/markup.h"
 #include "render/text/text.h"
@@ -116,7 +117,7 @@ const char kCommonHelp[] =
     "  -r, --recursive    also convert the pictures in the folders inside a folder\n"
     "  -j, --jobs N       conversions at once in a batch (default: one per core)\n"
     "  --json             summaries as JSON Lines: file, output, status, exit, warnings\n"
-    "                     (text, offset and count), milliseconds\n"
+    "                     (text and offset), message, milliseconds\n"
     "  -q, --quiet        no warnings, no summary lines and no progress line\n"
     "  --sheet            with an output folder: also OUTDIR/index.html, a contact sheet of\n"
     "                     every picture with its file name, status and warnings, beside\n"
@@ -148,7 +149,7 @@ const char kStatusHelp[] =
     "Warnings (errors the filter reported, with the offset of their record in the file, and\n"
     "what was approximated) go to stderr for a single file and into the summary lines of a\n"
     "batch, identical ones (or ones that differ only in the image or offset they name)\n"
-    "once with their count (JSON keeps apart those of different offsets); a summary line is\n"
+    "once with their count (JSON lists each); a summary line is\n"
     "'STATUS FILE -> OUTPUT (N warnings, T ms)'. On a terminal a batch also shows a\n"
     "progress line on stderr. The output does not depend on -j.\n"
     "\n"
@@ -322,7 +323,7 @@ int parse(int argc, char** argv, Args& a) {
                 (o == "--width" ? a.width : a.height) = int(n);
             } else if (o == "--dpi") {
                 long n = 0;
-                if (!number(10000, n)) return kExitUsage;
+                if (!number(emfrender::kMaxDpi, n)) return kExitUsage;
                 a.dpi = double(n);
             } else if (o == "--zoom") {
                 const char* v = value();
@@ -376,9 +377,8 @@ struct Outcome {
     bool peer_done = false;
 };
 
-// Identical warnings told once, with their count: those of the same text about the same
-// offset, or for people (`alike`) also those that differ only in the image or the offset
-// they name (one raster operation in 138 images is one line).
+// Warnings told once with their count when they are identical or differ only in the image
+// or the offset they name (one raster operation in 138 images is one line).
 struct WarningGroup {
     const emfrender::Warning* first;
     size_t count;
@@ -400,11 +400,11 @@ std::string alike_key(const std::string& text) {
     return key;
 }
 
-std::vector<WarningGroup> group_warnings(const std::vector<emfrender::Warning>& warnings, bool alike) {
+std::vector<WarningGroup> group_warnings(const std::vector<emfrender::Warning>& warnings) {
     std::vector<WarningGroup> groups;
-    std::map<std::pair<std::string, int64_t>, size_t> seen;
+    std::map<std::string, size_t> seen;
     for (const emfrender::Warning& w : warnings) {
-        auto [it, fresh] = seen.try_emplace({alike ? alike_key(w.text) : w.text, alike ? 0 : w.offset}, groups.size());
+        auto [it, fresh] = seen.try_emplace(alike_key(w.text), groups.size());
         if (fresh) {
             groups.push_back({&w, 1, true});
         } else {
@@ -666,7 +666,7 @@ bool write_sheet(const std::string& dir, const std::vector<Job>& jobs, const std
         h += "<tr><td><b>" + html_escape(fs::path(j.input).filename().string()) + "</b><br><span class=\"" +
              std::string(o.exit ? "bad" : "ok") + "\">" + html_escape(o.status) + "</span>";
         if (!o.message.empty()) h += "<br>" + html_escape(o.message);
-        for (const WarningGroup& g : group_warnings(o.warnings, true))
+        for (const WarningGroup& g : group_warnings(o.warnings))
             h += "<div class=\"warn\">" + html_escape(warning_line(g)) + "</div>";
         h += "</td><td>";
         if (o.status == "ok" || o.status == "damaged")
@@ -702,9 +702,9 @@ std::string summary(const Args& a, const Job& job, const Outcome& o) {
     std::string line;
     std::string input = job.input == "-" ? "-" : job.input;
     std::string output = job.output.empty() ? "-" : job.output;
-    // JSON keeps every offset: only repeats of one warning are counted.
-    std::vector<WarningGroup> groups = group_warnings(o.warnings, !a.json);
     if (a.json) {
+        // Every warning as it came, for programs: the Python package and the Dask batch give
+        // the same summaries.
         char ms[32];
         std::snprintf(ms, sizeof ms, "%.2f", o.ms);
         line += "{\"file\":", json_string(line, input);
@@ -712,11 +712,10 @@ std::string summary(const Args& a, const Job& job, const Outcome& o) {
         line += ",\"status\":", json_string(line, o.status);
         line += ",\"exit\":" + std::to_string(o.exit);
         line += ",\"warnings\":[";
-        for (size_t i = 0; i < groups.size(); ++i) {
+        for (size_t i = 0; i < o.warnings.size(); ++i) {
             if (i) line += ',';
-            line += "{\"text\":", json_string(line, groups[i].first->text);
-            line += ",\"offset\":" + std::to_string(groups[i].first->offset);
-            line += ",\"count\":" + std::to_string(groups[i].count) + "}";
+            line += "{\"text\":", json_string(line, o.warnings[i].text);
+            line += ",\"offset\":" + std::to_string(o.warnings[i].offset) + "}";
         }
         line += "]";
         if (!o.message.empty()) line += ",\"message\":", json_string(line, o.message);
@@ -729,7 +728,7 @@ std::string summary(const Args& a, const Job& job, const Outcome& o) {
     line = o.status + " " + input + " -> " + output + " (" + buf + ")";
     if (!o.message.empty()) line += ": " + o.message;
     line += '\n';
-    for (const WarningGroup& g : groups) line += "  warning: " + warning_line(g) + "\n";
+    for (const WarningGroup& g : group_warnings(o.warnings)) line += "  warning: " + warning_line(g) + "\n";
     return line;
 }
 
@@ -814,7 +813,7 @@ void print_outcome(const Args& a, const Job& job, const Outcome& o) {
     }
     if (!o.message.empty()) std::fprintf(stderr, "emfilter: %s\n", o.message.c_str());
     if (!a.quiet)
-        for (const WarningGroup& g : group_warnings(o.warnings, true))
+        for (const WarningGroup& g : group_warnings(o.warnings))
             std::fprintf(stderr, "emfilter: warning: %s\n", warning_line(g).c_str());
 }
 

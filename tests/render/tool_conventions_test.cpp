@@ -311,10 +311,9 @@ TEST(ToolConventions, WarningsAreGroupedAndNameOffsetsInsideTheFile) {
         ++offsets;
     }
     EXPECT_GT(offsets, 0u);
-    EXPECT_NE(r.out.find("\"count\":"), std::string::npos) << r.out;
 
-    // Warnings that differ only in the offset they name are one line for people, and keep
-    // their offsets in JSON.
+    // Warnings that differ only in the offset they name are one line for people; JSON lists
+    // each.
     EmfBuilder b;
     for (int run = 0; run < 3; ++run) {
         b.record(EMR_EXTTEXTOUTW).rect(0, 0, 1000, 20).u32(1).f32(1).f32(1);
@@ -326,7 +325,7 @@ TEST(ToolConventions, WarningsAreGroupedAndNameOffsetsInsideTheFile) {
     EXPECT_EQ(r.err, "emfilter: warning: the text run declares 32768 characters; 0 are drawn (the record at offset 108) "
                      "(and 2 more like it)\n");
     r = tool({"svg", (d / "runs").string(), "-o", (d / "runs_out").string(), "--json"});
-    EXPECT_NE(r.out.find("\"offset\":65720,\"count\":1}"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("(the record at offset 65720)\",\"offset\":65720}"), std::string::npos) << r.out;
 }
 
 TEST(ToolConventions, TextRunDrawnShortAndUnusableFrameAreTold) {
