@@ -19,6 +19,7 @@
 
 #include "program_run.h"
 #include "support.h"
+#include "tool_support.h"
 
 namespace {
 
@@ -42,17 +43,8 @@ void put(const fs::path& path, const std::string& bytes) {
 }
 void put(const fs::path& path, const std::vector<uint8_t>& bytes) { put(path, std::string(bytes.begin(), bytes.end())); }
 
-ToolRun tool(const std::vector<std::string>& args, const std::string& input = "/dev/null") {
-    return emftest::run_program(EMFILTER_TOOL_PATH, args, input);
-}
-
-std::vector<uint8_t> red_square() {
-    EmfBuilder b;
-    b.record(EMR_CREATEBRUSHINDIRECT).u32(1).u32(0).u32(0x000000FF).u32(0);
-    b.record(EMR_SELECTOBJECT).u32(1);
-    b.record(EMR_RECTANGLE).rect(200, 200, 400, 400);
-    return b.bytes();
-}
+using rendertool::red_square;
+using rendertool::tool;
 
 // A file cut inside its last record: the filter reports the same error several times.
 std::vector<uint8_t> cut_short() {
