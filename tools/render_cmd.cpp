@@ -104,10 +104,11 @@ const char kInputsHelp[] =
     "One file goes to OUT, or to standard output without -o (or with -o -); '-' reads\n"
     "standard input. A file may be an EMF file or an EMZ file (EMF compressed with gzip),\n"
     "told apart by their content whatever their names. Several files, or a folder (its\n"
-    "*.emf and *.emz files; with -r those of its folders too, their relative paths kept),\n"
-    "go to OUTDIR/NAME.EXT, converted in parallel, with one summary line per file. An\n"
-    "output is written whole or not at all: into a temporary file beside it, renamed when\n"
-    "complete, so that a failure leaves no partial file (an earlier one stays as it was).\n";
+    "*.emf and *.emz files; with -r those of its folders too, their relative paths kept,\n"
+    "links to folders not followed), go to OUTDIR/NAME.EXT, converted in parallel, with\n"
+    "one summary line per file. An output is written whole or not at all: into a\n"
+    "temporary file beside it, renamed when complete, so that a failure leaves no partial\n"
+    "file (an earlier one stays as it was).\n";
 
 const char kCommonHelp[] =
     "\n"
@@ -755,11 +756,15 @@ int list_folder(const Args& a, const fs::path& dir, const fs::path& under, std::
         fs::path p = e.path(), name = under / p.stem();
         bool dangling = e.is_symlink(ec) && !fs::exists(p, ec);
         if (e.is_directory(ec)) {
-            if (a.recursive) {
+            // Links to folders are not followed, as find does not: a link to a parent would
+            // never end.
+            bool link = e.is_symlink(ec);
+            if (a.recursive && !link) {
                 if (int st = list_folder(a, p, under / p.filename(), files); st != kExitOk) return st;
             } else if (!a.quiet) {
-                std::fprintf(stderr, "emfilter %s: skipping the folder %s (-r converts the pictures in folders)\n",
-                             a.cmd.c_str(), p.c_str());
+                std::fprintf(stderr, "emfilter %s: skipping the %s %s (%s)\n", a.cmd.c_str(),
+                             link ? "link to a folder" : "folder", p.c_str(),
+                             link ? "-r does not follow links" : "-r converts the pictures in folders");
             }
         } else if (!is_picture_name(p)) {
             continue;

@@ -248,8 +248,10 @@ TEST(ToolConventions, InputsThatCannotBeReadOrAreNotPictures) {
     EXPECT_NE(r.err.find("skipping the folder " + s + "batch/sub.emf (-r"), std::string::npos) << r.err;
     EXPECT_EQ(tree(s + "out"), (std::vector<std::string>{"a.svg"}));
     fs::remove(d / "batch" / "gone.emf");
+    fs::create_directory_symlink(d / "batch", d / "batch" / "loop.emf");
     r = tool({"svg", s + "batch", "-r", "-o", s + "tree"});
     EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("skipping the link to a folder " + s + "batch/loop.emf"), std::string::npos) << r.err;
     EXPECT_EQ(tree(s + "tree"), (std::vector<std::string>{"a.svg", "sub.emf/b.svg", "sub.emf/deeper/c.svg"}));
     EXPECT_EQ(slurp(s + "tree/sub.emf/deeper/c.svg"), slurp(s + "tree/a.svg"));
 }
