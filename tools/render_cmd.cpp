@@ -107,8 +107,8 @@ const char kInputsHelp[] =
     "*.emf and *.emz files; with -r those of its folders too, their relative paths kept,\n"
     "links to folders not followed), go to OUTDIR/NAME.EXT, converted in parallel, with\n"
     "one summary line per file. An output is written whole or not at all: into a\n"
-    "temporary file beside it, renamed when complete, so that a failure leaves no partial\n"
-    "file (an earlier one stays as it was).\n";
+    "temporary file beside it, renamed when complete, so that a failure or an interruption\n"
+    "leaves no partial file (an earlier one stays as it was).\n";
 
 const char kCommonHelp[] =
     "\n"

@@ -8,3 +8,6 @@ if(TARGET emfilter_tool)
                                                  EMFILTER_BUILD_DIR="${CMAKE_BINARY_DIR}")
   add_dependencies(test_render emfilter_tool)
 endif()
+# The tool's output files, tested in a process of their own.
+target_sources(test_render PRIVATE ${CMAKE_SOURCE_DIR}/tools/output_file.cpp)
+target_include_directories(test_render PRIVATE ${CMAKE_SOURCE_DIR}/tools)
