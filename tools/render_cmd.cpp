@@ -318,14 +318,15 @@ int parse(int argc, char** argv, Args& a) {
             }
         } else if (png && png_only) {
             if (a.png_option.empty()) a.png_option = o;
-            if (o == "--width" || o == "--height") {
+            if (o == "--width" || o == "--height" || o == "--dpi") {
+                // The limits the C entry point keeps too, with the same words.
+                using emfrender::SizeOption;
+                SizeOption which = o == "--width" ? SizeOption::Width : o == "--height" ? SizeOption::Height
+                                                                                        : SizeOption::Dpi;
                 long n = 0;
-                if (!number(emfrender::kMaxPngSide, n)) return kExitUsage;
-                (o == "--width" ? a.width : a.height) = int(n);
-            } else if (o == "--dpi") {
-                long n = 0;
-                if (!number(emfrender::kMaxDpi, n)) return kExitUsage;
-                a.dpi = double(n);
+                if (!number(emfrender::size_option_max(which), n)) return kExitUsage;
+                if (which == SizeOption::Dpi) a.dpi = double(n);
+                else (which == SizeOption::Width ? a.width : a.height) = int(n);
             } else if (o == "--zoom") {
                 const char* v = value();
                 if (!v) return kExitUsage;
