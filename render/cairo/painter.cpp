@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "render/image/image.h"
 #include "render/scene/blend.h"
@@ -15,6 +17,11 @@ namespace emfrender {
 namespace {
 
 constexpr int kHatchSize = 8;
+// Strokes of paths of very many figures on a raster: the rows of a band, the figures of a
+// batch, and the depth to which outlines pile up on average beyond which batches are used.
+constexpr int kBandRows = 32;
+constexpr size_t kFiguresPerBatch = 16;
+constexpr double kHeavyOverlap = 16;
 
 cairo_fill_rule_t cairo_rule(FillRule r) {
     return r == FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING;
@@ -48,6 +55,56 @@ void add_path(cairo_t* cr, const Path& p) {
     }
 }
 
+// Appends figures [first, first + count) of a path to the current path; `verb` and `point`
+// are where figure `first` starts and move on to where the next one starts.
+void add_figures(cairo_t* cr, const Path& p, size_t& verb, size_t& point, size_t count) {
+    size_t seen = 0;
+    for (; verb < p.verbs.size(); ++verb) {
+        Verb v = p.verbs[verb];
+        if (v == Verb::Move && seen++ == count) return;
+        switch (v) {
+        case Verb::Move:
+            if (point >= p.points.size()) return;
+            cairo_move_to(cr, p.points[point].x, p.points[point].y);
+            ++point;
+            break;
+        case Verb::Line:
+            if (point >= p.points.size()) return;
+            cairo_line_to(cr, p.points[point].x, p.points[point].y);
+            ++point;
+            break;
+        case Verb::Cubic:
+            if (point + 3 > p.points.size()) return;
+            cairo_curve_to(cr, p.points[point].x, p.points[point].y, p.points[point + 1].x, p.points[point + 1].y,
+                           p.points[point + 2].x, p.points[point + 2].y);
+            point += 3;
+            break;
+        case Verb::Close: cairo_close_path(cr); break;
+        }
+    }
+}
+
+size_t figure_count(const Path& p) { return size_t(std::count(p.verbs.begin(), p.verbs.end(), Verb::Move)); }
+
+// The rows in output units that the figure starting at `verb` and `point` spans under `m`
+// (control points included); moves both on to the next figure. False when it has no point.
+bool figure_rows(const Path& p, const cairo_matrix_t& m, size_t& verb, size_t& point, double& top, double& bottom) {
+    bool any = false;
+    for (bool first = true; verb < p.verbs.size(); ++verb, first = false) {
+        Verb v = p.verbs[verb];
+        if (v == Verb::Move && !first) break;
+        size_t n = v == Verb::Cubic ? 3 : v == Verb::Close ? 0 : 1;
+        for (size_t k = 0; k < n && point < p.points.size(); ++k, ++point) {
+            double x = p.points[point].x, y = p.points[point].y;
+            cairo_matrix_transform_point(&m, &x, &y);
+            if (!std::isfinite(y)) continue;
+            if (!any) top = bottom = y, any = true;
+            top = std::min(top, y), bottom = std::max(bottom, y);
+        }
+    }
+    return any;
+}
+
 // The 8 by 8 tile of a hatch: lines in the hatch colour over the background (or nothing).
 cairo_surface_t* hatch_tile(const Paint& p) {
     cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kHatchSize, kHatchSize);
@@ -76,7 +133,8 @@ cairo_surface_t* hatch_tile(const Paint& p) {
 class Painter {
 public:
     Painter(const Scene& s, cairo_t* cr, const PaintTarget& t)
-        : s_(s), cr_(cr), aa_(t.antialias), sx_(t.sx), sy_(t.sy), pixel_(t.pixel) {
+        : s_(s), cr_(cr), aa_(t.antialias), sx_(t.sx), sy_(t.sy), pixel_(t.pixel), raster_(t.raster),
+          many_figures_(t.many_figures), warnings_(t.warnings) {
         // Output pixels per device unit.
         double px = std::min(sx_, sy_) / pixel_;
         tile_unit_ = s.tiles_in_pixels && px > 0 && px < 1 ? 1 / px : 1;
@@ -173,6 +231,8 @@ private:
             else cairo_fill(cr_);
         }
         if (!stroke) return;
+        cairo_matrix_t path_matrix;
+        cairo_get_matrix(cr_, &path_matrix);
         const Stroke& st = sh.stroke;
         set_colour(cr_, st.paint.colour);
         cairo_set_line_cap(cr_, st.cap == LineCap::Round    ? CAIRO_LINE_CAP_ROUND
@@ -192,14 +252,117 @@ private:
             cairo_identity_matrix(cr_);
             cairo_set_line_width(cr_, pixel_);
             set_dashes(st, dash_scale, outline_length(sh.path) * std::max(sx_, sy_));
-            cairo_stroke(cr_);
+            stroke_figures(sh.path, path_matrix, pixel_);
             cairo_restore(cr_);
             return;
         }
         cairo_set_line_width(cr_, st.width);
         set_dashes(st, 1, outline_length(sh.path));
-        cairo_stroke(cr_);
+        stroke_figures(sh.path, path_matrix, thinnest);
         cairo_set_dash(cr_, nullptr, 0, 0);
+    }
+
+    // Strokes the current path, which is `path` added under `path_matrix`, with `pen` the
+    // line width in output pixels. On a raster cairo holds the outline of the whole path at
+    // once, and its time grows with the square of the outlines that overlap: a path of very
+    // many figures is stroked in parts.
+    void stroke_figures(const Path& path, const cairo_matrix_t& path_matrix, double pen) {
+        size_t figures = raster_ ? figure_count(path) : 0;
+        cairo_surface_t* target = cairo_get_target(cr_);
+        if (figures <= many_figures_ || cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE) {
+            cairo_stroke(cr_);
+            return;
+        }
+        int width = cairo_image_surface_get_width(target), height = cairo_image_surface_get_height(target);
+        cairo_matrix_t stroke_matrix;
+        cairo_get_matrix(cr_, &stroke_matrix);
+        double depth = double(figures) * (pen + 1) * (pen + 1) / (double(width) * double(height));
+        if (depth > kHeavyOverlap) stroke_in_batches(path, path_matrix, stroke_matrix, figures);
+        else stroke_in_bands(path, path_matrix, stroke_matrix, pen, width, height);
+    }
+
+    // Exact: the picture in bands of rows, each band clipped to whole pixels and stroked
+    // with the figures that can reach it, so that cairo holds one band's outlines at a time.
+    void stroke_in_bands(const Path& path, const cairo_matrix_t& path_matrix, const cairo_matrix_t& stroke_matrix,
+                         double pen, int width, int height) {
+        // How far an outline reaches beyond its figure: half the pen, as far again for
+        // mitred corners up to the limit and square caps, and a pixel of smoothing.
+        double reach = pen / 2 * std::max(cairo_get_miter_limit(cr_), 1.5) + 2;
+        const int bands = (height + kBandRows - 1) / kBandRows;
+        std::vector<std::vector<std::pair<size_t, size_t>>> in_band(static_cast<size_t>(bands));
+        size_t verb = 0, point = 0;
+        while (verb < path.verbs.size()) {
+            size_t v0 = verb, p0 = point;
+            double top = 0, bottom = 0;
+            bool any = figure_rows(path, path_matrix, verb, point, top, bottom);
+            if (verb == v0) break;
+            if (!any) continue;
+            double lo = std::max(0.0, std::floor((top - reach) / kBandRows));
+            double hi = std::min(double(bands - 1), std::floor((bottom + reach) / kBandRows));
+            for (double b = lo; b <= hi; ++b) in_band[size_t(b)].push_back({v0, p0});
+        }
+        for (int b = 0; b < bands; ++b) {
+            if (in_band[size_t(b)].empty()) continue;
+            cairo_save(cr_);
+            cairo_identity_matrix(cr_);
+            cairo_new_path(cr_);
+            cairo_rectangle(cr_, 0, b * kBandRows, width, kBandRows);
+            cairo_clip(cr_);
+            cairo_set_matrix(cr_, &path_matrix);
+            for (auto [v, p] : in_band[size_t(b)]) add_figures(cr_, path, v, p, 1);
+            cairo_set_matrix(cr_, &stroke_matrix);
+            cairo_stroke(cr_);
+            cairo_restore(cr_);
+            in_band[size_t(b)] = {};
+        }
+        cairo_new_path(cr_);
+    }
+
+    // Approximate: outlines that pile up many deep (a wide pen over very many small
+    // figures) are stroked a few figures at a time, into a group painted once when the
+    // colour is not opaque or the operator not the plain one. Without smoothing every pixel
+    // comes out as one stroke makes it; with it, edge pixels where the outlines of two
+    // batches overlap come out a little darker (their coverages add up), and a warning says so.
+    void stroke_in_batches(const Path& path, const cairo_matrix_t& path_matrix, const cairo_matrix_t& stroke_matrix,
+                           size_t figures) {
+        if (aa_ && warnings_ != nullptr && !warned_) {
+            warned_ = true;
+            warnings_->push_back({"a path of " + std::to_string(figures) +
+                                      " figures under a wide pen is outlined a few figures at a time to bound the "
+                                      "time: where the outlines of two batches overlap, their smoothed edges may "
+                                      "come out a little darker",
+                                  -1});
+        }
+        double alpha = alpha_of_source();
+        const bool group = cairo_get_operator(cr_) != CAIRO_OPERATOR_OVER || alpha < 1;
+        if (group) {
+            double r = 0, g = 0, b = 0, a = 0;
+            cairo_pattern_get_rgba(cairo_get_source(cr_), &r, &g, &b, &a);
+            cairo_push_group(cr_);
+            cairo_set_operator(cr_, CAIRO_OPERATOR_OVER);
+            cairo_set_source_rgb(cr_, r, g, b);
+        }
+        size_t verb = 0, point = 0;
+        while (verb < path.verbs.size()) {
+            size_t before = verb;
+            cairo_new_path(cr_);
+            cairo_set_matrix(cr_, &path_matrix);
+            add_figures(cr_, path, verb, point, kFiguresPerBatch);
+            cairo_set_matrix(cr_, &stroke_matrix);
+            cairo_stroke(cr_);
+            if (verb == before) break;
+        }
+        if (group) {
+            cairo_pop_group_to_source(cr_);
+            cairo_paint_with_alpha(cr_, alpha);
+        }
+        cairo_new_path(cr_);
+    }
+
+    double alpha_of_source() {
+        double r = 0, g = 0, b = 0, a = 1;
+        if (cairo_pattern_get_rgba(cairo_get_source(cr_), &r, &g, &b, &a) != CAIRO_STATUS_SUCCESS) return 1;
+        return a;
     }
 
     // Makes the current path that of `path` shrunk about its centre by one output pixel
@@ -235,6 +398,10 @@ private:
     cairo_t* cr_;
     bool aa_;
     double sx_, sy_, pixel_, tile_unit_ = 1;
+    bool raster_;
+    size_t many_figures_;
+    std::vector<Warning>* warnings_;
+    bool warned_ = false;
 };
 
 }  // namespace
