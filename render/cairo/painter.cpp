@@ -263,22 +263,32 @@ private:
     }
 
     // Strokes the current path, which is `path` added under `path_matrix`, with `pen` the
-    // line width in output pixels. On a raster cairo holds the outline of the whole path at
-    // once, and its time grows with the square of the outlines that overlap: a path of very
-    // many figures is stroked in parts.
+    // line width in output units. Cairo holds the outline of the whole path at once, and on
+    // a raster its time grows with the square of the outlines that overlap (on a PDF page
+    // its memory does): a path of very many figures is stroked in parts.
     void stroke_figures(const Path& path, const cairo_matrix_t& path_matrix, double pen) {
-        size_t figures = raster_ ? figure_count(path) : 0;
-        cairo_surface_t* target = cairo_get_target(cr_);
-        if (figures <= many_figures_ || cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE) {
+        size_t figures = figure_count(path);
+        if (figures <= many_figures_) {
             cairo_stroke(cr_);
             return;
         }
-        int width = cairo_image_surface_get_width(target), height = cairo_image_surface_get_height(target);
         cairo_matrix_t stroke_matrix;
         cairo_get_matrix(cr_, &stroke_matrix);
-        double depth = double(figures) * (pen + 1) * (pen + 1) / (double(width) * double(height));
-        if (depth > kHeavyOverlap) stroke_in_batches(path, path_matrix, stroke_matrix, figures);
-        else stroke_in_bands(path, path_matrix, stroke_matrix, pen, width, height);
+        double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        cairo_identity_matrix(cr_);
+        cairo_clip_extents(cr_, &x0, &y0, &x1, &y1);
+        cairo_set_matrix(cr_, &stroke_matrix);
+        double area = (x1 - x0) * (y1 - y0) / (pixel_ * pixel_), pen_px = pen / pixel_;
+        double depth = area > 0 ? double(figures) * (pen_px + 1) * (pen_px + 1) / area : 0;
+        cairo_surface_t* target = cairo_get_target(cr_);
+        if (depth > kHeavyOverlap) {
+            stroke_in_batches(path, path_matrix, stroke_matrix, figures);
+        } else if (raster_ && cairo_surface_get_type(target) == CAIRO_SURFACE_TYPE_IMAGE) {
+            stroke_in_bands(path, path_matrix, stroke_matrix, pen, cairo_image_surface_get_width(target),
+                            cairo_image_surface_get_height(target));
+        } else {
+            cairo_stroke(cr_);
+        }
     }
 
     // Exact: the picture in bands of rows, each band clipped to whole pixels and stroked
@@ -325,7 +335,7 @@ private:
     // batches overlap come out a little darker (their coverages add up), and a warning says so.
     void stroke_in_batches(const Path& path, const cairo_matrix_t& path_matrix, const cairo_matrix_t& stroke_matrix,
                            size_t figures) {
-        if (aa_ && warnings_ != nullptr && !warned_) {
+        if (aa_ && raster_ && warnings_ != nullptr && !warned_) {
             warned_ = true;
             warnings_->push_back({"a path of " + std::to_string(figures) +
                                       " figures under a wide pen is outlined a few figures at a time to bound the "

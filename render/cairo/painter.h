@@ -22,7 +22,8 @@ struct PaintTarget {
     bool antialias = true;
     // The output is pixels (a cairo image surface), not vectors.
     bool raster = false;
-    // On a raster, a path of more figures than this is outlined a few figures at a time.
+    // A path of more figures than this is outlined in parts (bands of rows on a raster, or
+    // batches of figures where the outlines pile up).
     size_t many_figures = 1000;
     // Receives what the painter drew otherwise than the scene says (may be null).
     std::vector<Warning>* warnings = nullptr;
