@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -29,39 +30,14 @@ cairo_fill_rule_t cairo_rule(FillRule r) {
 
 void set_colour(cairo_t* cr, Rgba c) { cairo_set_source_rgba(cr, c.r / 255.0, c.g / 255.0, c.b / 255.0, c.a / 255.0); }
 
-void add_path(cairo_t* cr, const Path& p) {
-    cairo_new_path(cr);
-    size_t k = 0;
-    for (Verb v : p.verbs) {
-        switch (v) {
-        case Verb::Move:
-            if (k >= p.points.size()) return;
-            cairo_move_to(cr, p.points[k].x, p.points[k].y);
-            ++k;
-            break;
-        case Verb::Line:
-            if (k >= p.points.size()) return;
-            cairo_line_to(cr, p.points[k].x, p.points[k].y);
-            ++k;
-            break;
-        case Verb::Cubic:
-            if (k + 3 > p.points.size()) return;
-            cairo_curve_to(cr, p.points[k].x, p.points[k].y, p.points[k + 1].x, p.points[k + 1].y, p.points[k + 2].x,
-                           p.points[k + 2].y);
-            k += 3;
-            break;
-        case Verb::Close: cairo_close_path(cr); break;
-        }
-    }
-}
-
 // Appends figures [first, first + count) of a path to the current path; `verb` and `point`
 // are where figure `first` starts and move on to where the next one starts.
 void add_figures(cairo_t* cr, const Path& p, size_t& verb, size_t& point, size_t count) {
-    size_t seen = 0;
+    const size_t start = verb;
+    size_t done = 0;
     for (; verb < p.verbs.size(); ++verb) {
         Verb v = p.verbs[verb];
-        if (v == Verb::Move && seen++ == count) return;
+        if (v == Verb::Move && verb != start && ++done == count) return;
         switch (v) {
         case Verb::Move:
             if (point >= p.points.size()) return;
@@ -82,6 +58,12 @@ void add_figures(cairo_t* cr, const Path& p, size_t& verb, size_t& point, size_t
         case Verb::Close: cairo_close_path(cr); break;
         }
     }
+}
+
+void add_path(cairo_t* cr, const Path& p) {
+    cairo_new_path(cr);
+    size_t verb = 0, point = 0;
+    add_figures(cr, p, verb, point, std::numeric_limits<size_t>::max());
 }
 
 size_t figure_count(const Path& p) { return size_t(std::count(p.verbs.begin(), p.verbs.end(), Verb::Move)); }
