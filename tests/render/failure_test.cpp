@@ -60,6 +60,7 @@ TEST(Failure, ASizeBeyondTheLargestIsRefusedWithTheLimit) {
 #endif
 #endif
 
+#ifndef EMF_SANITIZED
 // Draws the largest PNG with the address space limited to `bytes`; exits 0 when the writer
 // reported the failure (printing its reason), 1 when it claimed success.
 [[noreturn]] void draw_largest_within(rlim_t bytes) {
@@ -71,6 +72,7 @@ TEST(Failure, ASizeBeyondTheLargestIsRefusedWithTheLimit) {
     std::fprintf(stderr, "%s\n", error.c_str());
     std::exit(made ? 1 : 0);
 }
+#endif
 
 TEST(Failure, ARasterThatCannotBeAllocatedIsReportedAsOutOfMemory) {
 #ifdef EMF_SANITIZED
