@@ -52,6 +52,17 @@ std::vector<uint8_t> polypolygon_triangles(uint32_t n) {
     return b.bytes();
 }
 
+std::vector<uint8_t> wide_pen_polyline(uint32_t n) {
+    emftest::EmfBuilder b;
+    b.record(EMR_CREATEPEN).u32(1).u32(0).i32(200).i32(200).u32(0x00802040);
+    b.record(EMR_SELECTOBJECT).u32(1);
+    b.record(EMR_POLYLINE16).rect(0, 0, kFrame, kFrame).u32(n);
+    // Rows of tiny zigzags, 800 points a row, 10 units apart.
+    for (uint32_t i = 0; i < n; ++i)
+        b.pt16(int16_t(100 + i % 800), int16_t(100 + (i / 800) % 80 * 10 + i % 2 * 3));
+    return b.bytes();
+}
+
 std::vector<uint8_t> small_picture() {
     emftest::EmfBuilder b;
     b.record(EMR_CREATEBRUSHINDIRECT).u32(1).u32(0).u32(0x00FF0000).u32(0);
@@ -64,6 +75,8 @@ std::vector<Pattern> render_patterns(uint32_t scale) {
     std::vector<Pattern> out;
     for (uint32_t n : {1000u, 3000u, 10000u, 60000u})
         out.push_back({"wide_pen_" + std::to_string(n * scale), [n, scale] { return wide_pen_triangles(n * scale); }, 0});
+    out.push_back({"wide_polyline_" + std::to_string(60000u * scale),
+                   [scale] { return wide_pen_polyline(60000u * scale); }, 0});
     out.push_back({"polypolygon_" + std::to_string(1000000u * scale),
                    [scale] { return polypolygon_triangles(1000000u * scale); }, 0});
     out.push_back({"largest_png", small_picture, 16384});

@@ -24,6 +24,7 @@ int main(int argc, char** argv) {
         {"wide_pen_3000", emfbench::wide_pen_triangles(3000), 0x10},
         {"wide_pen_3000_large", emfbench::wide_pen_triangles(3000), 0x80 | 0x20},
         {"polypolygon_10000", emfbench::polypolygon_triangles(10000), 0x10},
+        {"wide_polyline_20000", emfbench::wide_pen_polyline(20000), 0x10},
         {"small_picture_large", emfbench::small_picture(), 0x80 | 0x3F},
     };
     for (const Seed& s : seeds) {

@@ -18,10 +18,10 @@ namespace emfrender {
 namespace {
 
 constexpr int kHatchSize = 8;
-// Strokes of paths of very many figures on a raster: the rows of a band, the figures of a
+// Strokes of paths of very many figures or segments: the rows of a band, the segments of a
 // batch, and the depth to which outlines pile up on average beyond which batches are used.
 constexpr int kBandRows = 32;
-constexpr size_t kFiguresPerBatch = 16;
+constexpr size_t kSegmentsPerBatch = 48;
 constexpr double kHeavyOverlap = 16;
 
 cairo_fill_rule_t cairo_rule(FillRule r) {
@@ -249,8 +249,9 @@ private:
     // a raster its time grows with the square of the outlines that overlap (on a PDF page
     // its memory does): a path of very many figures is stroked in parts.
     void stroke_figures(const Path& path, const cairo_matrix_t& path_matrix, double pen) {
-        size_t figures = figure_count(path);
-        if (figures <= many_figures_) {
+        // Figures and their segments (lines, curves and closes).
+        size_t figures = figure_count(path), parts = path.verbs.size() - figures;
+        if (parts <= many_figures_) {
             cairo_stroke(cr_);
             return;
         }
@@ -261,11 +262,11 @@ private:
         cairo_clip_extents(cr_, &x0, &y0, &x1, &y1);
         cairo_set_matrix(cr_, &stroke_matrix);
         double area = (x1 - x0) * (y1 - y0) / (pixel_ * pixel_), pen_px = pen / pixel_;
-        double depth = area > 0 ? double(figures) * (pen_px + 1) * (pen_px + 1) / area : 0;
+        double depth = area > 0 ? double(parts) * (pen_px + 1) * (pen_px + 1) / area : 0;
         cairo_surface_t* target = cairo_get_target(cr_);
         if (depth > kHeavyOverlap) {
-            stroke_in_batches(path, path_matrix, stroke_matrix, figures);
-        } else if (raster_ && cairo_surface_get_type(target) == CAIRO_SURFACE_TYPE_IMAGE) {
+            stroke_in_batches(path, path_matrix, stroke_matrix, parts);
+        } else if (figures > many_figures_ && raster_ && cairo_surface_get_type(target) == CAIRO_SURFACE_TYPE_IMAGE) {
             stroke_in_bands(path, path_matrix, stroke_matrix, pen, cairo_image_surface_get_width(target),
                             cairo_image_surface_get_height(target));
         } else {
@@ -311,18 +312,21 @@ private:
     }
 
     // Approximate: outlines that pile up many deep (a wide pen over very many small
-    // figures) are stroked a few figures at a time, into a group painted once when the
-    // colour is not opaque or the operator not the plain one. Without smoothing every pixel
-    // comes out as one stroke makes it; with it, edge pixels where the outlines of two
+    // figures or segments) are stroked a few segments at a time, into a group painted once
+    // when the colour is not opaque or the operator not the plain one. A figure is cut
+    // between two batches only at a vertex where the joins are round and the line is not
+    // dashed, with a dot of the pen there in place of the join (the outline stays the same
+    // area). Without smoothing the pixels come out as one stroke makes them (up to how a
+    // round join and a dot are flattened); with it, edge pixels where the outlines of two
     // batches overlap come out a little darker (their coverages add up), and a warning says so.
     void stroke_in_batches(const Path& path, const cairo_matrix_t& path_matrix, const cairo_matrix_t& stroke_matrix,
-                           size_t figures) {
+                           size_t parts) {
         if (aa_ && raster_ && warnings_ != nullptr && !warned_) {
             warned_ = true;
-            warnings_->push_back({"a path of " + std::to_string(figures) +
-                                      " figures under a wide pen is outlined a few figures at a time to bound the "
-                                      "time: where the outlines of two batches overlap, their smoothed edges may "
-                                      "come out a little darker",
+            warnings_->push_back({"an outline of " + std::to_string(parts) +
+                                      " segments under a wide pen is drawn a few segments at a time to bound the "
+                                      "time: where the parts overlap, their smoothed edges may come out a little "
+                                      "darker",
                                   -1});
         }
         double alpha = alpha_of_source();
@@ -334,16 +338,73 @@ private:
             cairo_set_operator(cr_, CAIRO_OPERATOR_OVER);
             cairo_set_source_rgb(cr_, r, g, b);
         }
-        size_t verb = 0, point = 0;
-        while (verb < path.verbs.size()) {
-            size_t before = verb;
-            cairo_new_path(cr_);
-            cairo_set_matrix(cr_, &path_matrix);
-            add_figures(cr_, path, verb, point, kFiguresPerBatch);
+        const bool may_cut = cairo_get_line_join(cr_) == CAIRO_LINE_JOIN_ROUND && cairo_get_dash_count(cr_) == 0;
+        std::vector<PointD> dots;
+        size_t in_batch = 0;
+        auto flush = [&] {
             cairo_set_matrix(cr_, &stroke_matrix);
             cairo_stroke(cr_);
-            if (verb == before) break;
+            if (!dots.empty()) {
+                cairo_line_cap_t cap = cairo_get_line_cap(cr_);
+                cairo_set_line_cap(cr_, CAIRO_LINE_CAP_ROUND);
+                cairo_set_matrix(cr_, &path_matrix);
+                for (PointD d : dots) cairo_move_to(cr_, d.x, d.y), cairo_line_to(cr_, d.x, d.y);
+                cairo_set_matrix(cr_, &stroke_matrix);
+                cairo_stroke(cr_);
+                cairo_set_line_cap(cr_, cap);
+                dots.clear();
+            }
+            cairo_set_matrix(cr_, &path_matrix);
+            in_batch = 0;
+        };
+        // Starts a new batch at the vertex the current figure has reached.
+        auto cut = [&](PointD at) {
+            flush();
+            cairo_move_to(cr_, at.x, at.y);
+            dots.push_back(at);
+        };
+        cairo_new_path(cr_);
+        cairo_set_matrix(cr_, &path_matrix);
+        PointD start, current;
+        bool was_cut = false, open = false;
+        const std::vector<PointD>& pts = path.points;
+        size_t k = 0;
+        for (Verb v : path.verbs) {
+            if (v == Verb::Move) {
+                if (k >= pts.size()) break;
+                if (in_batch >= kSegmentsPerBatch) flush();
+                start = current = pts[k++];
+                cairo_move_to(cr_, start.x, start.y);
+                was_cut = false, open = true;
+                continue;
+            }
+            if (!open) break;
+            if (in_batch >= kSegmentsPerBatch && may_cut) {
+                cut(current);
+                was_cut = true;
+            }
+            ++in_batch;
+            if (v == Verb::Line) {
+                if (k >= pts.size()) break;
+                current = pts[k++];
+                cairo_line_to(cr_, current.x, current.y);
+            } else if (v == Verb::Cubic) {
+                if (k + 3 > pts.size()) break;
+                cairo_curve_to(cr_, pts[k].x, pts[k].y, pts[k + 1].x, pts[k + 1].y, pts[k + 2].x, pts[k + 2].y);
+                current = pts[k + 2];
+                k += 3;
+            } else if (was_cut) {
+                // The figure's closing segment, and its join at the start, which a cut
+                // batch cannot close onto.
+                cairo_line_to(cr_, start.x, start.y);
+                dots.push_back(start);
+                current = start;
+            } else {
+                cairo_close_path(cr_);
+                current = start;
+            }
         }
+        flush();
         if (group) {
             cairo_pop_group_to_source(cr_);
             cairo_paint_with_alpha(cr_, alpha);

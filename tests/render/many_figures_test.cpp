@@ -1,6 +1,6 @@
 // A path of very many figures is stroked in parts on a raster: in bands of rows, pixel for
 // pixel as one stroke draws it; under a wide pen whose outlines pile up, in batches of
-// figures, exact without smoothing and close to the one stroke with it, with a warning.
+// segments, close to the one stroke, with a warning where smoothing makes edges differ.
 
 #include <cairo.h>
 #include <gtest/gtest.h>
@@ -140,16 +140,38 @@ TEST(ManyFigures, ThinOutlinesInBandsArePixelForPixelTheOneStroke) {
     }
 }
 
-TEST(ManyFigures, AWidePenOverManyFiguresInBatchesIsCloseAndSaysSo) {
-    emfrender::Scene scene;
-    emfrender::build_scene(emftest::module(), triangles(3000, 8, 3, 80), scene);
-    Drawn parts = paint(scene, 200, true, 1000), whole = paint(scene, 200, true, kAllAtOnce);
-    EXPECT_GE(agree(parts.rgb, whole.rgb, 200), 0.99);
-    ASSERT_EQ(parts.warnings.size(), 1u);
-    EXPECT_NE(parts.warnings[0].text.find("3000 figures"), std::string::npos) << parts.warnings[0].text;
-    Drawn aliased = paint(scene, 200, false, 1000), aliased_whole = paint(scene, 200, false, kAllAtOnce);
-    EXPECT_TRUE(aliased.rgb == aliased_whole.rgb);
-    EXPECT_TRUE(aliased.warnings.empty());
+// One polyline of `n` points zigzagging along rows from (100, 100), under a pen `pen` wide.
+std::vector<uint8_t> zigzag(uint32_t n, int32_t pen) {
+    EmfBuilder b;
+    b.record(EMR_CREATEPEN).u32(1).u32(0).i32(pen).i32(pen).u32(0x00802040);
+    b.record(EMR_SELECTOBJECT).u32(1);
+    b.record(EMR_POLYLINE16).rect(0, 0, 1000, 1000).u32(n);
+    for (uint32_t i = 0; i < n; ++i)
+        b.pt16(int16_t(100 + i % 400 * 2), int16_t(100 + i / 400 * 40 + i % 2 * 6));
+    return b.bytes();
+}
+
+TEST(ManyFigures, AWidePenOverManySegmentsInBatchesIsCloseAndSaysSo) {
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> emf;
+    };
+    const Case cases[] = {
+        {"3000 small triangles", triangles(3000, 8, 3, 80)},
+        {"one polyline of 5000 points, cut at its vertices", zigzag(5000, 80)},
+    };
+    for (const Case& c : cases) {
+        emfrender::Scene scene;
+        emfrender::build_scene(emftest::module(), c.emf, scene);
+        Drawn parts = paint(scene, 200, true, 1000), whole = paint(scene, 200, true, kAllAtOnce);
+        EXPECT_GE(agree(parts.rgb, whole.rgb, 200), 0.99) << c.name;
+        EXPECT_FALSE(parts.rgb == whole.rgb) << c.name << ": drawn in one stroke";
+        ASSERT_EQ(parts.warnings.size(), 1u) << c.name;
+        EXPECT_NE(parts.warnings[0].text.find("segments under a wide pen"), std::string::npos) << parts.warnings[0].text;
+        Drawn aliased = paint(scene, 200, false, 1000), aliased_whole = paint(scene, 200, false, kAllAtOnce);
+        EXPECT_GE(agree(aliased.rgb, aliased_whole.rgb, 200), 0.99) << c.name;
+        EXPECT_TRUE(aliased.warnings.empty()) << c.name;
+    }
 }
 
 }  // namespace
