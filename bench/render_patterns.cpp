@@ -1,5 +1,7 @@
 #include "render_patterns.h"
 
+#include <algorithm>
+
 #include "emf_builder.h"
 #include "emfilter/emfilter.h"
 
@@ -56,10 +58,18 @@ std::vector<uint8_t> wide_pen_polyline(uint32_t n) {
     emftest::EmfBuilder b;
     b.record(EMR_CREATEPEN).u32(1).u32(0).i32(200).i32(200).u32(0x00802040);
     b.record(EMR_SELECTOBJECT).u32(1);
-    b.record(EMR_POLYLINE16).rect(0, 0, kFrame, kFrame).u32(n);
-    // Rows of tiny zigzags, 800 points a row, 10 units apart.
-    for (uint32_t i = 0; i < n; ++i)
-        b.pt16(int16_t(100 + i % 800), int16_t(100 + (i / 800) % 80 * 10 + i % 2 * 3));
+    // Rows of tiny zigzags, 800 points a row, 10 units apart; one polyline record up to
+    // 60,000 points (beyond, the filter's limit for one record), each going on from the last.
+    const uint32_t per_record = 60000;
+    b.record(EMR_BEGINPATH);
+    for (uint32_t first = 0; first < n; first += per_record) {
+        uint32_t count = std::min(per_record, n - first);
+        b.record(first == 0 ? EMR_POLYLINE16 : EMR_POLYLINETO16).rect(0, 0, kFrame, kFrame).u32(count);
+        for (uint32_t i = first; i < first + count; ++i)
+            b.pt16(int16_t(100 + i % 800), int16_t(100 + (i / 800) % 80 * 10 + i % 2 * 3));
+    }
+    b.record(EMR_ENDPATH);
+    b.record(EMR_STROKEPATH).rect(0, 0, kFrame, kFrame);
     return b.bytes();
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // Pictures that stress the renderer's writers, made with the record builder: a wide pen
-// stroking one path of many tiny triangles or one polyline of many tiny segments, one
+// stroking one path of many tiny triangles or one long line of many tiny segments, one
 // poly-polygon of very many tiny triangles, and a tiny file drawn at the largest PNG size.
 // Shared by the renderer's benchmark and the fuzz seeds.
 
@@ -21,7 +21,7 @@ struct Pattern {
 
 // A width-200 pen stroking one path of `n` tiny triangles spread over the frame.
 std::vector<uint8_t> wide_pen_triangles(uint32_t n);
-// A width-200 pen along one polyline of `n` points in rows of tiny zigzags.
+// A width-200 pen along one path of `n` points in rows of tiny zigzags.
 std::vector<uint8_t> wide_pen_polyline(uint32_t n);
 // One EMR_POLYPOLYGON16 of `n` tiny filled and outlined triangles.
 std::vector<uint8_t> polypolygon_triangles(uint32_t n);
