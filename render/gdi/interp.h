@@ -78,7 +78,6 @@ private:
     void reset_run() { run_shape_ = -1; }
     Paint fill_paint();
     Stroke pen_stroke();
-    bool apply_rop(Paint& p, Blend& blend) const;
     // Adds a shape op drawn with the current pen (stroke) and brush (fill).
     void draw(Path&& path, bool fill, bool stroke);
     void push_op(OpKind kind, uint32_t index, Blend blend);
@@ -97,8 +96,6 @@ private:
     text::TextBuilder text_;
     image::ImageBuilder images_;
 
-    // The raster operation that draws in the pen's or brush's own colour.
-    static constexpr uint32_t kCopyPen = 13;
     // The background mode that paints the gaps of hatches, dashes and text.
     static constexpr uint32_t kBkOpaque = 2;
 
@@ -107,7 +104,7 @@ private:
     BrushState brush_;
     Rgba mono_second_{255, 255, 255, 255};
     FillRule rule_ = FillRule::EvenOdd;
-    uint32_t rop2_ = kCopyPen;
+    uint32_t rop2_ = kRop2Copy;
     uint32_t bk_mode_ = kBkOpaque;
     Rgba bk_colour_{255, 255, 255, 255};
     Rgba text_colour_{0, 0, 0, 255};

@@ -8,6 +8,7 @@
 #include "render/scene/blend.h"
 #include "render/scene/geometry.h"
 #include "render/image/image.h"
+#include "render/png/rop.h"
 #include "render/render.h"
 #include "render/text/text.h"
 
@@ -104,7 +105,7 @@ public:
             cairo_set_operator(cr_, cairo_operator_of(op.blend));
             switch (op.kind) {
             case OpKind::Shape:
-                if (op.index < s_.shapes.size()) shape(s_.shapes[op.index]);
+                if (op.index < s_.shapes.size()) shape_with_rop2(s_.shapes[op.index], op.rop2);
                 break;
             case OpKind::Text:
                 if (op.index < s_.texts.size() && s_.fonts)
@@ -152,6 +153,15 @@ private:
         cairo_set_source(cr_, pat);
         cairo_pattern_destroy(pat);
         return true;
+    }
+
+    void shape_with_rop2(const ShapeOp& sh, uint8_t rop2) {
+        if (rop2 == kRop2Copy) return shape(sh);
+        ShapeOp part;
+        for (bool outline : {false, true})
+            png::paint_with_rop2(cr_, rop2, [&](Rop2Colour c) {
+                if (rop2_part(sh, outline, c, part)) shape(part);
+            });
     }
 
     void shape(const ShapeOp& sh) {

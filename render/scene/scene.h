@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "render/scene/basic.h"
+#include "render/scene/rop.h"
 #include "render/image/image_op.h"
 #include "render/text/text_op.h"
 
@@ -115,6 +116,8 @@ struct Op {
     // Index into Scene::clips, -1 when unclipped.
     int32_t clip = -1;
     Blend blend = Blend::Normal;
+    // A shape's binary raster operation (1..16): how its paint combines with the pixels below.
+    uint8_t rop2 = kRop2Copy;
 };
 
 // Something the renderer could not draw as the file asks; shown to the user.

@@ -108,31 +108,42 @@ public:
         }
         // Blended drawing mixes with the white surface it is drawn on, as in the PNG, and not
         // with the transparency of a document's backdrop.
-        if (std::any_of(s_.ops.begin(), s_.ops.end(), [](const Op& op) { return op.blend != Blend::Normal; })) {
+        if (std::any_of(s_.ops.begin(), s_.ops.end(),
+                        [](const Op& op) { return op.blend != Blend::Normal || op.rop2 != kRop2Copy; })) {
             out_ += "<rect x=\"", num(out_, s_.frame_x), out_ += "\" y=\"", num(out_, s_.frame_y);
             out_ += "\" width=\"", num(out_, s_.frame_w), out_ += "\" height=\"", num(out_, s_.frame_h);
             out_ += "\" fill=\"#ffffff\"/>\n";
         }
         int32_t open_clip = -1;
         for (const Op& op : s_.ops) {
-            if (op.clip != open_clip) {
+            // A clipped group is drawn apart from the page before it is put on it: what mixes
+            // with the page carries its own clip instead.
+            const bool blended = op.blend != Blend::Normal || op.rop2 != kRop2Copy;
+            const int32_t clip = op.clip >= 0 && size_t(op.clip) < s_.clips.size() ? op.clip : -1;
+            clip_attr_.clear();
+            if (clip >= 0 && blended) {
+                define_clip(clip);
+                clip_attr_ = " clip-path=\"url(#c" + std::to_string(clip) + ")\"";
+            }
+            const int32_t group = blended ? -1 : clip;
+            if (group != open_clip) {
                 if (open_clip >= 0) out_ += "</g>\n";
                 open_clip = -1;
-                if (op.clip >= 0 && size_t(op.clip) < s_.clips.size()) {
-                    define_clip(op.clip);
-                    out_ += "<g clip-path=\"url(#c", out_ += std::to_string(op.clip), out_ += ")\">\n";
-                    open_clip = op.clip;
+                if (group >= 0) {
+                    define_clip(group);
+                    out_ += "<g clip-path=\"url(#c", out_ += std::to_string(group), out_ += ")\">\n";
+                    open_clip = group;
                 }
             }
             switch (op.kind) {
             case OpKind::Shape:
-                if (op.index < s_.shapes.size()) shape(s_.shapes[op.index], op.blend);
+                if (op.index < s_.shapes.size()) shape_with_rop2(s_.shapes[op.index], op.rop2, op.blend);
                 break;
             case OpKind::Text:
                 if (op.index < s_.texts.size()) text::write_svg(out_, s_.texts[op.index], "");
                 break;
             case OpKind::Image:
-                if (op.index < s_.placed.size()) image::write_svg(out_, s_.placed[op.index], s_, "", op.blend);
+                if (op.index < s_.placed.size()) image::write_svg(out_, s_.placed[op.index], s_, clip_attr_, op.blend);
                 break;
             }
         }
@@ -227,6 +238,17 @@ private:
         }
     }
 
+    // A raster operation other than copy: the area, then the outline, each in its blend steps.
+    void shape_with_rop2(const ShapeOp& sh, uint8_t rop2, Blend blend) {
+        if (rop2 == kRop2Copy) return shape(sh, blend);
+        Rop2Step steps[2];
+        const int n = rop2_steps(rop2, steps);
+        ShapeOp part;
+        for (bool outline : {false, true})
+            for (int i = 0; i < n; ++i)
+                if (rop2_part(sh, outline, steps[i].colour, part)) shape(part, steps[i].blend);
+    }
+
     void shape(const ShapeOp& sh, Blend blend) {
         // Patterns are defined before the element that uses them.
         if (sh.fill.kind == PaintKind::Hatch || sh.fill.kind == PaintKind::Pattern) pattern(sh.fill);
@@ -286,6 +308,7 @@ private:
                 out_ += '"';
             }
         }
+        out_ += clip_attr_;
         if (const char* b = css_blend_mode(blend)) out_ += " style=\"mix-blend-mode:"sv, out_ += b, out_ += '"';
         out_ += "/>\n"sv;
     }
@@ -294,6 +317,8 @@ private:
     std::string& out_;
     double tile_unit_ = 1;
     int decimals_ = 2;
+    // The clip of the op being written when it carries its own (` clip-path="..."`), else empty.
+    std::string clip_attr_;
     std::vector<bool> clip_done_;
     std::map<std::tuple<int, uint8_t, uint8_t, uint8_t, uint8_t, uint8_t, uint8_t, uint8_t>, std::string> hatches_;
     std::map<int32_t, std::string> tiles_;
