@@ -2,6 +2,7 @@
 #include <charconv>
 #include <cmath>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -87,6 +88,12 @@ public:
         double css_px = s.width_mm > 0 && s.frame_w > 0 ? s.width_mm * kCssPxPerMm / s.frame_w : 1;
         tile_unit_ = s.tiles_in_pixels && css_px < 1 ? 1 / css_px : 1;
         clip_done_.assign(s.clips.size(), false);
+        // A hairline is one pixel wide: a browser draws it so through vector-effect at any size;
+        // a viewer without vector-effect draws this width in device units, one pixel at the
+        // natural size and at the usual 800 pixels of the long side, thinner when larger.
+        double natural = std::max(s.frame_w, s.frame_h) * (css_px > 0 ? css_px : 1);
+        hairline_ = std::max(s.frame_w, s.frame_h) / std::max(800.0, natural);
+        if (!(hairline_ > 0) || !std::isfinite(hairline_)) hairline_ = 1;
         // Path coordinates to a ten-thousandth of the frame or finer.
         double side = std::max(s.frame_w, s.frame_h);
         decimals_ = side >= 20000 ? 0 : side >= 2000 ? 1 : 2;
@@ -101,6 +108,10 @@ public:
         num(out_, s_.frame_x), out_ += ' ', num(out_, s_.frame_y), out_ += ' ', num(out_, s_.frame_w), out_ += ' ';
         num(out_, s_.frame_h);
         out_ += "\" preserveAspectRatio=\"none\">\n";
+        if (has_hairlines()) {
+            out_ += "<style>@supports (vector-effect:non-scaling-stroke){.hl{vector-effect:non-scaling-stroke;"
+                    "stroke-width:1px}}</style>\n";
+        }
         if (o.warnings_comment && !s_.warnings.empty()) {
             out_ += "<!-- warnings:\n";
             for (const Warning& w : s_.warnings) append_comment_text(out_, w.text), out_ += '\n';
@@ -140,7 +151,7 @@ public:
                 if (op.index < s_.shapes.size()) shape_with_rop2(s_.shapes[op.index], op.rop2, op.blend);
                 break;
             case OpKind::Text:
-                if (op.index < s_.texts.size()) text::write_svg(out_, s_.texts[op.index], "");
+                if (op.index < s_.texts.size()) text_run(s_.texts[op.index]);
                 break;
             case OpKind::Image:
                 if (op.index < s_.placed.size()) image::write_svg(out_, s_.placed[op.index], s_, clip_attr_, op.blend);
@@ -265,6 +276,18 @@ private:
         element(sh.path, sh.fill, sh.rule, stroked ? &st : nullptr, blend);
     }
 
+    void text_run(const TextOp& run) {
+        if (!run.outlined_in_svg || !s_.fonts) return text::write_svg(out_, run, "");
+        if (!glyphs_) glyphs_ = std::make_unique<text::SvgGlyphs>(*s_.fonts);
+        text::write_svg(out_, run, "", *glyphs_);
+    }
+
+    bool has_hairlines() const {
+        return std::any_of(s_.shapes.begin(), s_.shapes.end(), [](const ShapeOp& sh) {
+            return sh.stroke.paint.kind != PaintKind::None && sh.stroke.width <= 0;
+        });
+    }
+
     // The path shrunk about its centre by one device unit across; false when it is too small
     // for that.
     static bool inset_by_half_a_unit(const Path& path, Path& out) {
@@ -289,10 +312,9 @@ private:
             const Stroke& st = *stroke;
             paint_attr("stroke"sv, st.paint);
             out_ += " stroke-width=\""sv;
-            if (st.width > 0) num(out_, st.width);
-            else out_ += '1';
+            num(out_, st.width > 0 ? st.width : hairline_, st.width > 0 ? 2 : 4);
             out_ += '"';
-            if (st.width <= 0) out_ += " vector-effect=\"non-scaling-stroke\""sv;
+            if (st.width <= 0) out_ += " class=\"hl\""sv;
             out_ += st.cap == LineCap::Round    ? " stroke-linecap=\"round\""sv
                     : st.cap == LineCap::Square ? " stroke-linecap=\"square\""sv
                                                 : ""sv;
@@ -316,12 +338,16 @@ private:
     const Scene& s_;
     std::string& out_;
     double tile_unit_ = 1;
+    // The width of a hairline in device units where vector-effect is not drawn.
+    double hairline_ = 1;
     int decimals_ = 2;
     // The clip of the op being written when it carries its own (` clip-path="..."`), else empty.
     std::string clip_attr_;
     std::vector<bool> clip_done_;
     std::map<std::tuple<int, uint8_t, uint8_t, uint8_t, uint8_t, uint8_t, uint8_t, uint8_t>, std::string> hatches_;
     std::map<int32_t, std::string> tiles_;
+    // The glyph outlines of runs in fonts no viewer has, made on first use.
+    std::unique_ptr<text::SvgGlyphs> glyphs_;
 };
 
 }  // namespace
