@@ -442,6 +442,7 @@ void Interpreter::on_image_place(uint32_t number, const uint8_t* placement) {
 }
 
 void Interpreter::on_item(uint16_t code, uint16_t size, const uint8_t* p) {
+    if (image_item(code, size, p)) return;
     last_arc_shape_ = -1;
     group_arc_move_ = -1;
     if (code != EMF_ITEM_LINE_TO && code != EMF_ITEM_CLOSE_FIGURE && code != EMF_ITEM_MOVE_TO &&

@@ -7,6 +7,7 @@
 
 #include "render/scene/basic.h"
 #include "render/image/image.h"
+#include "render/scene/gradient.h"
 #include "render/scene/scene.h"
 #include "render/text/text.h"
 
@@ -90,11 +91,14 @@ private:
     void text_item(uint16_t code, const uint8_t* p, uint16_t size);
     void end_of_run();
     void warn(const std::string& text, int64_t offset = -1);
+    // The extended items of gradient fills and bitmap records (ext_image.cpp); false for others.
+    bool image_item(uint16_t code, uint16_t size, const uint8_t* p);
 
     Scene& scene_;
     std::shared_ptr<text::FontCache> fonts_;
     text::TextBuilder text_;
     image::ImageBuilder images_;
+    GradientBuilder gradient_;
 
     // The background mode that paints the gaps of hatches, dashes and text.
     static constexpr uint32_t kBkOpaque = 2;

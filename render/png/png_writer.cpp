@@ -8,6 +8,7 @@
 #include "render/scene/blend.h"
 #include "render/scene/geometry.h"
 #include "render/image/image.h"
+#include "render/image/gradient.h"
 #include "render/png/rop.h"
 #include "render/render.h"
 #include "render/text/text.h"
@@ -133,6 +134,13 @@ private:
     bool source(const Paint& p) {
         if (p.kind == PaintKind::Solid) {
             set_colour(cr_, p.colour);
+            return true;
+        }
+        if (p.kind == PaintKind::Gradient) {
+            if (p.gradient < 0 || size_t(p.gradient) >= s_.gradients.size()) return false;
+            cairo_pattern_t* g = image::gradient_pattern(s_.gradients[size_t(p.gradient)]);
+            cairo_set_source(cr_, g);
+            cairo_pattern_destroy(g);
             return true;
         }
         cairo_surface_t* tile = nullptr;

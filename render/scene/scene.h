@@ -40,7 +40,7 @@ struct Path {
 
 enum class FillRule : uint8_t { EvenOdd, NonZero };
 
-enum class PaintKind : uint8_t { None, Solid, Hatch, Pattern };
+enum class PaintKind : uint8_t { None, Solid, Hatch, Pattern, Gradient };
 
 // The lines of a hatch style in its tile: through the middle row and column, and the two
 // diagonals corner to corner.
@@ -66,6 +66,22 @@ struct Paint {
     int32_t image = -1;
     // Pattern and hatch: maps tile pixels to device units (a hatch tile is 8 by 8 pixels).
     Affine tile_to_device;
+    // Gradient: index into Scene::gradients.
+    int32_t gradient = -1;
+};
+
+// The shading of a gradient fill, in device units, opaque: colours interpolated linearly
+// from `from` to `to` (constant across that direction), or across each triangle of
+// `corners` (three corners a triangle) between its corners' colours.
+struct Gradient {
+    enum class Kind : uint8_t { Linear, Triangles };
+    struct Corner {
+        PointD at;
+        Rgba colour;
+    };
+    Kind kind = Kind::Linear;
+    Corner from, to;
+    std::vector<Corner> corners;
 };
 
 enum class LineCap : uint8_t { Round, Square, Flat };
@@ -142,6 +158,8 @@ struct Scene {
     // Decoded bitmaps, referenced by ImageOp::image and Paint::image.
     std::vector<Image> images;
     std::vector<ClipPath> clips;
+    // Shadings of gradient fills, referenced by Paint::gradient.
+    std::vector<Gradient> gradients;
     std::vector<Warning> warnings;
     // The fonts the text runs were laid out with (the PNG writer draws with them).
     std::shared_ptr<text::FontCache> fonts;

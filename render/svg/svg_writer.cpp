@@ -12,6 +12,7 @@
 #include "render/image/image.h"
 #include "render/scene/markup.h"
 #include "render/scene/number.h"
+#include "render/image/gradient.h"
 #include "render/render.h"
 #include "render/text/text.h"
 
@@ -185,8 +186,53 @@ private:
         out_ += "/></clipPath>\n";
     }
 
+    // The id of a gradient's shading, defined on first use; empty when it cannot be drawn.
+    // Triangles have no SVG form every viewer draws: their shading is an image of them, at
+    // most 512 pixels a side and at least as fine as the device.
+    std::string gradient(const Paint& p) {
+        if (p.gradient < 0 || size_t(p.gradient) >= s_.gradients.size()) return {};
+        auto it = gradients_.find(p.gradient);
+        if (it != gradients_.end()) return it->second;
+        const Gradient& g = s_.gradients[size_t(p.gradient)];
+        std::string id = "g" + std::to_string(gradients_.size());
+        auto stop = [this](double at, Rgba c) {
+            out_ += "<stop offset=\"", num(out_, at), out_ += "\" stop-color=\"", hex_colour(out_, c), out_ += "\"/>";
+        };
+        if (g.kind == Gradient::Kind::Linear) {
+            out_ += "<linearGradient id=\"", out_ += id, out_ += "\" gradientUnits=\"userSpaceOnUse\" x1=\"";
+            num(out_, g.from.at.x, 4), out_ += "\" y1=\"", num(out_, g.from.at.y, 4), out_ += "\" x2=\"";
+            num(out_, g.to.at.x, 4), out_ += "\" y2=\"", num(out_, g.to.at.y, 4), out_ += "\">";
+            stop(0, g.from.colour), stop(1, g.to.colour);
+            out_ += "</linearGradient>\n";
+        } else {
+            BoxD b{};
+            for (size_t i = 0; i < g.corners.size(); ++i) {
+                const PointD q = g.corners[i].at;
+                if (i == 0) b = {q.x, q.y, q.x, q.y};
+                b = {std::min(b.left, q.x), std::min(b.top, q.y), std::max(b.right, q.x), std::max(b.bottom, q.y)};
+            }
+            const double bw = b.right - b.left, bh = b.bottom - b.top;
+            const double k = std::min(1.0, 512 / std::max(bw, bh));
+            Image img;
+            if (!(bw > 0) || !(bh > 0) || !std::isfinite(bw + bh) ||
+                !image::rasterise_gradient(g, b.left, b.top, bw, bh, std::max(1, int(std::ceil(bw * k))),
+                                         std::max(1, int(std::ceil(bh * k))), img))
+                return gradients_[p.gradient] = std::string();
+            out_ += "<pattern id=\"", out_ += id, out_ += "\" patternUnits=\"userSpaceOnUse\" x=\"";
+            num(out_, b.left), out_ += "\" y=\"", num(out_, b.top), out_ += "\" width=\"", num(out_, bw);
+            // The tile's content has its origin at the tile's corner.
+            out_ += "\" height=\"", num(out_, bh), out_ += "\"><image width=\"", num(out_, bw);
+            out_ += "\" height=\"", num(out_, bh);
+            out_ += "\" preserveAspectRatio=\"none\" xlink:href=\"data:image/png;base64,";
+            append_base64(out_, image::png_of(img));
+            out_ += "\"/></pattern>\n";
+        }
+        return gradients_[p.gradient] = id;
+    }
+
     // The id of a fill pattern, defined on first use; empty when it cannot be drawn.
     std::string pattern(const Paint& p) {
+        if (p.kind == PaintKind::Gradient) return gradient(p);
         if (p.kind == PaintKind::Hatch) {
             auto key = std::make_tuple(int(p.hatch), p.colour.r, p.colour.g, p.colour.b, p.background.r,
                                        p.background.g, p.background.b, p.background.a);
@@ -236,7 +282,7 @@ private:
         out_ += ' ', out_ += name, out_ += "=\""sv;
         if (p.kind == PaintKind::Solid) {
             hex_colour(out_, p.colour);
-        } else if (p.kind == PaintKind::Hatch || p.kind == PaintKind::Pattern) {
+        } else if (p.kind == PaintKind::Hatch || p.kind == PaintKind::Pattern || p.kind == PaintKind::Gradient) {
             std::string id = pattern(p);
             if (id.empty()) out_ += "none"sv;
             else out_ += "url(#"sv, out_ += id, out_ += ')';
@@ -262,7 +308,9 @@ private:
 
     void shape(const ShapeOp& sh, Blend blend) {
         // Patterns are defined before the element that uses them.
-        if (sh.fill.kind == PaintKind::Hatch || sh.fill.kind == PaintKind::Pattern) pattern(sh.fill);
+        if (sh.fill.kind == PaintKind::Hatch || sh.fill.kind == PaintKind::Pattern ||
+            sh.fill.kind == PaintKind::Gradient)
+            pattern(sh.fill);
         const Stroke& st = sh.stroke;
         bool stroked = st.paint.kind == PaintKind::Solid;
         // A hairline outline of a box shape lies just inside its area, as a device draws it
@@ -346,6 +394,7 @@ private:
     std::vector<bool> clip_done_;
     std::map<std::tuple<int, uint8_t, uint8_t, uint8_t, uint8_t, uint8_t, uint8_t, uint8_t>, std::string> hatches_;
     std::map<int32_t, std::string> tiles_;
+    std::map<int32_t, std::string> gradients_;
     // The glyph outlines of runs in fonts no viewer has, made on first use.
     std::unique_ptr<text::SvgGlyphs> glyphs_;
 };
