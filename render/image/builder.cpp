@@ -393,6 +393,11 @@ bool ImageBuilder::State::place(uint32_t number, const uint8_t* placement, const
             warn(scene, name + ": its record is no bitmap record: not drawn", at);
             return false;
         }
+        // The filter names no stretch that lies outside its record.
+        if (!call.src_info.present() || !call.src_bits.present()) {
+            warn(scene, name + ": its bitmap is missing or runs past the end of its record: not drawn", at);
+            return false;
+        }
     } else {
         std::vector<uint8_t> head;
         if (!source.file_bytes(a.base, 8, head) || head.size() < 8 ||
