@@ -131,6 +131,10 @@ Paint Interpreter::fill_paint() {
         if (bk_mode_ == kBkOpaque) p.background = bk_colour_;
         break;
     case EMF_BRUSH_MONO_PATTERN: {
+        if (int32_t whole = images_.selected_pattern(text_colour_, bk_colour_, scene_); whole >= 0) {
+            p.kind = PaintKind::Pattern, p.image = whole;
+            break;
+        }
         int32_t tile = images_.mono_pattern(brush_.extra, mono_second_, brush_.colour, scene_);
         if (tile >= 0) {
             p.kind = PaintKind::Pattern;
@@ -144,6 +148,10 @@ Paint Interpreter::fill_paint() {
         break;
     }
     case EMF_BRUSH_IMAGE_PATTERN: {
+        if (int32_t whole = images_.selected_pattern(text_colour_, bk_colour_, scene_); whole >= 0) {
+            p.kind = PaintKind::Pattern, p.image = whole;
+            break;
+        }
         int32_t tile = images_.image_pattern(brush_.extra, scene_);
         if (tile >= 0) {
             p.kind = PaintKind::Pattern;
@@ -570,6 +578,7 @@ void Interpreter::on_item(uint16_t code, uint16_t size, const uint8_t* p) {
 }
 
 void Interpreter::on_attr(uint16_t code, uint16_t size, const uint8_t* p) {
+    image_attr(code, size, p);
     int32_t arc = last_arc_shape_;
     last_arc_shape_ = -1;
     int64_t group_arc = group_arc_move_;

@@ -93,6 +93,8 @@ private:
     void warn(const std::string& text, int64_t offset = -1);
     // The extended items of gradient fills and bitmap records (ext_image.cpp); false for others.
     bool image_item(uint16_t code, uint16_t size, const uint8_t* p);
+    // The extended attributes the image part follows (object selection), seen before the others.
+    void image_attr(uint16_t code, uint16_t size, const uint8_t* p);
 
     Scene& scene_;
     std::shared_ptr<text::FontCache> fonts_;

@@ -284,6 +284,13 @@ struct ImageBuilder::State {
     // The extended call of the bitmap record being read, for its placement.
     bool has_call = false;
     emfhost::calls::BitmapDef call;
+    // Pattern brushes by object handle as their records define them, and the one selected.
+    std::map<uint32_t, emfhost::calls::BrushDef> brushes;
+    std::set<uint32_t> brush_handles;
+    bool brush_selected = false;
+    emfhost::calls::BrushDef selected;
+    // Tiles made of brush records: by bitmap position, colours of a monochrome one.
+    std::map<std::tuple<uint32_t, uint32_t, uint32_t>, int32_t> brush_tiles;
 
     void warn(Scene& scene, std::string text, int64_t offset = -1) { scene.warnings.push_back({std::move(text), offset}); }
 
@@ -349,6 +356,72 @@ void ImageBuilder::on_pattern_desc(const uint8_t* desc1208) {
 }
 
 void ImageBuilder::on_image_tail(uint8_t*) {}
+
+void ImageBuilder::on_brush_record(const emfhost::calls::BrushDef& def) {
+    constexpr uint32_t kMonoStyle = 3, kDibStyle = 6;
+    s_->brush_handles.insert(def.handle);
+    if ((def.style == kMonoStyle || def.style == kDibStyle) && def.bitmap_info.present() && def.bits.present())
+        s_->brushes[def.handle] = def;
+    else
+        s_->brushes.erase(def.handle);
+}
+
+void ImageBuilder::on_object(uint32_t record_type, uint32_t handle) {
+    constexpr uint32_t kSelect = 37, kDelete = 40, kStock = 0x80000000u;
+    // Stock brushes are 0 to 5 and 18 (the DC brush).
+    const bool stock_brush = (handle & kStock) && ((handle & ~kStock) <= 5 || (handle & ~kStock) == 18);
+    auto it = s_->brushes.find(handle);
+    if (record_type == kDelete) {
+        // A selected brush stays selected: its copy is kept.
+        if (it != s_->brushes.end()) s_->brushes.erase(it);
+        s_->brush_handles.erase(handle);
+    } else if (record_type == kSelect) {
+        if (it != s_->brushes.end()) s_->selected = it->second, s_->brush_selected = true;
+        else if (stock_brush || s_->brush_handles.count(handle)) s_->brush_selected = false;
+    }
+}
+
+int32_t ImageBuilder::selected_pattern(Rgba text, Rgba background, Scene& scene) {
+    if (!s_->brush_selected) return -1;
+    const emfhost::calls::BrushDef& d = s_->selected;
+    auto packed = [](Rgba c) { return uint32_t(c.r | c.g << 8 | c.b << 16); };
+    const bool mono = d.monochrome();
+    auto key = std::make_tuple(d.bitmap_info.at, mono ? packed(text) : 0u, mono ? packed(background) : 0u);
+    auto cached = s_->brush_tiles.find(key);
+    if (cached != s_->brush_tiles.end()) return cached->second;
+    int32_t& index = s_->brush_tiles[key];
+    index = -1;
+    const std::string name = "the pattern brush at " + std::to_string(d.bitmap_info.at);
+    std::vector<uint8_t> info, bits;
+    DibHeader h;
+    if (!s_->source.file_bytes(d.bitmap_info.at, d.bitmap_info.size, info) ||
+        !s_->source.file_bytes(d.bits.at, d.bits.size, bits) || !read_dib_header(info.data(), info.size(), h)) {
+        s_->warn(scene, name + " cannot be read: its brush is not drawn");
+        return -1;
+    }
+    size_t info_size = info.size();
+    const size_t table_at = h.header_size + h.trailing_masks, entry = h.header_size == 12 ? 3 : 4;
+    if (mono && h.depth == 1 && info_size >= table_at + 2 * entry) {
+        // The bitmap's own two colours give way to the device context's.
+        for (int i = 0; i < 2; ++i) {
+            const Rgba c = i ? background : text;
+            uint8_t* e = info.data() + table_at + size_t(i) * entry;
+            e[0] = c.b, e[1] = c.g, e[2] = c.r;
+        }
+    } else if (!mono && d.usage == 1) {
+        palette_indexes_to_colours(info, info_size, h);
+        s_->warn(scene, name + ": its colours index the picture's palette, shown here in the default palette");
+    }
+    Image img;
+    std::string why;
+    if (!decode_dib(info.data(), info_size, bits.data(), bits.size(), AlphaUse::Ignore, img, why)) {
+        s_->warn(scene, name + ": " + why + ": its brush is not drawn");
+        return -1;
+    }
+    index = int32_t(scene.images.size());
+    scene.images.push_back(std::move(img));
+    return index;
+}
 
 void ImageBuilder::on_bitmap_record(const emfhost::calls::BitmapDef& def) {
     s_->call = def;
