@@ -650,6 +650,9 @@ bool ImageBuilder::State::place(uint32_t number, const uint8_t* placement, const
     }
 
     bool keep_source = true;
+    // An operation of the source and the page alone is a binary one with the source as the pen.
+    const bool without_pattern = ((rop >> 20) & 15) == ((rop >> 16) & 15);
+    uint8_t rop2 = without_pattern ? uint8_t(((rop >> 16) & 15) + 1) : kRop2Copy;
     switch (rop) {
     case kSrcCopy: break;
     case kSrcAnd: blend = Blend::Multiply; break;
@@ -663,6 +666,8 @@ bool ImageBuilder::State::place(uint32_t number, const uint8_t* placement, const
         img.png.clear();
         img.jpeg.clear();
         if (rop == kMergePaint) blend = Blend::Screen;
+        // The stored bitmap is the inverted source: the operation's pen bits swap.
+        rop2 = uint8_t((((unsigned(rop2 - 1) & 3) << 2) | ((unsigned(rop2 - 1) >> 2) & 3)) + 1);
         break;
     case kBlackness:
     case kWhiteness:
@@ -679,7 +684,10 @@ bool ImageBuilder::State::place(uint32_t number, const uint8_t* placement, const
         warn(scene, name + ": raster operation " + hex(rop) + " paints with the brush, which is not drawn here", at);
         return false;
     default:
-        warn(scene, name + ": raster operation " + hex(rop) + " is drawn as a plain copy", at);
+        warn(scene, name + ": raster operation " + hex(rop) +
+                        (without_pattern ? " is drawn as a plain copy in the SVG (exactly in the PNG)"
+                                         : " is drawn as a plain copy"),
+             at);
         break;
     }
     if (!keep_source) src = {0, 0, 1, 1};
@@ -691,6 +699,7 @@ bool ImageBuilder::State::place(uint32_t number, const uint8_t* placement, const
     out.u_x = u.x, out.u_y = u.y, out.v_x = v.x, out.v_y = v.y;
     out.opacity = opacity;
     out.blend = blend;
+    out.rop2 = rop2;
     out.nearest = std::hypot(u.x, u.y) >= src.w && std::hypot(v.x, v.y) >= src.h;
     if (!std::isfinite(out.origin_x + out.origin_y + out.u_x + out.u_y + out.v_x + out.v_y) ||
         std::abs(u.x * v.y - u.y * v.x) == 0) {
@@ -768,6 +777,7 @@ bool ImageBuilder::State::fuse_sprite(Scene& scene, const ImageOp& third, const 
     sprite.png.clear();
     sprite.jpeg.clear();
     op1.blend = placed1.blend = Blend::Normal;
+    placed1.rop2 = kRop2Copy;
     placed2.image = -1;
     return true;
 }

@@ -113,7 +113,13 @@ public:
                     text::draw_cairo(cr_, s_.texts[op.index], *s_.fonts, aa_);
                 break;
             case OpKind::Image:
-                if (op.index < s_.placed.size()) image::draw_cairo(cr_, s_.placed[op.index], s_);
+                if (op.index >= s_.placed.size()) break;
+                // A raster operation the blend only approximates is combined bit by bit.
+                if (s_.placed[op.index].rop2 != kRop2Copy && png::combines_exactly(cr_))
+                    png::paint_with_rop2(cr_, s_.placed[op.index].rop2,
+                                         [&](Rop2Colour) { image::draw_cairo(cr_, s_.placed[op.index], s_); });
+                else
+                    image::draw_cairo(cr_, s_.placed[op.index], s_);
                 break;
             }
             cairo_set_operator(cr_, CAIRO_OPERATOR_OVER);
