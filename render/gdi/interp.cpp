@@ -214,10 +214,11 @@ void Interpreter::push_op(OpKind kind, uint32_t index, Blend blend) {
     scene_.ops.push_back(op);
 }
 
-void Interpreter::draw(Path&& path, bool fill, bool stroke) {
+void Interpreter::draw(Path&& path, bool fill, bool stroke, bool box) {
     if (path.empty()) return;
     ShapeOp shape;
     shape.rule = rule_;
+    shape.outline_inside = box;
     if (fill) shape.fill = fill_paint();
     if (stroke) shape.stroke = pen_stroke();
     if (shape.fill.kind == PaintKind::None && shape.stroke.paint.kind == PaintKind::None) return;
@@ -228,6 +229,13 @@ void Interpreter::draw(Path&& path, bool fill, bool stroke) {
         if (!apply_rop(shape.fill, blend) || !apply_rop(shape.stroke.paint, b2)) return;
         if (shape.fill.kind == PaintKind::None) blend = b2;
     }
+    // A hairline outline of a box lies inside the box, so one of its fill's own colour adds
+    // nothing to the fill: the box is drawn as its fill alone, which keeps it exactly its
+    // size at any scale (table rules drawn as thin boxes stay as thin as they are).
+    const Stroke& st = shape.stroke;
+    if (box && shape.fill.kind == PaintKind::Solid && shape.fill.colour.a == 255 && st.paint.kind == PaintKind::Solid &&
+        st.width == 0 && st.dashes.empty() && st.paint.colour == shape.fill.colour)
+        shape.stroke.paint.kind = PaintKind::None;
     // Gaps of a dashed line in the opaque background mode show the background colour.
     if (!shape.stroke.dashes.empty() && bk_mode_ == kBkOpaque && shape.stroke.paint.kind != PaintKind::None) {
         ShapeOp under;
@@ -236,6 +244,7 @@ void Interpreter::draw(Path&& path, bool fill, bool stroke) {
         under.stroke.dashes.clear();
         under.stroke.cap = LineCap::Flat;
         under.stroke.paint.colour = bk_colour_;
+        under.outline_inside = box;
         scene_.shapes.push_back(std::move(under));
         push_op(OpKind::Shape, uint32_t(scene_.shapes.size() - 1), blend);
     }
@@ -331,9 +340,7 @@ void Interpreter::shape_item(uint16_t code, const uint8_t* p, uint16_t size) {
     }
     int32_t index = int32_t(scene_.shapes.size());
     size_t ops = scene_.ops.size();
-    draw(std::move(local), filled, true);
-    if (filled)
-        for (size_t i = size_t(index); i < scene_.shapes.size(); ++i) scene_.shapes[i].outline_inside = true;
+    draw(std::move(local), filled, true, filled);
     if ((code == EMF_ITEM_ARC || code == EMF_ITEM_ARC_CW) && scene_.ops.size() == ops + 1) last_arc_shape_ = index;
 }
 

@@ -79,8 +79,9 @@ private:
     Paint fill_paint();
     Stroke pen_stroke();
     bool apply_rop(Paint& p, Blend& blend) const;
-    // Adds a shape op drawn with the current pen (stroke) and brush (fill).
-    void draw(Path&& path, bool fill, bool stroke);
+    // Adds a shape op drawn with the current pen (stroke) and brush (fill); `box` for the
+    // closed box shapes, whose hairline outline lies inside their area.
+    void draw(Path&& path, bool fill, bool stroke, bool box = false);
     void push_op(OpKind kind, uint32_t index, Blend blend);
     void begin_figure_at_cp();
     void shape_item(uint16_t code, const uint8_t* p, uint16_t size);

@@ -232,32 +232,26 @@ private:
         if (sh.fill.kind == PaintKind::Hatch || sh.fill.kind == PaintKind::Pattern) pattern(sh.fill);
         const Stroke& st = sh.stroke;
         bool stroked = st.paint.kind == PaintKind::Solid;
-        // A hairline outline of a box shape lies just inside its area, as a device draws it
-        // and as the PNG shows it: half a device unit in from each edge.
-        Path inset;
-        if (stroked && sh.outline_inside && st.width < 1 && inset_by_half_a_unit(sh.path, inset)) {
+        // A hairline outline of a box shape lies inside its area, as a device draws it and as
+        // the PNG shows it, at any scale: the box's own area clips an outline of twice the
+        // width, so that a box thinner than two pixels is covered and not widened.
+        if (stroked && sh.outline_inside && st.width < 1) {
             if (sh.fill.kind != PaintKind::None) element(sh.path, sh.fill, sh.rule, nullptr, blend);
-            element(inset, Paint{}, sh.rule, &st, blend);
+            std::string id = "b" + std::to_string(box_clips_++);
+            out_ += "<clipPath id=\"", out_ += id, out_ += "\"><path d=\"";
+            path_data(out_, sh.path, decimals_);
+            out_ += '"';
+            if (sh.rule == FillRule::EvenOdd) out_ += " clip-rule=\"evenodd\"";
+            out_ += "/></clipPath>\n";
+            element(sh.path, Paint{}, sh.rule, &st, blend, id);
             return;
         }
         element(sh.path, sh.fill, sh.rule, stroked ? &st : nullptr, blend);
     }
 
-    // The path shrunk about its centre by one device unit across; false when it is too small
-    // for that.
-    static bool inset_by_half_a_unit(const Path& path, Path& out) {
-        BoxD b;
-        if (!point_bounds(path, b)) return false;
-        double w = b.right - b.left, h = b.bottom - b.top;
-        if (!(w > 2 && h > 2)) return false;
-        double cx = (b.left + b.right) / 2, cy = (b.top + b.bottom) / 2, kx = (w - 1) / w, ky = (h - 1) / h;
-        out.verbs = path.verbs;
-        out.points.reserve(path.points.size());
-        for (const PointD& q : path.points) out.points.push_back({cx + (q.x - cx) * kx, cy + (q.y - cy) * ky});
-        return true;
-    }
-
-    void element(const Path& path, const Paint& fill, FillRule rule, const Stroke* stroke, Blend blend) {
+    // `own_clip`: the id of a clip of the element's own (a hairline drawn twice as wide under it).
+    void element(const Path& path, const Paint& fill, FillRule rule, const Stroke* stroke, Blend blend,
+                 const std::string& own_clip = {}) {
         out_ += "<path d=\""sv;
         path_data(out_, path, decimals_);
         out_ += '"';
@@ -268,7 +262,7 @@ private:
             paint_attr("stroke"sv, st.paint);
             out_ += " stroke-width=\""sv;
             if (st.width > 0) num(out_, st.width);
-            else out_ += '1';
+            else out_ += own_clip.empty() ? '1' : '2';
             out_ += '"';
             if (st.width <= 0) out_ += " vector-effect=\"non-scaling-stroke\""sv;
             out_ += st.cap == LineCap::Round    ? " stroke-linecap=\"round\""sv
@@ -286,6 +280,7 @@ private:
                 out_ += '"';
             }
         }
+        if (!own_clip.empty()) out_ += " clip-path=\"url(#"sv, out_ += own_clip, out_ += ")\""sv;
         if (const char* b = css_blend_mode(blend)) out_ += " style=\"mix-blend-mode:"sv, out_ += b, out_ += '"';
         out_ += "/>\n"sv;
     }
@@ -293,6 +288,7 @@ private:
     const Scene& s_;
     std::string& out_;
     double tile_unit_ = 1;
+    uint32_t box_clips_ = 0;
     int decimals_ = 2;
     std::vector<bool> clip_done_;
     std::map<std::tuple<int, uint8_t, uint8_t, uint8_t, uint8_t, uint8_t, uint8_t, uint8_t>, std::string> hatches_;
