@@ -16,12 +16,6 @@ namespace emfrender::image {
 namespace {
 
 int32_t lei32(const uint8_t* b) { return int32_t(le32(b)); }
-float lef32(const uint8_t* b) {
-    uint32_t v = le32(b);
-    float f;
-    std::memcpy(&f, &v, 4);
-    return f;
-}
 
 constexpr uint32_t kTagImageAt = 193;
 constexpr uint32_t kKindBitmap = 0xA0090000u, kKindPattern = 0xA0150000u;
@@ -31,20 +25,6 @@ enum Record : uint32_t {
     kBitBlt = 76, kStretchBlt = 77, kMaskBlt = 78, kPlgBlt = 79, kSetDiBits = 80, kStretchDiBits = 81,
     kAlphaBlend = 114
 };
-
-// Fixed part of each bitmap record (the BITMAPINFO usually follows) and where offBmiSrc lies.
-bool record_form(uint32_t type, uint32_t& fixed, uint32_t& bmi_field) {
-    switch (type) {
-    case kBitBlt: fixed = 100, bmi_field = 84; return true;
-    case kStretchBlt:
-    case kAlphaBlend: fixed = 108, bmi_field = 84; return true;
-    case kMaskBlt: fixed = 128, bmi_field = 84; return true;
-    case kPlgBlt: fixed = 140, bmi_field = 96; return true;
-    case kSetDiBits: fixed = 76, bmi_field = 48; return true;
-    case kStretchDiBits: fixed = 80, bmi_field = 48; return true;
-    default: return false;
-    }
-}
 
 // Raster operations (the three-byte codes GDI names).
 enum Rop : uint32_t {
@@ -119,16 +99,6 @@ constexpr uint8_t kDefaultPalette[20][3] = {
     {255, 251, 240}, {160, 160, 164}, {128, 128, 128}, {255, 0, 0},     {0, 255, 0},
     {255, 255, 0},   {0, 0, 255},     {255, 0, 255},   {0, 255, 255},   {255, 255, 255}};
 
-// Where each record keeps its colour usage (0: RGB colour table, 1: palette indexes).
-size_t usage_field(uint32_t type) {
-    switch (type) {
-    case kPlgBlt: return 92;
-    case kSetDiBits:
-    case kStretchDiBits: return 64;
-    default: return 80;
-    }
-}
-
 // Turns a colour table of 16-bit palette indexes into RGB entries of the default palette.
 void palette_indexes_to_colours(std::vector<uint8_t>& bytes, size_t& info_size, const DibHeader& h) {
     const size_t table_at = h.header_size + h.trailing_masks;
@@ -147,16 +117,8 @@ void palette_indexes_to_colours(std::vector<uint8_t>& bytes, size_t& info_size, 
     info_size = table_at + table.size();
 }
 
-// Where a record keeps its monochrome mask: xMask, then offBmiMask (cbBmiMask, offBitsMask
-// and cbBitsMask follow it).
-bool mask_fields(uint32_t type, size_t& x_at, size_t& bmi_at) {
-    if (type == kMaskBlt) return x_at = 100, bmi_at = 112, true;
-    if (type == kPlgBlt) return x_at = 112, bmi_at = 124, true;
-    return false;
-}
-
-// What a placement needs of its bitmap record: from the filter's extended call, or read
-// from the record in the file when the filter sends none. Positions are file offsets.
+// What a placement needs of its bitmap record, from the filter's extended call. Positions
+// are file offsets.
 struct Fields {
     uint32_t type = 0;
     // Destination in logical units (signed sizes; for BITBLT and MASKBLT also the source's).
@@ -176,60 +138,6 @@ struct Fields {
     uint64_t mask_info_at = 0, mask_info_size = 0, mask_bits_at = 0, mask_bits_size = 0;
     uint32_t start_scan = 0, scans = 0;
 };
-
-// The fields of the record at `base` from its fixed part `r`; the placement carries the
-// destination's position and magnitudes.
-Fields fields_of_record(uint32_t type, uint64_t base, const uint8_t* r, uint32_t bmi_field, const uint8_t* placement) {
-    Fields f;
-    f.type = type;
-    f.x = lei32(placement + 8), f.y = lei32(placement + 12);
-    f.cx = lei32(placement + 76), f.cy = lei32(placement + 80);
-    f.info_at = base + le32(r + bmi_field), f.info_size = le32(r + bmi_field + 4);
-    f.bits_at = base + le32(r + bmi_field + 8), f.bits_size = le32(r + bmi_field + 12);
-    f.usage = le32(r + usage_field(type));
-    auto xform_at = [&f, r](size_t at) {
-        for (size_t i = 0; i < 6; ++i) f.xform[i] = lef32(r + at + 4 * i);
-    };
-    switch (type) {
-    case kBitBlt:
-    case kMaskBlt:
-        f.cx = lei32(r + 32), f.cy = lei32(r + 36);
-        f.rop = type == kMaskBlt ? le32(r + 40) : le32(r + 40) & 0x00FFFFFF;
-        f.src_x = lei32(r + 44), f.src_y = lei32(r + 48);
-        xform_at(52);
-        break;
-    case kStretchBlt:
-    case kAlphaBlend:
-        // The placement carries the destination's magnitudes; the record has its signs.
-        if (lei32(r + 32) < 0) f.cx = -f.cx;
-        if (lei32(r + 36) < 0) f.cy = -f.cy;
-        if (type == kStretchBlt) f.rop = le32(r + 40) & 0x00FFFFFF;
-        else f.blend = le32(r + 40);
-        f.src_x = lei32(r + 44), f.src_y = lei32(r + 48), f.src_cx = lei32(r + 100), f.src_cy = lei32(r + 104);
-        xform_at(52);
-        break;
-    case kStretchDiBits:
-    case kSetDiBits:
-        f.src_x = lei32(r + 32), f.src_y = lei32(r + 36), f.src_cx = lei32(r + 40), f.src_cy = lei32(r + 44);
-        if (type == kStretchDiBits) f.rop = le32(r + 68);
-        else f.start_scan = le32(r + 68), f.scans = le32(r + 72);
-        break;
-    case kPlgBlt:
-        for (size_t i = 0; i < 6; ++i) f.plg[i] = lei32(r + 24 + 4 * i);
-        f.rop = 0xAA000000u | kSrcCopy;
-        f.src_x = lei32(r + 48), f.src_y = lei32(r + 52), f.src_cx = lei32(r + 56), f.src_cy = lei32(r + 60);
-        xform_at(64);
-        break;
-    default: break;
-    }
-    size_t mask_x_at = 0, mask_bmi_at = 0;
-    if (mask_fields(type, mask_x_at, mask_bmi_at)) {
-        f.mask_x = lei32(r + mask_x_at), f.mask_y = lei32(r + mask_x_at + 4);
-        f.mask_info_at = base + le32(r + mask_bmi_at), f.mask_info_size = le32(r + mask_bmi_at + 4);
-        f.mask_bits_at = base + le32(r + mask_bmi_at + 8), f.mask_bits_size = le32(r + mask_bmi_at + 12);
-    }
-    return f;
-}
 
 // The fields the filter's extended call gives.
 Fields fields_of_call(const emfhost::calls::BitmapDef& d) {
@@ -456,34 +364,23 @@ bool ImageBuilder::State::place(uint32_t number, const uint8_t* placement, const
     }
     const Announced& a = it->second;
     const int64_t at = a.base;
-    Fields f;
-    uint32_t fixed = 0, bmi_field = 0;
-    if (has_call) {
-        // The filter said what the record holds: the file is read only for the bitmap.
-        has_call = false;
-        f = fields_of_call(call);
-        if (!record_form(f.type, fixed, bmi_field)) {
-            warn(scene, name + ": its record is no bitmap record: not drawn", at);
-            return false;
-        }
-        // The filter names no stretch that lies outside its record.
-        if (!call.src_info.present() || !call.src_bits.present()) {
-            warn(scene, name + ": its bitmap is missing or runs past the end of its record: not drawn", at);
-            return false;
-        }
-    } else {
-        std::vector<uint8_t> head;
-        if (!source.file_bytes(a.base, 8, head) || head.size() < 8 ||
-            !record_form(le32(head.data()), fixed, bmi_field) || uint64_t(a.pos) != uint64_t(a.base) + bmi_field) {
-            warn(scene, name + ": its position does not name a bitmap record: not drawn", at);
-            return false;
-        }
-        std::vector<uint8_t> rec;
-        if (!source.file_bytes(a.base, fixed, rec) || rec.size() < fixed) {
-            warn(scene, name + ": its record is truncated: not drawn", at);
-            return false;
-        }
-        f = fields_of_record(le32(head.data()), a.base, rec.data(), bmi_field, placement);
+    // The record's fields come from the filter's extended call; the file is read only for
+    // the bitmap and its mask.
+    if (!has_call) {
+        warn(scene, name + ": the filter sent no fields of its record: not drawn", at);
+        return false;
+    }
+    has_call = false;
+    const Fields f = fields_of_call(call);
+    if (f.type != kBitBlt && f.type != kStretchBlt && f.type != kMaskBlt && f.type != kPlgBlt &&
+        f.type != kSetDiBits && f.type != kStretchDiBits && f.type != kAlphaBlend) {
+        warn(scene, name + ": its record is no bitmap record: not drawn", at);
+        return false;
+    }
+    // The filter names no stretch that lies outside its record.
+    if (!call.src_info.present() || !call.src_bits.present()) {
+        warn(scene, name + ": its bitmap is missing or runs past the end of its record: not drawn", at);
+        return false;
     }
     const uint32_t type = f.type;
     const uint64_t cb_bmi = f.info_size, cb_bits = f.bits_size;
