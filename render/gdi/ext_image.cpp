@@ -49,6 +49,15 @@ bool Interpreter::image_item(uint16_t code, uint16_t size, const uint8_t* p) {
     case EMF_XITEM_BITMAP: {
         calls::BitmapDef def;
         if (!calls::read(calls::Payload(p, size), def)) return true;
+        if (def.record_type == EMR_TRANSPARENTBLT) {
+            reset_run();
+            ImageOp op;
+            if (images_.on_transparent_blt(def, xf_, scene_, op)) {
+                scene_.placed.push_back(op);
+                push_op(OpKind::Image, uint32_t(scene_.placed.size() - 1), Blend::Normal);
+            }
+            return true;
+        }
         if (def.has_bitmap() || (def.record_type != EMR_BITBLT && def.record_type != EMR_STRETCHBLT)) {
             images_.on_bitmap_record(def);
             return true;

@@ -23,7 +23,7 @@ constexpr size_t kPatternDescSize = 1208, kBlockSize = 40;
 
 enum Record : uint32_t {
     kBitBlt = 76, kStretchBlt = 77, kMaskBlt = 78, kPlgBlt = 79, kSetDiBits = 80, kStretchDiBits = 81,
-    kAlphaBlend = 114
+    kAlphaBlend = 114, kTransparentBlt = 116
 };
 
 // Raster operations (the three-byte codes GDI names).
@@ -137,6 +137,8 @@ struct Fields {
     int32_t mask_x = 0, mask_y = 0;
     uint64_t mask_info_at = 0, mask_info_size = 0, mask_bits_at = 0, mask_bits_size = 0;
     uint32_t start_scan = 0, scans = 0;
+    // TRANSPARENTBLT's colour that is not drawn (COLORREF).
+    uint32_t transparent = 0;
 };
 
 // The fields the filter's extended call gives.
@@ -147,6 +149,8 @@ Fields fields_of_call(const emfhost::calls::BitmapDef& d) {
     for (size_t i = 0; i < 3; ++i) f.plg[2 * i] = d.parallelogram[i].x, f.plg[2 * i + 1] = d.parallelogram[i].y;
     f.rop = d.record_type == kMaskBlt ? d.rop : d.rop & 0x00FFFFFF;
     if (d.record_type == kPlgBlt) f.rop = 0xAA000000u | kSrcCopy;
+    // TRANSPARENTBLT's operation field holds its transparent colour: it copies.
+    if (d.record_type == kTransparentBlt) f.rop = kSrcCopy;
     f.blend = d.blend;
     f.src_x = d.src_x, f.src_y = d.src_y, f.src_cx = d.src_cx, f.src_cy = d.src_cy;
     for (size_t i = 0; i < 6; ++i) f.xform[i] = d.src_transform[i].value();
@@ -156,6 +160,7 @@ Fields fields_of_call(const emfhost::calls::BitmapDef& d) {
     f.mask_info_at = d.mask_info.at, f.mask_info_size = d.mask_info.size;
     f.mask_bits_at = d.mask_bits.at, f.mask_bits_size = d.mask_bits.size;
     f.start_scan = d.start_scan, f.scans = d.scans;
+    f.transparent = d.transparent;
     if (d.record_type == kSetDiBits && f.src_cx == 0 && f.src_cy == 0) f.src_cx = d.cx, f.src_cy = d.cy;
     return f;
 }
@@ -202,8 +207,9 @@ struct ImageBuilder::State {
 
     void warn(Scene& scene, std::string text, int64_t offset = -1) { scene.warnings.push_back({std::move(text), offset}); }
 
+    // `from_file`: a record the filter sends no image calls for, its bitmap read from the file.
     bool place(uint32_t number, const uint8_t* placement, const Affine& to_device, Scene& scene, ImageOp& out,
-               Blend& blend);
+               Blend& blend, bool from_file = false);
     bool fuse_sprite(Scene& scene, const ImageOp& third, const Image& bitmap);
     bool apply_mask(const Fields& f, const SrcRect& src, bool keep_set, Image& img, std::string& why);
 };
@@ -331,6 +337,15 @@ int32_t ImageBuilder::selected_pattern(Rgba text, Rgba background, Scene& scene)
     return index;
 }
 
+bool ImageBuilder::on_transparent_blt(const emfhost::calls::BitmapDef& def, const Affine& to_device, Scene& scene,
+                                      ImageOp& out) {
+    out = ImageOp{};
+    Blend blend = Blend::Normal;
+    s_->call = def;
+    s_->has_call = true;
+    return s_->place(0, nullptr, to_device, scene, out, blend, true);
+}
+
 void ImageBuilder::on_bitmap_record(const emfhost::calls::BitmapDef& def) {
     s_->call = def;
     s_->has_call = true;
@@ -355,15 +370,16 @@ bool ImageBuilder::on_image_place(uint32_t number, const uint8_t* placement188, 
 }
 
 bool ImageBuilder::State::place(uint32_t number, const uint8_t* placement, const Affine& T, Scene& scene,
-                                ImageOp& out, Blend& blend) {
-    const std::string name = "image " + std::to_string(number);
+                                ImageOp& out, Blend& blend, bool from_file) {
+    const std::string name =
+        from_file ? "the bitmap at " + std::to_string(call.src_info.at) : "image " + std::to_string(number);
     auto it = bitmaps.find(number);
-    if (it == bitmaps.end() || !it->second.located || !placement) {
+    if (!from_file && (it == bitmaps.end() || !it->second.located || !placement)) {
         warn(scene, name + " is placed but was never announced with its position: not drawn");
         return false;
     }
-    const Announced& a = it->second;
-    const int64_t at = a.base;
+    const Announced a = from_file ? Announced{} : it->second;
+    const int64_t at = from_file ? -1 : int64_t(a.base);
     // The record's fields come from the filter's extended call; the file is read only for
     // the bitmap and its mask.
     if (!has_call) {
@@ -373,7 +389,8 @@ bool ImageBuilder::State::place(uint32_t number, const uint8_t* placement, const
     has_call = false;
     const Fields f = fields_of_call(call);
     if (f.type != kBitBlt && f.type != kStretchBlt && f.type != kMaskBlt && f.type != kPlgBlt &&
-        f.type != kSetDiBits && f.type != kStretchDiBits && f.type != kAlphaBlend) {
+        f.type != kSetDiBits && f.type != kStretchDiBits && f.type != kAlphaBlend &&
+        !(from_file && f.type == kTransparentBlt)) {
         warn(scene, name + ": its record is no bitmap record: not drawn", at);
         return false;
     }
@@ -391,8 +408,14 @@ bool ImageBuilder::State::place(uint32_t number, const uint8_t* placement, const
                         " bytes) is missing or runs past the end of the file: not drawn", at);
         return false;
     }
-    std::vector<uint8_t> bytes;
-    if (!source.stream(a.base, a.pos, uint64_t(cb_bmi) + cb_bits, bytes)) {
+    std::vector<uint8_t> bytes, bits_bytes;
+    if (from_file) {
+        if (!source.file_bytes(f.info_at, cb_bmi, bytes) || !source.file_bytes(f.bits_at, cb_bits, bits_bytes)) {
+            warn(scene, name + " is not in the file: not drawn", at);
+            return false;
+        }
+        bytes.insert(bytes.end(), bits_bytes.begin(), bits_bytes.end());
+    } else if (!source.stream(a.base, a.pos, uint64_t(cb_bmi) + cb_bits, bytes)) {
         warn(scene, name + ": its image stream cannot be opened: not drawn", at);
         return false;
     }
@@ -459,6 +482,14 @@ bool ImageBuilder::State::place(uint32_t number, const uint8_t* placement, const
         warn(scene, name + ": " + why + ": not drawn", at);
         return false;
     }
+    if (type == kTransparentBlt) {
+        // Pixels of the transparent colour leave the page as it is.
+        const uint8_t kr = uint8_t(f.transparent), kg = uint8_t(f.transparent >> 8), kb = uint8_t(f.transparent >> 16);
+        for (size_t i = 0; i + 3 < img.rgba.size(); i += 4)
+            if (img.rgba[i] == kr && img.rgba[i + 1] == kg && img.rgba[i + 2] == kb) img.rgba[i + 3] = 0, img.opaque = false;
+        img.png.clear();
+        img.jpeg.clear();
+    }
 
     // The source rectangle in bitmap pixels (top row first, signed sizes) and the
     // destination it maps onto. The placement's position and sizes are the record's, in
@@ -494,6 +525,7 @@ bool ImageBuilder::State::place(uint32_t number, const uint8_t* placement, const
     }
     case kStretchBlt:
     case kAlphaBlend:
+    case kTransparentBlt:
         dest_rect(x, y, cx, cy);
         src = source_through(f.xform, f.src_x, f.src_y, f.src_cx, f.src_cy);
         break;

@@ -61,6 +61,11 @@ public:
     uint32_t on_pattern_block(const uint8_t* block40);
     // Item 0x8140: the fields of the bitmap record whose image calls follow.
     void on_bitmap_record(const emfhost::calls::BitmapDef& def);
+    // Item 0x8140 of an EMR_TRANSPARENTBLT (which has no image calls): its bitmap, read from
+    // the file, without its transparent colour, into `scene.images` and `out`; false when
+    // nothing is drawn (a warning then says why).
+    bool on_transparent_blt(const emfhost::calls::BitmapDef& def, const Affine& to_device, Scene& scene,
+                            ImageOp& out);
     // Item 0x8112: a brush record read (its pattern, of any size, is in the file).
     void on_brush_record(const emfhost::calls::BrushDef& def);
     // Attribute 0x800B: an object selected or deleted (`record_type` EMR_SELECTOBJECT or

@@ -499,3 +499,26 @@ TEST(RasterOps, ThePngCombinesSourceAndPageBitByBit) {
 }
 
 }  // namespace
+
+namespace {
+
+// EMR_TRANSPARENTBLT, which the filter sends no image calls for: its bitmap comes from the
+// file where its extended call says, stretched as STRETCHBLT stretches, and its pixels of the
+// transparent colour leave the page as it is.
+TEST(TransparentBlt, PixelsOfTheTransparentColourLeaveThePage) {
+    Dib dib = rimagetest::make_dib(4, 2, 24, false, [](int32_t x, int32_t) { return x < 2 ? 0x00FF00u : 0xFF00FFu; });
+    EmfBuilder b(rimagetest::one_to_one(64));
+    b.record(EMR_SELECTOBJECT).u32(0x80000008);
+    b.record(EMR_CREATEBRUSHINDIRECT).u32(1).u32(0).u32(0x0000FF).u32(0);
+    b.record(EMR_SELECTOBJECT).u32(1);
+    b.record(EMR_RECTANGLE).rect(0, 0, 65, 65);
+    Blt v = blt(0, 16, 64, 32, 0, 0, 4, 2);
+    v.rop = 0x00FF00FF;  // magenta, as a COLORREF
+    add_bitmap(b, EMR_TRANSPARENTBLT, v, &dib);
+    const Image img = rimagetest::rasterised(rimagetest::scene_of(b.bytes()), 64, 64);
+    EXPECT_EQ(pixel(img, 16, 32), 0x00FF00FFu);
+    EXPECT_EQ(pixel(img, 48, 32), 0xFF0000FFu);
+    EXPECT_EQ(pixel(img, 16, 8), 0xFF0000FFu);
+}
+
+}  // namespace
