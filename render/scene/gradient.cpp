@@ -11,7 +11,8 @@ namespace {
 
 namespace calls = emfhost::calls;
 
-constexpr uint32_t kRectH = 0, kRectV = 1, kTriangles = 2;
+// Modes: rectangles shaded along x (0) or y (1), triangles (2).
+constexpr uint32_t kRectH = 0, kTriangles = 2;
 
 }  // namespace
 
