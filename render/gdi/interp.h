@@ -141,6 +141,9 @@ private:
     text::TextBuilder text_;
     image::ImageBuilder images_;
     GradientBuilder gradient_;
+    // The record being read is a bitmap record without a bitmap drawn from its extended call:
+    // the rectangle the filter sends for it by default is not drawn again.
+    bool blit_in_record_ = false;
 
     // The background mode that paints the gaps of hatches, dashes and text.
     static constexpr uint32_t kBkOpaque = 2;

@@ -522,3 +522,25 @@ TEST(TransparentBlt, PixelsOfTheTransparentColourLeaveThePage) {
 }
 
 }  // namespace
+
+namespace {
+
+// A BITBLT without a bitmap through the whole renderer: the brush combined with the page
+// once, from the extended call, not again through the rectangle the filter sends by default
+// (PATINVERT twice would leave the page as it was).
+TEST(BitmapWithoutBitmap, IsDrawnOnceThroughTheWholeRenderer) {
+    for (auto [rop, want] : {std::pair{0x005A0049u, 0x00FFFFFFu}, std::pair{0x00F00021u, 0xFF0000FFu},
+                             std::pair{0x00550009u, 0x000000FFu}}) {
+        EmfBuilder b(rimagetest::one_to_one(64));
+        b.record(EMR_CREATEBRUSHINDIRECT).u32(1).u32(0).u32(0x0000FF).u32(0);
+        b.record(EMR_SELECTOBJECT).u32(1);
+        Blt v = blt(8, 8, 48, 48, 0, 0, 0, 0);
+        v.rop = rop;
+        add_bitmap(b, EMR_BITBLT, v, nullptr);
+        const Image img = rimagetest::rasterised(rimagetest::scene_of(b.bytes()), 64, 64);
+        EXPECT_EQ(pixel(img, 32, 32), want) << std::hex << rop;
+        EXPECT_EQ(pixel(img, 4, 4), 0xFFFFFFFFu) << std::hex << rop;
+    }
+}
+
+}  // namespace
