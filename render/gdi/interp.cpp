@@ -17,28 +17,11 @@ namespace {
 constexpr uint32_t kTagSpacing = 62;
 constexpr uint32_t kPenNull = 5;
 constexpr uint32_t kWinding = 2;
-constexpr size_t kTransformRecord = 40;
-// The second colour and id of a monochrome pattern brush travel in a 12-byte 0x108.
-constexpr uint16_t kMonoColoursSize = 12;
-
-uint32_t u32_at(const uint8_t* p, uint16_t size, size_t i) {
-    size_t at = 4 * i;
-    if (!p || size < at + 4) return 0;
-    return uint32_t(p[at]) | uint32_t(p[at + 1]) << 8 | uint32_t(p[at + 2]) << 16 | uint32_t(p[at + 3]) << 24;
-}
-int32_t i32_at(const uint8_t* p, uint16_t size, size_t i) { return int32_t(u32_at(p, size, i)); }
 
 // 0x00BBGGRR, with the palette marker of the top byte dropped.
 Rgba colour_of(uint32_t v) { return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), 255}; }
 
 Rgba inverted(Rgba c) { return {uint8_t(255 - c.r), uint8_t(255 - c.g), uint8_t(255 - c.b), c.a}; }
-
-// A ratio: signed 16-bit numerator over unsigned 16-bit denominator (0 taken as 1).
-double ratio(uint32_t r) {
-    double num = int16_t(uint16_t(r >> 16));
-    uint32_t den = r & 0xFFFF;
-    return num / double(den ? den : 1);
-}
 
 // Logical units per inch of the metric mapping modes, whose mapping record carries the
 // ratio 1 / units: inches, not device pixels, and y growing upwards.
@@ -47,20 +30,19 @@ constexpr uint32_t kMetricUnits[] = {254, 2540, 100, 1000, 1440};
 // One transform record: out = origin + ratio (in - origin) + offset per axis, with the shear
 // ratios adding the other axis. A mapping record of a metric mode is scaled by the device
 // resolution and turned upright.
-Affine record_affine(const uint8_t* r, double dpi_x, double dpi_y) {
-    auto w = [r](size_t i) { return u32_at(r, kTransformRecord, i); };
-    uint32_t flags = w(0);
+Affine record_affine(const calls::TransformRecord& r, double dpi_x, double dpi_y) {
+    uint32_t flags = r.flags;
     if (flags == EMF_XF_IDENTITY) return {};
     double ox = 0, oy = 0, dx = 0, dy = 0;
-    if (flags & EMF_XF_OFFSET_X) ox = int32_t(w(1)), dx = int32_t(w(3));
-    if (flags & EMF_XF_OFFSET_Y) oy = int32_t(w(2)), dy = int32_t(w(4));
-    double m11 = flags & EMF_XF_M11 ? ratio(w(5)) : 1;
-    double m22 = flags & EMF_XF_M22 ? ratio(w(6)) : 1;
-    double m21 = flags & EMF_XF_M21 ? ratio(w(7)) : 0;
-    double m12 = flags & EMF_XF_M12 ? ratio(w(8)) : 0;
+    if (flags & EMF_XF_OFFSET_X) ox = r.origin.x, dx = r.offset.x;
+    if (flags & EMF_XF_OFFSET_Y) oy = r.origin.y, dy = r.offset.y;
+    double m11 = flags & EMF_XF_M11 ? r.m11.value() : 1;
+    double m22 = flags & EMF_XF_M22 ? r.m22.value() : 1;
+    double m21 = flags & EMF_XF_M21 ? r.m21.value() : 0;
+    double m12 = flags & EMF_XF_M12 ? r.m12.value() : 0;
     bool mapping = (flags & (EMF_XF_M21 | EMF_XF_M12)) == 0 && (flags & (EMF_XF_M11 | EMF_XF_M22));
     bool metric = false;
-    for (uint32_t units : kMetricUnits) metric |= w(5) == (0x10000u | units) && w(6) == w(5);
+    for (uint32_t units : kMetricUnits) metric |= r.m11.packed == (0x10000u | units) && r.m22.packed == r.m11.packed;
     if (mapping && metric) m11 *= dpi_x, m22 *= -dpi_y;
     Affine a;
     a.a = m11;
@@ -140,10 +122,10 @@ Interpreter::~Interpreter() = default;
 void Interpreter::warn(const std::string& text, int64_t offset) { scene_.warnings.push_back({text, offset}); }
 
 void Interpreter::on_graphic_header(const uint8_t* h) {
-    if (!h) return;
-    uint16_t n = EMF_GRAPHIC_HEADER_SIZE;
-    int32_t l = i32_at(h, n, 1), t = i32_at(h, n, 2), r = i32_at(h, n, 3), b = i32_at(h, n, 4);
-    int32_t rx = i32_at(h, n, 5), ry = i32_at(h, n, 6);
+    calls::GraphicHeader g;
+    if (!calls::read(calls::Payload(h, EMF_GRAPHIC_HEADER_SIZE), g)) return;
+    int32_t l = g.frame.left, t = g.frame.top, r = g.frame.right, b = g.frame.bottom;
+    int32_t rx = g.resolution.x, ry = g.resolution.y;
     double fl = std::min<double>(l, r), ft = std::min<double>(t, b);
     double fw = std::fabs(double(r) - double(l)), fh = std::fabs(double(b) - double(t));
     scene_.frame_x = fl, scene_.frame_y = ft, scene_.frame_w = fw, scene_.frame_h = fh;
@@ -339,17 +321,17 @@ void Interpreter::draw(Path&& path, bool fill, bool stroke, bool box) {
 }
 
 void Interpreter::transform(const uint8_t* p, uint16_t size) {
-    uint32_t count = u32_at(p, size, 0);
-    if (count < 1 || count > 2 || size < 4 + count * kTransformRecord) return;
+    calls::TransformList list;
+    if (!calls::read(calls::Payload(p, size), list) || list.count < 1 || list.count > 2) return;
+    if (list.count == 2 && !list.has_second) return;
     if (extended_) {
         // The world transform as its records give it (the list's world record is rounded and
         // turned about the window origin); the list's mapping record as it is.
         Affine mapping;
-        for (uint32_t i = 0; i < count; ++i) {
-            const uint8_t* r = p + 4 + i * kTransformRecord;
-            bool world = (u32_at(r, kTransformRecord, 0) & (EMF_XF_M21 | EMF_XF_M12)) != 0 &&
-                         u32_at(r, kTransformRecord, 0) != EMF_XF_IDENTITY;
-            if (!world) mapping = record_affine(r, scene_.dpi_x, scene_.dpi_y);
+        for (const calls::TransformRecord* r : {&list.first, &list.second}) {
+            if (r == &list.second && list.count < 2) break;
+            bool world = (r->flags & (EMF_XF_M21 | EMF_XF_M12)) != 0 && r->flags != EMF_XF_IDENTITY;
+            if (!world) mapping = record_affine(*r, scene_.dpi_x, scene_.dpi_y);
         }
         Affine m = mapping.after(world_);
         if (!finite(m) || !finite(mapping)) return;
@@ -357,9 +339,9 @@ void Interpreter::transform(const uint8_t* p, uint16_t size) {
         xf_ = m;
         return;
     }
-    Affine m = record_affine(p + 4, scene_.dpi_x, scene_.dpi_y);
-    if (count == 2) m = record_affine(p + 4 + kTransformRecord, scene_.dpi_x, scene_.dpi_y).after(m);
-    if (!std::isfinite(m.a + m.b + m.c + m.d + m.e + m.f)) return;
+    Affine m = record_affine(list.first, scene_.dpi_x, scene_.dpi_y);
+    if (list.count == 2) m = record_affine(list.second, scene_.dpi_x, scene_.dpi_y).after(m);
+    if (!finite(m)) return;
     xf_ = m;
 }
 
@@ -371,7 +353,26 @@ void Interpreter::begin_figure_at_cp() {
 }
 
 void Interpreter::shape_item(uint16_t code, const uint8_t* p, uint16_t size) {
-    BoxD box = normalised(i32_at(p, size, 0), i32_at(p, size, 1), i32_at(p, size, 2), i32_at(p, size, 3));
+    const calls::Payload payload(p, size);
+    calls::BoxItem plain;
+    calls::RoundRectItem round;
+    calls::ArcItem arc;
+    calls::AngleArcItem angle;
+    const calls::Rect* r = nullptr;
+    switch (code) {
+    case EMF_ITEM_RECTANGLE:
+    case EMF_ITEM_ELLIPSE: r = calls::read(payload, plain) ? &plain.box : nullptr; break;
+    case EMF_ITEM_ROUND_RECT: r = calls::read(payload, round) ? &round.box : nullptr; break;
+    case EMF_ITEM_ARC:
+    case EMF_ITEM_ARC_CW:
+    case EMF_ITEM_CHORD:
+    case EMF_ITEM_PIE: r = calls::read(payload, arc) ? &arc.box : nullptr; break;
+    case EMF_ITEM_ANGLE_ARC:
+    case EMF_ITEM_ANGLE_ARC_CW: r = calls::read(payload, angle) ? &angle.box : nullptr; break;
+    default: return;
+    }
+    if (!r) return;
+    BoxD box = normalised(r->left, r->top, r->right, r->bottom);
     Path local;
     Path& path = in_group() ? group_.path : local;
     bool filled = true;
@@ -384,7 +385,7 @@ void Interpreter::shape_item(uint16_t code, const uint8_t* p, uint16_t size) {
         path.close();
         break;
     case EMF_ITEM_ELLIPSE: append_ellipse(path, box, xf_); break;
-    case EMF_ITEM_ROUND_RECT: append_round_rect(path, box, i32_at(p, size, 4), i32_at(p, size, 5), xf_); break;
+    case EMF_ITEM_ROUND_RECT: append_round_rect(path, box, round.corner.x, round.corner.y, xf_); break;
     case EMF_ITEM_ARC:
     case EMF_ITEM_ARC_CW:
     case EMF_ITEM_CHORD:
@@ -394,8 +395,8 @@ void Interpreter::shape_item(uint16_t code, const uint8_t* p, uint16_t size) {
             group_arc_point_ = group_.path.points.size();
             group_arc_joins_ = group_.figure_open && !group_.path.empty();
         }
-        double a0 = box_angle(box, i32_at(p, size, 4), i32_at(p, size, 5));
-        double a1 = box_angle(box, i32_at(p, size, 6), i32_at(p, size, 7));
+        double a0 = box_angle(box, arc.start.x, arc.start.y);
+        double a1 = box_angle(box, arc.end.x, arc.end.y);
         // Counter-clockwise as seen on the page: decreasing angles in y-down logical units
         // unless the transform mirrors.
         bool ccw = code != EMF_ITEM_ARC_CW;
@@ -416,8 +417,8 @@ void Interpreter::shape_item(uint16_t code, const uint8_t* p, uint16_t size) {
     case EMF_ITEM_ANGLE_ARC_CW: {
         // Angles in tenths of a degree, counter-clockwise on the page; the arc begins with a
         // line from the current position and leaves the position at its end.
-        double a0 = -double(i32_at(p, size, 4)) / 1800 * std::numbers::pi;
-        double a1 = -double(i32_at(p, size, 5)) / 1800 * std::numbers::pi;
+        double a0 = -double(angle.start) / 1800 * std::numbers::pi;
+        double a1 = -double(angle.end) / 1800 * std::numbers::pi;
         if (!in_group()) path.move_to(dev(cp_.x, cp_.y));
         else begin_figure_at_cp();
         append_arc(path, box, a0, a1 - a0, xf_, true);
@@ -587,7 +588,11 @@ void Interpreter::on_image_place(uint32_t number, const uint8_t* placement) {
 void Interpreter::on_item(uint16_t code, uint16_t size, const uint8_t* p) {
     // Extended calls first: they come between a record's calls and the line, arc and clip
     // runs that span records must not see them.
-    if (calls::is_extended(code)) return x_item(code, calls::Payload(p, size));
+    if (calls::is_extended(code)) [[unlikely]] {
+        // The record mark comes before every record: its own short path.
+        if (code == EMF_XITEM_RECORD) return x_record(calls::Payload(p, size));
+        return x_item(code, calls::Payload(p, size));
+    }
     last_arc_shape_ = -1;
     group_arc_move_ = -1;
     if (code != EMF_ITEM_LINE_TO && code != EMF_ITEM_CLOSE_FIGURE && code != EMF_ITEM_MOVE_TO &&
@@ -596,20 +601,27 @@ void Interpreter::on_item(uint16_t code, uint16_t size, const uint8_t* p) {
     switch (code) {
     case EMF_ITEM_STOCK_PEN: on_attr(EMF_ATTR_PEN, size, p); return;
     case EMF_ITEM_TRANSFORM: transform(p, size); return;
-    case EMF_ITEM_POINTS_BEGIN:
+    case EMF_ITEM_POINTS_BEGIN: {
+        calls::PointsBegin begin;
+        if (!calls::read(calls::Payload(p, size), begin)) return;
         in_list_ = true;
-        list_kind_ = u32_at(p, size, 0);
+        list_kind_ = begin.kind;
         list_start_ = cp_;
         list_.clear();
         return;
-    case EMF_ITEM_POINTS:
-        if (!in_list_) return;
-        for (uint16_t i = 0; i + 1 < size / 4; i += 2) {
-            double x = i32_at(p, size, i), y = i32_at(p, size, size_t(i) + 1);
+    }
+    case EMF_ITEM_POINTS: {
+        calls::PointsChunk chunk;
+        if (!in_list_ || !calls::read(calls::Payload(p, size), chunk)) return;
+        bool from_cp = list_kind_ == EMF_POINTS_POLYLINE_FROM_CP || list_kind_ == EMF_POINTS_BEZIER_FROM_CP;
+        for (size_t i = 0; i < chunk.count(); ++i) {
+            calls::Point q = chunk.at(i);
+            double x = q.x, y = q.y;
             list_.push_back(dev(x, y));
-            if (list_kind_ == EMF_POINTS_POLYLINE_FROM_CP || list_kind_ == EMF_POINTS_BEZIER_FROM_CP) cp_ = {x, y};
+            if (from_cp) cp_ = {x, y};
         }
         return;
+    }
     case EMF_ITEM_POINTS_END: points_end(); return;
     case EMF_ITEM_GROUP_BEGIN:
         if (group_.depth == 0) {
@@ -632,9 +644,15 @@ void Interpreter::on_item(uint16_t code, uint16_t size, const uint8_t* p) {
             reset_run();
         }
         return;
-    case EMF_ITEM_DRAW_MODE: draw_mode(u32_at(p, size, 0)); return;
-    case EMF_ITEM_MOVE_TO:
-        cp_ = {double(i32_at(p, size, 0)), double(i32_at(p, size, 1))};
+    case EMF_ITEM_DRAW_MODE: {
+        calls::Value mode;
+        if (calls::read(calls::Payload(p, size), mode)) draw_mode(mode.value);
+        return;
+    }
+    case EMF_ITEM_MOVE_TO: {
+        calls::PointItem at;
+        if (!calls::read(calls::Payload(p, size), at)) return;
+        cp_ = {double(at.at.x), double(at.at.y)};
         figure_start_ = cp_;
         if (in_group()) {
             group_.path.move_to(dev(cp_.x, cp_.y));
@@ -643,8 +661,11 @@ void Interpreter::on_item(uint16_t code, uint16_t size, const uint8_t* p) {
             group_.only_closed_polylines = false;
         }
         return;
+    }
     case EMF_ITEM_LINE_TO: {
-        PointD to{double(i32_at(p, size, 0)), double(i32_at(p, size, 1))};
+        calls::PointItem at;
+        if (!calls::read(calls::Payload(p, size), at)) return;
+        PointD to{double(at.at.x), double(at.at.y)};
         if (in_group()) {
             begin_figure_at_cp();
             group_.path.line_to(dev(to.x, to.y));
@@ -671,9 +692,11 @@ void Interpreter::on_item(uint16_t code, uint16_t size, const uint8_t* p) {
         return;
     }
     case EMF_ITEM_LINE: {
+        calls::LineItem line;
+        if (!calls::read(calls::Payload(p, size), line)) return;
         Path path;
-        path.move_to(dev(i32_at(p, size, 0), i32_at(p, size, 1)));
-        path.line_to(dev(i32_at(p, size, 2), i32_at(p, size, 3)));
+        path.move_to(dev(line.from.x, line.from.y));
+        path.line_to(dev(line.to.x, line.to.y));
         if (in_group()) {
             group_.path.move_to(path.points[0]);
             group_.path.line_to(path.points[1]);
@@ -684,7 +707,9 @@ void Interpreter::on_item(uint16_t code, uint16_t size, const uint8_t* p) {
         return;
     }
     case EMF_ITEM_PIXEL: {
-        PointD c = dev(i32_at(p, size, 0), i32_at(p, size, 1));
+        calls::PixelItem px;
+        if (!calls::read(calls::Payload(p, size), px)) return;
+        PointD c = dev(px.at.x, px.at.y);
         Path path;
         path.move_to({c.x, c.y});
         path.line_to({c.x + 1, c.y});
@@ -694,7 +719,7 @@ void Interpreter::on_item(uint16_t code, uint16_t size, const uint8_t* p) {
         ShapeOp shape;
         shape.path = std::move(path);
         shape.fill.kind = PaintKind::Solid;
-        shape.fill.colour = colour_of(u32_at(p, size, 2));
+        shape.fill.colour = colour_of(px.colour);
         Blend blend = Blend::Normal;
         if (!apply_rop(shape.fill, blend)) return;
         scene_.shapes.push_back(std::move(shape));
@@ -714,7 +739,8 @@ void Interpreter::on_item(uint16_t code, uint16_t size, const uint8_t* p) {
 void Interpreter::on_attr(uint16_t code, uint16_t size, const uint8_t* p) {
     if (calls::is_extended(code)) return x_attr(code, calls::Payload(p, size));
     // A text record's opaque option, for a filter that does not send the record itself.
-    if (extended_ && code == EMF_ATTR_BK_MODE && is_text_record(record_.type) && u32_at(p, size, 0) == kBkOpaque)
+    if (extended_ && code == EMF_ATTR_BK_MODE && is_text_record(record_.type) && size == 4 &&
+        calls::Payload(p, size).u32(0) == kBkOpaque)
         text_opaque_hint_ = true;
     if (superseded(code)) {
         // A clip the device context keeps: the group sent for it is not drawn either.
@@ -730,28 +756,53 @@ void Interpreter::on_attr(uint16_t code, uint16_t size, const uint8_t* p) {
     switch (code) {
     case EMF_ATTR_PEN: {
         if (extended_ && pen_selected_at_ == int64_t(record_.at)) return;
+        calls::Pen pen;
+        if (!calls::read(calls::Payload(p, size), pen)) return;
         PenState next;
-        next.style = u32_at(p, size, 0), next.width = i32_at(p, size, 1), next.colour = colour_of(u32_at(p, size, 3));
+        next.style = pen.style, next.width = pen.width.x, next.colour = colour_of(pen.colour);
         if (next.style != pen_.style || next.width != pen_.width || !(next.colour == pen_.colour)) reset_run();
         pen_ = next;
         return;
     }
-    case EMF_ATTR_BRUSH:
-        brush_.style = u32_at(p, size, 0);
-        brush_.colour = colour_of(u32_at(p, size, 1));
-        brush_.extra = u32_at(p, size, 2);
+    case EMF_ATTR_BRUSH: {
+        calls::Brush b;
+        if (!calls::read(calls::Payload(p, size), b)) return;
+        brush_.style = b.style;
+        brush_.colour = colour_of(b.colour);
+        brush_.extra = b.extra;
         return;
-    case EMF_ATTR_FILL_MODE: rule_ = (u32_at(p, size, 0) & 0xFF) == kWinding ? FillRule::NonZero : FillRule::EvenOdd; return;
-    case EMF_ATTR_ROP2: rop2_ = u32_at(p, size, 0) & 0xFF; return;
-    case EMF_ATTR_TEXT_COLOR: text_colour_ = colour_of(u32_at(p, size, 0)); return;
-    case EMF_ATTR_BK_MODE: bk_mode_ = u32_at(p, size, 0); return;
-    case EMF_ATTR_BK_COLOR:
-        if (size == kMonoColoursSize) mono_second_ = colour_of(u32_at(p, size, 0));
-        else bk_colour_ = colour_of(u32_at(p, size, 0));
+    }
+    case EMF_ATTR_FILL_MODE: {
+        calls::Value v;
+        if (calls::read(calls::Payload(p, size), v)) rule_ = (v.value & 0xFF) == kWinding ? FillRule::NonZero : FillRule::EvenOdd;
         return;
-    case EMF_ATTR_CLIP: set_clip(u32_at(p, size, 0) != 0); return;
+    }
+    case EMF_ATTR_ROP2: {
+        calls::Value v;
+        if (calls::read(calls::Payload(p, size), v)) rop2_ = v.value & 0xFF;
+        return;
+    }
+    case EMF_ATTR_TEXT_COLOR:
+    case EMF_ATTR_BK_MODE:
+    case EMF_ATTR_CLIP: {
+        calls::Value v;
+        if (!calls::read(calls::Payload(p, size), v)) return;
+        if (code == EMF_ATTR_TEXT_COLOR) text_colour_ = colour_of(v.value);
+        else if (code == EMF_ATTR_BK_MODE) bk_mode_ = v.value;
+        else set_clip(v.value != 0);
+        return;
+    }
+    case EMF_ATTR_BK_COLOR: {
+        calls::Value v;
+        calls::PatternColours pattern;
+        if (calls::read(calls::Payload(p, size), pattern)) mono_second_ = colour_of(pattern.second_colour);
+        else if (calls::read(calls::Payload(p, size), v)) bk_colour_ = colour_of(v.value);
+        return;
+    }
     case EMF_ATTR_POSITION: {
-        PointD to{double(i32_at(p, size, 0)), double(i32_at(p, size, 1))};
+        calls::PointItem at;
+        if (!calls::read(calls::Payload(p, size), at)) return;
+        PointD to{double(at.at.x), double(at.at.y)};
         // Right after an arc, the position is that of an arc-to: the arc then begins with a
         // line from the position before it.
         if (arc >= 0 && size_t(arc) < scene_.shapes.size()) {
@@ -793,33 +844,35 @@ bool Interpreter::superseded(uint16_t attr) const {
     return false;
 }
 
+void Interpreter::x_record(const calls::Payload& p) {
+    calls::RecordMark m;
+    if (!calls::read(p, m)) return;
+    extended_ = true;
+    record_ = m;
+    // Long data and a text record's run end with their record.
+    long_code_ = 0;
+    text_pending_ = false;
+    text_opaque_hint_ = false;
+    run_clip_ = -1;
+}
+
 void Interpreter::x_item(uint16_t code, const calls::Payload& p) {
     switch (code) {
-    case EMF_XITEM_RECORD: {
-        calls::RecordMark m;
-        if (!calls::read(p, m)) return;
-        extended_ = true;
-        record_ = m;
-        // Long data and a text record's run end with their record.
-        long_code_ = 0;
-        text_pending_ = false;
-        text_opaque_hint_ = false;
-        run_clip_ = -1;
-        return;
-    }
+    case EMF_XITEM_RECORD: x_record(p); return;
     case EMF_XITEM_PEN:
         if (calls::read(p, pen_def_)) long_code_ = code, pen_dashes_.clear();
         return;
     case EMF_XITEM_BRUSH: {
         calls::BrushDef b;
-        if (calls::read(p, b)) x_pens_.erase(b.handle), x_fonts_.erase(b.handle);
+        if (calls::read(p, b)) x_objects_.erase(b.handle);
         return;
     }
     case EMF_XITEM_FONT: {
         calls::FontDef f;
         if (!calls::read(p, f)) return;
-        x_pens_.erase(f.handle);
-        x_fonts_[f.handle] = f;
+        XObject& o = x_objects_[f.handle];
+        o = XObject{};
+        o.font = f;
         return;
     }
     case EMF_XITEM_TEXT:
@@ -876,15 +929,20 @@ void Interpreter::x_attr(uint16_t code, const calls::Payload& p) {
     case EMF_XATTR_OBJECT: {
         calls::ObjectUse use;
         if (!calls::read(p, use)) return;
+        // Stock objects come as the default calls give them.
+        if (use.stock() || x_objects_.empty()) return;
         if (use.record_type == EMR_DELETEOBJECT) {
-            x_pens_.erase(use.handle), x_fonts_.erase(use.handle);
+            x_objects_.erase(use.handle);
         } else if (use.record_type == EMR_SELECTOBJECT) {
-            if (auto f = x_fonts_.find(use.handle); f != x_fonts_.end()) font_ = f->second, has_font_ = true;
-            if (auto pen = x_pens_.find(use.handle); pen != x_pens_.end()) {
+            auto found = x_objects_.find(use.handle);
+            if (found == x_objects_.end()) return;
+            if (!found->second.is_pen) {
+                font_ = found->second.font, has_font_ = true;
+            } else {
                 // The pen attribute of the same record follows; the record's own pen stays.
                 // A pen selected again unchanged (files reselect it before every line) keeps
                 // the line run.
-                const PenState& q = pen->second;
+                const PenState& q = found->second.pen;
                 if (!pen_.exact || q.style != pen_.style || q.logical_width != pen_.logical_width ||
                     !(q.colour == pen_.colour) || q.geometric != pen_.geometric || q.end_cap != pen_.end_cap ||
                     q.join != pen_.join || q.user_dashes != pen_.user_dashes)
@@ -1163,8 +1221,10 @@ void Interpreter::x_pen_done() {
     if (pen_dashes_.size() > 16) pen_dashes_.resize(16);
     pen.user_dashes = std::move(pen_dashes_);
     pen_dashes_.clear();
-    x_fonts_.erase(d.handle);
-    x_pens_[d.handle] = std::move(pen);
+    XObject& o = x_objects_[d.handle];
+    o = XObject{};
+    o.is_pen = true;
+    o.pen = std::move(pen);
 }
 
 void Interpreter::fill_rect_logical(const calls::Rect& r, Rgba colour) {

@@ -2,11 +2,11 @@
 // The interpreter: the filter's host calls, in the order they come, made into a scene.
 
 #include <cstdint>
-#include <map>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
-#include "calls.h"
+#include "host/calls.h"
 #include "render/scene/basic.h"
 #include "render/scene/geometry.h"
 #include "render/image/image.h"
@@ -107,6 +107,7 @@ private:
 
     // Extended output: one dispatch for items and one for attributes, a function per family.
     void x_item(uint16_t code, const emfhost::calls::Payload& p);
+    void x_record(const emfhost::calls::Payload& p);
     void x_attr(uint16_t code, const emfhost::calls::Payload& p);
     // Long data: a begin, its pieces, the end.
     void x_piece(uint16_t code, const emfhost::calls::Payload& p);
@@ -215,9 +216,14 @@ private:
     emfhost::calls::PenDef pen_def_;
     std::vector<double> pen_dashes_;
     XText text_in_;
-    // Pens and fonts by handle, as their records define them; the font selected.
-    std::map<uint32_t, PenState> x_pens_;
-    std::map<uint32_t, emfhost::calls::FontDef> x_fonts_;
+    // Pens and fonts by handle, as their records define them (a brush's record removes what
+    // its handle named); the font selected.
+    struct XObject {
+        bool is_pen = false;
+        PenState pen;
+        emfhost::calls::FontDef font;
+    };
+    std::unordered_map<uint32_t, XObject> x_objects_;
     bool has_font_ = false;
     emfhost::calls::FontDef font_;
     // The frame and resolutions as the header gives them (the graphic header's are rounded).
