@@ -76,7 +76,7 @@ cairo_surface_t* hatch_tile(const Paint& p) {
 class Painter {
 public:
     Painter(const Scene& s, cairo_t* cr, const PaintTarget& t)
-        : s_(s), cr_(cr), aa_(t.antialias), sx_(t.sx), sy_(t.sy), pixel_(t.pixel) {
+        : s_(s), cr_(cr), aa_(t.antialias), whole_pixels_(t.whole_pixel_pens), sx_(t.sx), sy_(t.sy), pixel_(t.pixel) {
         // Output pixels per device unit.
         double px = std::min(sx_, sy_) / pixel_;
         tile_unit_ = s.tiles_in_pixels && px > 0 && px < 1 ? 1 / px : 1;
@@ -185,38 +185,30 @@ private:
         double thinnest = st.width * std::min(sx_, sy_);
         if (st.width <= 0 || thinnest < pixel_) {
             // A hairline, and any pen thinner than an output pixel, is one output pixel wide,
-            // centred on its coordinates as the other lines are.
+            // centred on its coordinates as the other lines are; that of a box shape lies
+            // inside the box: the box's own area clips a line of twice the width, so that a
+            // box thinner than two pixels is covered and not widened.
             double dash_scale = st.dashes_in_pixels ? pixel_ : std::min(sx_, sy_);
             cairo_save(cr_);
-            if (sh.outline_inside) inset_by_half_a_pixel(sh.path);
+            double width = pixel_;
+            if (sh.outline_inside) {
+                cairo_set_fill_rule(cr_, cairo_rule(sh.rule));
+                cairo_clip_preserve(cr_);
+                width = 2 * pixel_;
+            }
             cairo_identity_matrix(cr_);
-            cairo_set_line_width(cr_, pixel_);
+            cairo_set_line_width(cr_, width);
             set_dashes(st, dash_scale, outline_length(sh.path) * std::max(sx_, sy_));
             cairo_stroke(cr_);
             cairo_restore(cr_);
             return;
         }
-        cairo_set_line_width(cr_, st.width);
+        double width = st.width;
+        if (whole_pixels_) width = std::max(1.0, std::round(thinnest / pixel_)) * pixel_ / std::min(sx_, sy_);
+        cairo_set_line_width(cr_, width);
         set_dashes(st, 1, outline_length(sh.path));
         cairo_stroke(cr_);
         cairo_set_dash(cr_, nullptr, 0, 0);
-    }
-
-    // Makes the current path that of `path` shrunk about its centre by one output pixel
-    // across, so that a one-pixel outline stays within the shape's area.
-    void inset_by_half_a_pixel(const Path& path) {
-        BoxD b;
-        if (!point_bounds(path, b)) return;
-        double w = (b.right - b.left) * sx_, h = (b.bottom - b.top) * sy_;
-        if (w <= 2 * pixel_ || h <= 2 * pixel_) return;
-        double cx = ((b.left + b.right) / 2 - s_.frame_x) * sx_, cy = ((b.top + b.bottom) / 2 - s_.frame_y) * sy_;
-        cairo_identity_matrix(cr_);
-        cairo_translate(cr_, cx, cy);
-        cairo_scale(cr_, (w - pixel_) / w, (h - pixel_) / h);
-        cairo_translate(cr_, -cx, -cy);
-        cairo_scale(cr_, sx_, sy_);
-        cairo_translate(cr_, -s_.frame_x, -s_.frame_y);
-        add_path(cr_, path);
     }
 
     // Dashes scaled by `scale` along an outline `length` long in the same units.
@@ -233,7 +225,7 @@ private:
 
     const Scene& s_;
     cairo_t* cr_;
-    bool aa_;
+    bool aa_, whole_pixels_;
     double sx_, sy_, pixel_, tile_unit_ = 1;
 };
 

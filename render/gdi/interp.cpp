@@ -1188,8 +1188,16 @@ void Interpreter::x_frame(const calls::Frame& f) {
     // The frame in 0.01 mm as the header gives it, in device pixels of the reference device.
     if (f.device.x <= 0 || f.device.y <= 0 || f.millimetres.x <= 0 || f.millimetres.y <= 0) return;
     double kx = double(f.device.x) / (100.0 * f.millimetres.x), ky = double(f.device.y) / (100.0 * f.millimetres.y);
+    header_frame[0] = f.frame.left, header_frame[1] = f.frame.top;
+    header_frame[2] = f.frame.right, header_frame[3] = f.frame.bottom;
     double l = f.frame.left * kx, r = f.frame.right * kx, t = f.frame.top * ky, b = f.frame.bottom * ky;
     if (!std::isfinite(l + r + t + b)) return;
+    // Only a frame that the graphic header's rounded one stands for: one beyond the device
+    // units the filter can send is shown as the graphic header gives it.
+    double gl = scene_.frame_x, gt = scene_.frame_y, gr = gl + scene_.frame_w, gb = gt + scene_.frame_h;
+    auto near = [](double a, double b) { return std::fabs(a - b) <= 1.5; };
+    if (!near(std::min(l, r), gl) || !near(std::max(l, r), gr) || !near(std::min(t, b), gt) || !near(std::max(t, b), gb))
+        return;
     exact_frame_ = true;
     exact_frame_box_ = {std::min(l, r), std::min(t, b), std::max(l, r), std::max(t, b)};
     exact_dpi_x_ = kx * 2540, exact_dpi_y_ = ky * 2540;
