@@ -847,6 +847,7 @@ bool Interpreter::superseded(uint16_t attr) const {
 void Interpreter::x_record(const calls::Payload& p) {
     calls::RecordMark m;
     if (!calls::read(p, m)) return;
+    place_warnings();
     extended_ = true;
     record_ = m;
     // Long data and a text record's run end with their record.
@@ -854,6 +855,14 @@ void Interpreter::x_record(const calls::Payload& p) {
     text_pending_ = false;
     text_opaque_hint_ = false;
     run_clip_ = -1;
+}
+
+void Interpreter::place_warnings() {
+    // Warnings made since the last mark concern its record.
+    if (extended_)
+        for (size_t i = warnings_placed_; i < scene_.warnings.size(); ++i)
+            if (scene_.warnings[i].offset < 0) scene_.warnings[i].offset = record_.at;
+    warnings_placed_ = scene_.warnings.size();
 }
 
 void Interpreter::x_item(uint16_t code, const calls::Payload& p) {
@@ -1261,6 +1270,7 @@ void Interpreter::x_text_done() {
 
 void Interpreter::finish() {
     reset_run();
+    place_warnings();
     if (flood_fills_)
         warn(std::to_string(flood_fills_) + " flood fill" + (flood_fills_ == 1 ? " is" : "s are") +
              " not drawn (the filter sends no area to fill)");

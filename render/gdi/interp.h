@@ -113,6 +113,8 @@ private:
     // Extended output: one dispatch for items and one for attributes, a function per family.
     void x_item(uint16_t code, const emfhost::calls::Payload& p);
     void x_record(const emfhost::calls::Payload& p);
+    // Gives the warnings made for the record now read that record's offset.
+    void place_warnings();
     void x_attr(uint16_t code, const emfhost::calls::Payload& p);
     // Long data: a begin, its pieces, the end.
     void x_piece(uint16_t code, const emfhost::calls::Payload& p);
@@ -204,6 +206,7 @@ private:
 
     bool extended_ = false;
     emfhost::calls::RecordMark record_;
+    size_t warnings_placed_ = 0;
     // The text alignment as GDI keeps it (replaced whole by each EMR_SETTEXTALIGN).
     uint32_t align_ = 0;
     // The world transform as the records give it, and the mapping of the last transform list.

@@ -298,6 +298,27 @@ TEST(ExtendedText, AClippedRecordsRunHasItsOwnClipThatEndsWithIt) {
     EXPECT_EQ(s.ops.back().clip, -1);
 }
 
+TEST(ExtendedClip, ClipChainsStayShallowAndTheirWarningNamesTheRecord) {
+    EmfBuilder b;
+    std::vector<size_t> at;
+    for (int i = 0; i < 40; ++i) {
+        at.push_back(b.offset());
+        b.record(EMR_EXCLUDECLIPRECT).rect(20 * i, 0, 20 * i + 10, 10);
+    }
+    b.record(EMR_RECTANGLE).rect(0, 0, 1000, 1000);
+    emfrender::Scene s = scene_of(b);
+    int deepest = 0;
+    for (const emfrender::ClipPath& c : s.clips) {
+        int depth = 1;
+        for (int32_t p = c.parent; p >= 0; p = s.clips[size_t(p)].parent) ++depth;
+        deepest = std::max(deepest, depth);
+    }
+    EXPECT_LE(deepest, 32);
+    ASSERT_FALSE(s.warnings.empty());
+    EXPECT_NE(s.warnings[0].text.find("nested"), std::string::npos) << s.warnings[0].text;
+    EXPECT_EQ(s.warnings[0].offset, int64_t(at[32]));
+}
+
 // ---- Fonts and text records -------------------------------------------------------------
 
 TEST(ExtendedFonts, EscapementOfWholeTurnsIsUprightAndKeepsTheAlignment) {
