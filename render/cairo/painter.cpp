@@ -78,7 +78,7 @@ cairo_surface_t* hatch_tile(const Paint& p) {
 class Painter {
 public:
     Painter(const Scene& s, cairo_t* cr, const PaintTarget& t)
-        : s_(s), cr_(cr), aa_(t.antialias), sx_(t.sx), sy_(t.sy), pixel_(t.pixel) {
+        : s_(s), cr_(cr), aa_(t.antialias), whole_pixels_(t.whole_pixel_pens), sx_(t.sx), sy_(t.sy), pixel_(t.pixel) {
         // Output pixels per device unit.
         double px = std::min(sx_, sy_) / pixel_;
         tile_unit_ = s.tiles_in_pixels && px > 0 && px < 1 ? 1 / px : 1;
@@ -227,9 +227,9 @@ private:
             cairo_restore(cr_);
             return;
         }
-        // A pen covers whole output pixels, as GDI draws it on the device it plays to.
-        double k = std::min(sx_, sy_);
-        cairo_set_line_width(cr_, std::max(1.0, std::round(thinnest / pixel_)) * pixel_ / k);
+        double width = st.width;
+        if (whole_pixels_) width = std::max(1.0, std::round(thinnest / pixel_)) * pixel_ / std::min(sx_, sy_);
+        cairo_set_line_width(cr_, width);
         set_dashes(st, 1, outline_length(sh.path));
         cairo_stroke(cr_);
         cairo_set_dash(cr_, nullptr, 0, 0);
@@ -249,7 +249,7 @@ private:
 
     const Scene& s_;
     cairo_t* cr_;
-    bool aa_;
+    bool aa_, whole_pixels_;
     double sx_, sy_, pixel_, tile_unit_ = 1;
 };
 

@@ -18,6 +18,9 @@ struct PaintTarget {
     // of them across.
     double pixel = 1;
     bool antialias = true;
+    // Pens cover whole output pixels, as GDI draws them on the device it plays to (for a
+    // raster output).
+    bool whole_pixel_pens = false;
 };
 
 // Draws every operation of the scene in order. False, with the reason, when a library failed

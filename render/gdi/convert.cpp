@@ -45,11 +45,12 @@ public:
     bool short_run = false;
     void end_run() {
         if (run_units < run_count) short_run = true;
-        if (run_units < run_count && locate)
+        int64_t at = locate ? record_at : interp_.record_at();
+        if (run_units < run_count && at >= 0)
             scene_.warnings.push_back({"the text run declares " + std::to_string(run_count) + " characters; " +
                                            std::to_string(run_units) + " are drawn (the record at offset " +
-                                           std::to_string(record_at) + ")",
-                                       record_at});
+                                           std::to_string(at) + ")",
+                                       at});
         run_count = run_units = 0;
     }
 
@@ -289,8 +290,8 @@ BuildInfo build_scene(const emfhost::ModuleApi& api, const std::vector<uint8_t>&
         info.status = c.run();
         info.errors = c.errors;
         info.calls = c.calls;
-        // Extended output ties each error to its record already.
-        if ((info.status == Status::Errors && !c.interp().extended()) || c.short_run) {
+        // Extended output ties each error and short run to its record already.
+        if ((info.status == Status::Errors || c.short_run) && !c.interp().extended()) {
             // Converted again with a stop at every record, which places each error in the
             // record the read stopped at; the calls are the same.
             scene = Scene{};

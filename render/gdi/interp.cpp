@@ -17,26 +17,10 @@ namespace {
 constexpr uint32_t kTagSpacing = 62;
 constexpr uint32_t kPenNull = 5;
 constexpr uint32_t kWinding = 2;
-constexpr size_t kTransformRecord = 40;
-// The second colour and id of a monochrome pattern brush travel in a 12-byte 0x108.
-constexpr uint16_t kMonoColoursSize = 12;
-
-uint32_t u32_at(const uint8_t* p, uint16_t size, size_t i) {
-    size_t at = 4 * i;
-    if (!p || size < at + 4) return 0;
-    return uint32_t(p[at]) | uint32_t(p[at + 1]) << 8 | uint32_t(p[at + 2]) << 16 | uint32_t(p[at + 3]) << 24;
-}
-int32_t i32_at(const uint8_t* p, uint16_t size, size_t i) { return int32_t(u32_at(p, size, i)); }
 
 // 0x00BBGGRR, with the palette marker of the top byte dropped.
 Rgba colour_of(uint32_t v) { return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), 255}; }
 
-// A ratio: signed 16-bit numerator over unsigned 16-bit denominator (0 taken as 1).
-double ratio(uint32_t r) {
-    double num = int16_t(uint16_t(r >> 16));
-    uint32_t den = r & 0xFFFF;
-    return num / double(den ? den : 1);
-}
 
 // Logical units per inch of the metric mapping modes, whose mapping record carries the
 // ratio 1 / units: inches, not device pixels, and y growing upwards.
@@ -45,20 +29,19 @@ constexpr uint32_t kMetricUnits[] = {254, 2540, 100, 1000, 1440};
 // One transform record: out = origin + ratio (in - origin) + offset per axis, with the shear
 // ratios adding the other axis. A mapping record of a metric mode is scaled by the device
 // resolution and turned upright.
-Affine record_affine(const uint8_t* r, double dpi_x, double dpi_y) {
-    auto w = [r](size_t i) { return u32_at(r, kTransformRecord, i); };
-    uint32_t flags = w(0);
+Affine record_affine(const calls::TransformRecord& r, double dpi_x, double dpi_y) {
+    uint32_t flags = r.flags;
     if (flags == EMF_XF_IDENTITY) return {};
     double ox = 0, oy = 0, dx = 0, dy = 0;
-    if (flags & EMF_XF_OFFSET_X) ox = int32_t(w(1)), dx = int32_t(w(3));
-    if (flags & EMF_XF_OFFSET_Y) oy = int32_t(w(2)), dy = int32_t(w(4));
-    double m11 = flags & EMF_XF_M11 ? ratio(w(5)) : 1;
-    double m22 = flags & EMF_XF_M22 ? ratio(w(6)) : 1;
-    double m21 = flags & EMF_XF_M21 ? ratio(w(7)) : 0;
-    double m12 = flags & EMF_XF_M12 ? ratio(w(8)) : 0;
+    if (flags & EMF_XF_OFFSET_X) ox = r.origin.x, dx = r.offset.x;
+    if (flags & EMF_XF_OFFSET_Y) oy = r.origin.y, dy = r.offset.y;
+    double m11 = flags & EMF_XF_M11 ? r.m11.value() : 1;
+    double m22 = flags & EMF_XF_M22 ? r.m22.value() : 1;
+    double m21 = flags & EMF_XF_M21 ? r.m21.value() : 0;
+    double m12 = flags & EMF_XF_M12 ? r.m12.value() : 0;
     bool mapping = (flags & (EMF_XF_M21 | EMF_XF_M12)) == 0 && (flags & (EMF_XF_M11 | EMF_XF_M22));
     bool metric = false;
-    for (uint32_t units : kMetricUnits) metric |= w(5) == (0x10000u | units) && w(6) == w(5);
+    for (uint32_t units : kMetricUnits) metric |= r.m11.packed == (0x10000u | units) && r.m22.packed == r.m11.packed;
     if (mapping && metric) m11 *= dpi_x, m22 *= -dpi_y;
     Affine a;
     a.a = m11;
@@ -138,11 +121,10 @@ Interpreter::~Interpreter() = default;
 void Interpreter::warn(const std::string& text, int64_t offset) { scene_.warnings.push_back({text, offset}); }
 
 void Interpreter::on_graphic_header(const uint8_t* h) {
-    if (!h) return;
-    uint16_t n = EMF_GRAPHIC_HEADER_SIZE;
-    int32_t l = i32_at(h, n, 1), t = i32_at(h, n, 2), r = i32_at(h, n, 3), b = i32_at(h, n, 4);
-    int32_t rx = i32_at(h, n, 5), ry = i32_at(h, n, 6);
-    frame_rect_[0] = l, frame_rect_[1] = t, frame_rect_[2] = r, frame_rect_[3] = b;
+    calls::GraphicHeader g;
+    if (!calls::read(calls::Payload(h, EMF_GRAPHIC_HEADER_SIZE), g)) return;
+    int32_t l = g.frame.left, t = g.frame.top, r = g.frame.right, b = g.frame.bottom;
+    int32_t rx = g.resolution.x, ry = g.resolution.y;
     double fl = std::min<double>(l, r), ft = std::min<double>(t, b);
     double fw = std::fabs(double(r) - double(l)), fh = std::fabs(double(b) - double(t));
     scene_.frame_x = fl, scene_.frame_y = ft, scene_.frame_w = fw, scene_.frame_h = fh;
@@ -296,12 +278,12 @@ void Interpreter::draw(Path&& path, bool fill, bool stroke, bool box) {
     if (rop2_ == kRop2Nop) return;
     if (!rop2_blends_exact(uint8_t(rop2_), shape)) ++approximated_rops_;
     const Blend blend = Blend::Normal;
-    // A hairline outline of a box lies inside the box, so one of its fill's own colour adds
-    // nothing to the fill: the box is drawn as its fill alone, which keeps it exactly its
-    // size at any scale (table rules drawn as thin boxes stay as thin as they are).
+    // An outline of a device pixel or less lies inside its box, so one of its fill's own
+    // colour adds nothing to the fill: the box is drawn as its fill alone, which keeps it
+    // exactly its size at any scale (table rules drawn as thin boxes stay as thin as they are).
     const Stroke& st = shape.stroke;
     if (box && shape.fill.kind == PaintKind::Solid && shape.fill.colour.a == 255 && st.paint.kind == PaintKind::Solid &&
-        st.width == 0 && st.dashes.empty() && st.paint.colour == shape.fill.colour)
+        st.width <= 1 && st.dashes.empty() && st.paint.colour == shape.fill.colour)
         shape.stroke.paint.kind = PaintKind::None;
     // Gaps of a dashed line in the opaque background mode show the background colour.
     if (!shape.stroke.dashes.empty() && bk_mode_ == kBkOpaque && shape.stroke.paint.kind != PaintKind::None) {
@@ -323,17 +305,17 @@ void Interpreter::draw(Path&& path, bool fill, bool stroke, bool box) {
 }
 
 void Interpreter::transform(const uint8_t* p, uint16_t size) {
-    uint32_t count = u32_at(p, size, 0);
-    if (count < 1 || count > 2 || size < 4 + count * kTransformRecord) return;
+    calls::TransformList list;
+    if (!calls::read(calls::Payload(p, size), list) || list.count < 1 || list.count > 2) return;
+    if (list.count == 2 && !list.has_second) return;
     if (extended_) {
         // The world transform as its records give it (the list's world record is rounded and
         // turned about the window origin); the list's mapping record as it is.
         Affine mapping;
-        for (uint32_t i = 0; i < count; ++i) {
-            const uint8_t* r = p + 4 + i * kTransformRecord;
-            bool world = (u32_at(r, kTransformRecord, 0) & (EMF_XF_M21 | EMF_XF_M12)) != 0 &&
-                         u32_at(r, kTransformRecord, 0) != EMF_XF_IDENTITY;
-            if (!world) mapping = record_affine(r, scene_.dpi_x, scene_.dpi_y);
+        for (const calls::TransformRecord* r : {&list.first, &list.second}) {
+            if (r == &list.second && list.count < 2) break;
+            bool world = (r->flags & (EMF_XF_M21 | EMF_XF_M12)) != 0 && r->flags != EMF_XF_IDENTITY;
+            if (!world) mapping = record_affine(*r, scene_.dpi_x, scene_.dpi_y);
         }
         Affine m = mapping.after(world_);
         if (!finite(m) || !finite(mapping)) return;
@@ -341,9 +323,9 @@ void Interpreter::transform(const uint8_t* p, uint16_t size) {
         xf_ = m;
         return;
     }
-    Affine m = record_affine(p + 4, scene_.dpi_x, scene_.dpi_y);
-    if (count == 2) m = record_affine(p + 4 + kTransformRecord, scene_.dpi_x, scene_.dpi_y).after(m);
-    if (!std::isfinite(m.a + m.b + m.c + m.d + m.e + m.f)) return;
+    Affine m = record_affine(list.first, scene_.dpi_x, scene_.dpi_y);
+    if (list.count == 2) m = record_affine(list.second, scene_.dpi_x, scene_.dpi_y).after(m);
+    if (!finite(m)) return;
     xf_ = m;
 }
 
@@ -355,15 +337,31 @@ void Interpreter::begin_figure_at_cp() {
 }
 
 void Interpreter::shape_item(uint16_t code, const uint8_t* p, uint16_t size) {
-    BoxD box = normalised(i32_at(p, size, 0), i32_at(p, size, 1), i32_at(p, size, 2), i32_at(p, size, 3));
+    const calls::Payload payload(p, size);
+    calls::BoxItem plain;
+    calls::RoundRectItem round;
+    calls::ArcItem arc;
+    calls::AngleArcItem angle;
+    const calls::Rect* r = nullptr;
+    switch (code) {
+    case EMF_ITEM_RECTANGLE:
+    case EMF_ITEM_ELLIPSE: r = calls::read(payload, plain) ? &plain.box : nullptr; break;
+    case EMF_ITEM_ROUND_RECT: r = calls::read(payload, round) ? &round.box : nullptr; break;
+    case EMF_ITEM_ARC:
+    case EMF_ITEM_ARC_CW:
+    case EMF_ITEM_CHORD:
+    case EMF_ITEM_PIE: r = calls::read(payload, arc) ? &arc.box : nullptr; break;
+    case EMF_ITEM_ANGLE_ARC:
+    case EMF_ITEM_ANGLE_ARC_CW: r = calls::read(payload, angle) ? &angle.box : nullptr; break;
+    default: return;
+    }
+    if (!r) return;
+    BoxD box = normalised(r->left, r->top, r->right, r->bottom);
     Path local;
     Path& path = in_group() ? group_.path : local;
     bool filled = true;
     switch (code) {
     case EMF_ITEM_RECTANGLE:
-        if (in_group() && group_.rects == 0)
-            for (int i = 0; i < 4; ++i) group_.rect[i] = i32_at(p, size, size_t(i));
-        if (in_group()) ++group_.rects;
         path.move_to(dev(box.left, box.top));
         path.line_to(dev(box.right, box.top));
         path.line_to(dev(box.right, box.bottom));
@@ -371,7 +369,7 @@ void Interpreter::shape_item(uint16_t code, const uint8_t* p, uint16_t size) {
         path.close();
         break;
     case EMF_ITEM_ELLIPSE: append_ellipse(path, box, xf_); break;
-    case EMF_ITEM_ROUND_RECT: append_round_rect(path, box, i32_at(p, size, 4), i32_at(p, size, 5), xf_); break;
+    case EMF_ITEM_ROUND_RECT: append_round_rect(path, box, round.corner.x, round.corner.y, xf_); break;
     case EMF_ITEM_ARC:
     case EMF_ITEM_ARC_CW:
     case EMF_ITEM_CHORD:
@@ -381,8 +379,8 @@ void Interpreter::shape_item(uint16_t code, const uint8_t* p, uint16_t size) {
             group_arc_point_ = group_.path.points.size();
             group_arc_joins_ = group_.figure_open && !group_.path.empty();
         }
-        double a0 = box_angle(box, i32_at(p, size, 4), i32_at(p, size, 5));
-        double a1 = box_angle(box, i32_at(p, size, 6), i32_at(p, size, 7));
+        double a0 = box_angle(box, arc.start.x, arc.start.y);
+        double a1 = box_angle(box, arc.end.x, arc.end.y);
         // Counter-clockwise as seen on the page: decreasing angles in y-down logical units
         // unless the transform mirrors.
         bool ccw = code != EMF_ITEM_ARC_CW;
@@ -403,8 +401,8 @@ void Interpreter::shape_item(uint16_t code, const uint8_t* p, uint16_t size) {
     case EMF_ITEM_ANGLE_ARC_CW: {
         // Angles in tenths of a degree, counter-clockwise on the page; the arc begins with a
         // line from the current position and leaves the position at its end.
-        double a0 = -double(i32_at(p, size, 4)) / 1800 * std::numbers::pi;
-        double a1 = -double(i32_at(p, size, 5)) / 1800 * std::numbers::pi;
+        double a0 = -double(angle.start) / 1800 * std::numbers::pi;
+        double a1 = -double(angle.end) / 1800 * std::numbers::pi;
         if (!in_group()) path.move_to(dev(cp_.x, cp_.y));
         else begin_figure_at_cp();
         append_arc(path, box, a0, a1 - a0, xf_, true);
@@ -420,7 +418,6 @@ void Interpreter::shape_item(uint16_t code, const uint8_t* p, uint16_t size) {
         group_.only_closed_polylines = false;
         group_.figure_open = code == EMF_ITEM_ARC || code == EMF_ITEM_ARC_CW || code == EMF_ITEM_ANGLE_ARC ||
                              code == EMF_ITEM_ANGLE_ARC_CW;
-        if (code != EMF_ITEM_RECTANGLE) ++group_.other_items;
         return;
     }
     int32_t index = int32_t(scene_.shapes.size());
@@ -458,7 +455,6 @@ void Interpreter::points_end() {
         group_.has_members = true;
         if (kind != EMF_POINTS_POLYLINE) group_.only_closed_polylines = false;
         group_.figure_open = !polygon;
-        ++group_.other_items;
         return;
     }
     draw(std::move(local), polygon, true);
@@ -472,7 +468,10 @@ void Interpreter::draw_mode(uint32_t mode) {
     Path path = std::move(group_.path);
     // A multi-polyline record comes as closed polylines drawn in both ways; it is drawn as
     // open lines, as its record means.
-    if (mode == EMF_DRAW_STROKE_FILL && group_.only_closed_polylines && group_.has_members) {
+    // (With record marks the record tells it.)
+    bool multi_polyline = extended_ ? record_.type == EMR_POLYPOLYLINE || record_.type == EMR_POLYPOLYLINE16
+                                    : group_.only_closed_polylines && group_.has_members;
+    if (mode == EMF_DRAW_STROKE_FILL && multi_polyline) {
         Path open;
         open.verbs.reserve(path.verbs.size());
         for (Verb v : path.verbs)
@@ -492,45 +491,20 @@ void Interpreter::set_clip(bool on) {
         clip_path_mode_ = 0;
         return;
     }
+    // Without extended output, each clip the default calls send replaces the one before.
     if (!on) {
         clip_ = -1;
-        text_since_clip_ = false;
         return;
     }
     if (!pending_) return;
     pending_ = false;
-    bool frame = group_.rects == 1 && group_.other_items == 0 && group_.rect[0] == frame_rect_[0] &&
-                 group_.rect[1] == frame_rect_[1] && group_.rect[2] == frame_rect_[2] &&
-                 group_.rect[3] == frame_rect_[3];
-    if (frame && text_since_clip_) {
-        // A text run's own clip is lifted with the frame rectangle: the clip of before it
-        // comes back.
-        clip_ = clip_before_;
-        text_since_clip_ = false;
-        return;
-    }
-    ClipPath c;
-    c.path = std::move(group_.path);
-    c.rule = rule_;
-    clip_before_ = clip_;
-    scene_.clips.push_back(std::move(c));
+    scene_.clips.push_back({std::move(group_.path), rule_, -1});
     clip_ = int32_t(scene_.clips.size() - 1);
-    text_since_clip_ = false;
-    fresh_clip_ = true;
 }
 
 void Interpreter::end_of_run() {
     text_pending_ = false;
     run_clip_ = -1;
-    if (extended_) return;
-    text_since_clip_ = true;
-    // A clip made right before a text run is that run's own: files lift it with region
-    // records that the filter does not pass on.
-    if (text_clip_) clip_ = clip_before_;
-    text_clip_ = false;
-    fresh_clip_ = false;
-    if (opaque_for_text_) bk_mode_ = bk_mode_before_text_;
-    opaque_for_text_ = false;
 }
 
 void Interpreter::text_item(uint16_t code, const uint8_t* p, uint16_t size) {
@@ -599,33 +573,40 @@ void Interpreter::on_item(uint16_t code, uint16_t size, const uint8_t* p) {
     if (image_item(code, size, p)) return;
     // Extended calls first: they come between a record's calls and the line, arc and clip
     // runs that span records must not see them.
-    if (calls::is_extended(code)) return x_item(code, calls::Payload(p, size));
+    if (calls::is_extended(code)) [[unlikely]] {
+        // The record mark comes before every record: its own short path.
+        if (code == EMF_XITEM_RECORD) return x_record(calls::Payload(p, size));
+        return x_item(code, calls::Payload(p, size));
+    }
     last_arc_shape_ = -1;
     group_arc_move_ = -1;
     if (code != EMF_ITEM_LINE_TO && code != EMF_ITEM_CLOSE_FIGURE && code != EMF_ITEM_MOVE_TO &&
         code != EMF_ITEM_STOCK_PEN)
         reset_run();
-    if (code == EMF_ITEM_TEXT_BEGIN || code == EMF_ITEM_TEXT_BEGIN_ROTATED) text_clip_ = fresh_clip_;
-    else if (code != EMF_ITEM_TRANSFORM && code != EMF_ITEM_STOCK_PEN && code != EMF_ITEM_CHARS_BEGIN &&
-             code != EMF_ITEM_CHARS_END)
-        fresh_clip_ = false;
     switch (code) {
     case EMF_ITEM_STOCK_PEN: on_attr(EMF_ATTR_PEN, size, p); return;
     case EMF_ITEM_TRANSFORM: transform(p, size); return;
-    case EMF_ITEM_POINTS_BEGIN:
+    case EMF_ITEM_POINTS_BEGIN: {
+        calls::PointsBegin begin;
+        if (!calls::read(calls::Payload(p, size), begin)) return;
         in_list_ = true;
-        list_kind_ = u32_at(p, size, 0);
+        list_kind_ = begin.kind;
         list_start_ = cp_;
         list_.clear();
         return;
-    case EMF_ITEM_POINTS:
-        if (!in_list_) return;
-        for (uint16_t i = 0; i + 1 < size / 4; i += 2) {
-            double x = i32_at(p, size, i), y = i32_at(p, size, size_t(i) + 1);
+    }
+    case EMF_ITEM_POINTS: {
+        calls::PointsChunk chunk;
+        if (!in_list_ || !calls::read(calls::Payload(p, size), chunk)) return;
+        bool from_cp = list_kind_ == EMF_POINTS_POLYLINE_FROM_CP || list_kind_ == EMF_POINTS_BEZIER_FROM_CP;
+        for (size_t i = 0; i < chunk.count(); ++i) {
+            calls::Point q = chunk.at(i);
+            double x = q.x, y = q.y;
             list_.push_back(dev(x, y));
-            if (list_kind_ == EMF_POINTS_POLYLINE_FROM_CP || list_kind_ == EMF_POINTS_BEZIER_FROM_CP) cp_ = {x, y};
+            if (from_cp) cp_ = {x, y};
         }
         return;
+    }
     case EMF_ITEM_POINTS_END: points_end(); return;
     case EMF_ITEM_GROUP_BEGIN:
         if (group_.depth == 0) {
@@ -648,9 +629,15 @@ void Interpreter::on_item(uint16_t code, uint16_t size, const uint8_t* p) {
             reset_run();
         }
         return;
-    case EMF_ITEM_DRAW_MODE: draw_mode(u32_at(p, size, 0)); return;
-    case EMF_ITEM_MOVE_TO:
-        cp_ = {double(i32_at(p, size, 0)), double(i32_at(p, size, 1))};
+    case EMF_ITEM_DRAW_MODE: {
+        calls::Value mode;
+        if (calls::read(calls::Payload(p, size), mode)) draw_mode(mode.value);
+        return;
+    }
+    case EMF_ITEM_MOVE_TO: {
+        calls::PointItem at;
+        if (!calls::read(calls::Payload(p, size), at)) return;
+        cp_ = {double(at.at.x), double(at.at.y)};
         figure_start_ = cp_;
         if (in_group()) {
             group_.path.move_to(dev(cp_.x, cp_.y));
@@ -659,8 +646,11 @@ void Interpreter::on_item(uint16_t code, uint16_t size, const uint8_t* p) {
             group_.only_closed_polylines = false;
         }
         return;
+    }
     case EMF_ITEM_LINE_TO: {
-        PointD to{double(i32_at(p, size, 0)), double(i32_at(p, size, 1))};
+        calls::PointItem at;
+        if (!calls::read(calls::Payload(p, size), at)) return;
+        PointD to{double(at.at.x), double(at.at.y)};
         if (in_group()) {
             begin_figure_at_cp();
             group_.path.line_to(dev(to.x, to.y));
@@ -687,9 +677,11 @@ void Interpreter::on_item(uint16_t code, uint16_t size, const uint8_t* p) {
         return;
     }
     case EMF_ITEM_LINE: {
+        calls::LineItem line;
+        if (!calls::read(calls::Payload(p, size), line)) return;
         Path path;
-        path.move_to(dev(i32_at(p, size, 0), i32_at(p, size, 1)));
-        path.line_to(dev(i32_at(p, size, 2), i32_at(p, size, 3)));
+        path.move_to(dev(line.from.x, line.from.y));
+        path.line_to(dev(line.to.x, line.to.y));
         if (in_group()) {
             group_.path.move_to(path.points[0]);
             group_.path.line_to(path.points[1]);
@@ -700,7 +692,9 @@ void Interpreter::on_item(uint16_t code, uint16_t size, const uint8_t* p) {
         return;
     }
     case EMF_ITEM_PIXEL: {
-        PointD c = dev(i32_at(p, size, 0), i32_at(p, size, 1));
+        calls::PixelItem px;
+        if (!calls::read(calls::Payload(p, size), px)) return;
+        PointD c = dev(px.at.x, px.at.y);
         Path path;
         path.move_to({c.x, c.y});
         path.line_to({c.x + 1, c.y});
@@ -710,7 +704,7 @@ void Interpreter::on_item(uint16_t code, uint16_t size, const uint8_t* p) {
         ShapeOp shape;
         shape.path = std::move(path);
         shape.fill.kind = PaintKind::Solid;
-        shape.fill.colour = colour_of(u32_at(p, size, 2));
+        shape.fill.colour = colour_of(px.colour);
         // A pixel is set as it is, whatever the raster operation.
         scene_.shapes.push_back(std::move(shape));
         push_op(OpKind::Shape, uint32_t(scene_.shapes.size() - 1), Blend::Normal);
@@ -730,7 +724,8 @@ void Interpreter::on_attr(uint16_t code, uint16_t size, const uint8_t* p) {
     image_attr(code, size, p);
     if (calls::is_extended(code)) return x_attr(code, calls::Payload(p, size));
     // A text record's opaque option, for a filter that does not send the record itself.
-    if (extended_ && code == EMF_ATTR_BK_MODE && is_text_record(record_.type) && u32_at(p, size, 0) == kBkOpaque)
+    if (extended_ && code == EMF_ATTR_BK_MODE && is_text_record(record_.type) && size == 4 &&
+        calls::Payload(p, size).u32(0) == kBkOpaque)
         text_opaque_hint_ = true;
     if (superseded(code)) {
         // A clip the device context keeps: the group sent for it is not drawn either.
@@ -743,45 +738,57 @@ void Interpreter::on_attr(uint16_t code, uint16_t size, const uint8_t* p) {
     group_arc_move_ = -1;
     // A pen sent again unchanged (files reselect it before every line) keeps the line run.
     if (code != EMF_ATTR_POSITION && code != EMF_ATTR_PEN) reset_run();
-    if (code != EMF_ATTR_BK_COLOR && code != EMF_ATTR_BK_MODE) bk_colours_in_a_row_ = 0;
     switch (code) {
     case EMF_ATTR_PEN: {
         if (extended_ && pen_selected_at_ == int64_t(record_.at)) return;
+        calls::Pen pen;
+        if (!calls::read(calls::Payload(p, size), pen)) return;
         PenState next;
-        next.style = u32_at(p, size, 0), next.width = i32_at(p, size, 1), next.colour = colour_of(u32_at(p, size, 3));
+        next.style = pen.style, next.width = pen.width.x, next.colour = colour_of(pen.colour);
         if (next.style != pen_.style || next.width != pen_.width || !(next.colour == pen_.colour)) reset_run();
         pen_ = next;
         return;
     }
-    case EMF_ATTR_BRUSH:
-        brush_.style = u32_at(p, size, 0);
-        brush_.colour = colour_of(u32_at(p, size, 1));
-        brush_.extra = u32_at(p, size, 2);
-        return;
-    case EMF_ATTR_FILL_MODE: rule_ = (u32_at(p, size, 0) & 0xFF) == kWinding ? FillRule::NonZero : FillRule::EvenOdd; return;
-    case EMF_ATTR_ROP2:
-        if (rop2_valid(u32_at(p, size, 0) & 0xFF)) rop2_ = u32_at(p, size, 0) & 0xFF;
-        return;
-    case EMF_ATTR_TEXT_COLOR: text_colour_ = colour_of(u32_at(p, size, 0)); return;
-    case EMF_ATTR_BK_MODE: {
-        uint32_t mode = u32_at(p, size, 0);
-        // A text record's opaque option comes as two background colours and then the opaque
-        // mode; it is the run's alone, and the mode of before comes back after the run.
-        if (mode == kBkOpaque && bk_colours_in_a_row_ >= 2 && !opaque_for_text_) {
-            opaque_for_text_ = true;
-            bk_mode_before_text_ = bk_mode_;
-        }
-        bk_colours_in_a_row_ = 0;
-        bk_mode_ = mode;
+    case EMF_ATTR_BRUSH: {
+        calls::Brush b;
+        if (!calls::read(calls::Payload(p, size), b)) return;
+        brush_.style = b.style;
+        brush_.colour = colour_of(b.colour);
+        brush_.extra = b.extra;
         return;
     }
-    case EMF_ATTR_BK_COLOR:
-        if (size == kMonoColoursSize) mono_second_ = colour_of(u32_at(p, size, 0));
-        else bk_colour_ = colour_of(u32_at(p, size, 0)), ++bk_colours_in_a_row_;
+    case EMF_ATTR_FILL_MODE: {
+        calls::Value v;
+        if (calls::read(calls::Payload(p, size), v)) rule_ = (v.value & 0xFF) == kWinding ? FillRule::NonZero : FillRule::EvenOdd;
         return;
-    case EMF_ATTR_CLIP: set_clip(u32_at(p, size, 0) != 0); return;
+    }
+    case EMF_ATTR_ROP2: {
+        calls::Value v;
+        // GDI refuses a code outside the 16 and keeps the operation it has.
+        if (calls::read(calls::Payload(p, size), v) && rop2_valid(v.value & 0xFF)) rop2_ = v.value & 0xFF;
+        return;
+    }
+    case EMF_ATTR_TEXT_COLOR:
+    case EMF_ATTR_BK_MODE:
+    case EMF_ATTR_CLIP: {
+        calls::Value v;
+        if (!calls::read(calls::Payload(p, size), v)) return;
+        if (code == EMF_ATTR_TEXT_COLOR) text_colour_ = colour_of(v.value);
+        else if (code == EMF_ATTR_BK_MODE) bk_mode_ = v.value;
+        else set_clip(v.value != 0);
+        return;
+    }
+    case EMF_ATTR_BK_COLOR: {
+        calls::Value v;
+        calls::PatternColours pattern;
+        if (calls::read(calls::Payload(p, size), pattern)) mono_second_ = colour_of(pattern.second_colour);
+        else if (calls::read(calls::Payload(p, size), v)) bk_colour_ = colour_of(v.value);
+        return;
+    }
     case EMF_ATTR_POSITION: {
-        PointD to{double(i32_at(p, size, 0)), double(i32_at(p, size, 1))};
+        calls::PointItem at;
+        if (!calls::read(calls::Payload(p, size), at)) return;
+        PointD to{double(at.at.x), double(at.at.y)};
         // Right after an arc, the position is that of an arc-to: the arc then begins with a
         // line from the position before it.
         if (arc >= 0 && size_t(arc) < scene_.shapes.size()) {
@@ -823,33 +830,44 @@ bool Interpreter::superseded(uint16_t attr) const {
     return false;
 }
 
+void Interpreter::x_record(const calls::Payload& p) {
+    calls::RecordMark m;
+    if (!calls::read(p, m)) return;
+    place_warnings();
+    extended_ = true;
+    record_ = m;
+    // Long data and a text record's run end with their record.
+    long_code_ = 0;
+    text_pending_ = false;
+    text_opaque_hint_ = false;
+    run_clip_ = -1;
+}
+
+void Interpreter::place_warnings() {
+    // Warnings made since the last mark concern its record.
+    if (extended_)
+        for (size_t i = warnings_placed_; i < scene_.warnings.size(); ++i)
+            if (scene_.warnings[i].offset < 0) scene_.warnings[i].offset = record_.at;
+    warnings_placed_ = scene_.warnings.size();
+}
+
 void Interpreter::x_item(uint16_t code, const calls::Payload& p) {
     switch (code) {
-    case EMF_XITEM_RECORD: {
-        calls::RecordMark m;
-        if (!calls::read(p, m)) return;
-        extended_ = true;
-        record_ = m;
-        // Long data and a text record's run end with their record.
-        long_code_ = 0;
-        text_pending_ = false;
-        text_opaque_hint_ = false;
-        run_clip_ = -1;
-        return;
-    }
+    case EMF_XITEM_RECORD: x_record(p); return;
     case EMF_XITEM_PEN:
         if (calls::read(p, pen_def_)) long_code_ = code, pen_dashes_.clear();
         return;
     case EMF_XITEM_BRUSH: {
         calls::BrushDef b;
-        if (calls::read(p, b)) x_pens_.erase(b.handle), x_fonts_.erase(b.handle);
+        if (calls::read(p, b)) x_objects_.erase(b.handle);
         return;
     }
     case EMF_XITEM_FONT: {
         calls::FontDef f;
         if (!calls::read(p, f)) return;
-        x_pens_.erase(f.handle);
-        x_fonts_[f.handle] = f;
+        XObject& o = x_objects_[f.handle];
+        o = XObject{};
+        o.font = f;
         return;
     }
     case EMF_XITEM_TEXT:
@@ -906,14 +924,25 @@ void Interpreter::x_attr(uint16_t code, const calls::Payload& p) {
     case EMF_XATTR_OBJECT: {
         calls::ObjectUse use;
         if (!calls::read(p, use)) return;
+        // Stock objects come as the default calls give them.
+        if (use.stock() || x_objects_.empty()) return;
         if (use.record_type == EMR_DELETEOBJECT) {
-            x_pens_.erase(use.handle), x_fonts_.erase(use.handle);
+            x_objects_.erase(use.handle);
         } else if (use.record_type == EMR_SELECTOBJECT) {
-            if (auto f = x_fonts_.find(use.handle); f != x_fonts_.end()) font_ = f->second, has_font_ = true;
-            if (auto pen = x_pens_.find(use.handle); pen != x_pens_.end()) {
+            auto found = x_objects_.find(use.handle);
+            if (found == x_objects_.end()) return;
+            if (!found->second.is_pen) {
+                font_ = found->second.font, has_font_ = true;
+            } else {
                 // The pen attribute of the same record follows; the record's own pen stays.
-                reset_run();
-                pen_ = pen->second;
+                // A pen selected again unchanged (files reselect it before every line) keeps
+                // the line run.
+                const PenState& q = found->second.pen;
+                if (!pen_.exact || q.style != pen_.style || q.logical_width != pen_.logical_width ||
+                    !(q.colour == pen_.colour) || q.geometric != pen_.geometric || q.end_cap != pen_.end_cap ||
+                    q.join != pen_.join || q.user_dashes != pen_.user_dashes)
+                    reset_run();
+                pen_ = q;
                 pen_selected_at_ = record_.at;
             }
         }
@@ -1154,11 +1183,28 @@ void Interpreter::x_frame(const calls::Frame& f) {
     // The frame in 0.01 mm as the header gives it, in device pixels of the reference device.
     if (f.device.x <= 0 || f.device.y <= 0 || f.millimetres.x <= 0 || f.millimetres.y <= 0) return;
     double kx = double(f.device.x) / (100.0 * f.millimetres.x), ky = double(f.device.y) / (100.0 * f.millimetres.y);
+    header_frame[0] = f.frame.left, header_frame[1] = f.frame.top;
+    header_frame[2] = f.frame.right, header_frame[3] = f.frame.bottom;
     double l = f.frame.left * kx, r = f.frame.right * kx, t = f.frame.top * ky, b = f.frame.bottom * ky;
     if (!std::isfinite(l + r + t + b)) return;
+    // Only a frame that the graphic header's rounded one stands for: one beyond the device
+    // units the filter can send is shown as the graphic header gives it.
+    double gl = scene_.frame_x, gt = scene_.frame_y, gr = gl + scene_.frame_w, gb = gt + scene_.frame_h;
+    auto near = [](double a, double b) { return std::fabs(a - b) <= 1.5; };
+    if (!near(std::min(l, r), gl) || !near(std::max(l, r), gr) || !near(std::min(t, b), gt) || !near(std::max(t, b), gb))
+        return;
     exact_frame_ = true;
     exact_frame_box_ = {std::min(l, r), std::min(t, b), std::max(l, r), std::max(t, b)};
     exact_dpi_x_ = kx * 2540, exact_dpi_y_ = ky * 2540;
+    // The header's frame comes after the graphic header: it replaces the rounded one.
+    if (exact_frame_box_.right > exact_frame_box_.left && exact_frame_box_.bottom > exact_frame_box_.top) {
+        scene_.frame_x = exact_frame_box_.left, scene_.frame_y = exact_frame_box_.top;
+        scene_.frame_w = exact_frame_box_.right - exact_frame_box_.left;
+        scene_.frame_h = exact_frame_box_.bottom - exact_frame_box_.top;
+        scene_.dpi_x = exact_dpi_x_, scene_.dpi_y = exact_dpi_y_;
+        scene_.width_mm = scene_.frame_w * 25.4 / scene_.dpi_x;
+        scene_.height_mm = scene_.frame_h * 25.4 / scene_.dpi_y;
+    }
 }
 
 void Interpreter::x_pen_done() {
@@ -1178,8 +1224,10 @@ void Interpreter::x_pen_done() {
     if (pen_dashes_.size() > 16) pen_dashes_.resize(16);
     pen.user_dashes = std::move(pen_dashes_);
     pen_dashes_.clear();
-    x_fonts_.erase(d.handle);
-    x_pens_[d.handle] = std::move(pen);
+    XObject& o = x_objects_[d.handle];
+    o = XObject{};
+    o.is_pen = true;
+    o.pen = std::move(pen);
 }
 
 void Interpreter::fill_rect_logical(const calls::Rect& r, Rgba colour) {
@@ -1208,6 +1256,7 @@ void Interpreter::x_text_done() {
 
 void Interpreter::finish() {
     reset_run();
+    place_warnings();
     if (flood_fills_)
         warn(std::to_string(flood_fills_) + " flood fill" + (flood_fills_ == 1 ? " is" : "s are") +
              " not drawn (the filter sends no area to fill)");

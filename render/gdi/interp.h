@@ -2,11 +2,11 @@
 // The interpreter: the filter's host calls, in the order they come, made into a scene.
 
 #include <cstdint>
-#include <map>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
-#include "calls.h"
+#include "host/calls.h"
 #include "render/scene/basic.h"
 #include "render/scene/geometry.h"
 #include "render/image/image.h"
@@ -60,6 +60,8 @@ public:
     // True once the filter sends extended output (its record marks): errors then come with
     // their record's offset.
     bool extended() const { return extended_; }
+    // The file offset of the record whose calls come now (from its record mark), or -1.
+    int64_t record_at() const { return extended_ ? int64_t(record_.at) : -1; }
 
 private:
     struct PenState {
@@ -87,8 +89,6 @@ private:
         // Only polylines, each closed right after it: a multi-polyline record.
         bool only_closed_polylines = true;
         bool has_members = false;
-        int rects = 0, other_items = 0;
-        int32_t rect[4] = {0, 0, 0, 0};
     };
 
     PointD dev(double x, double y) const { return xf_.apply({x, y}); }
@@ -116,6 +116,9 @@ private:
 
     // Extended output: one dispatch for items and one for attributes, a function per family.
     void x_item(uint16_t code, const emfhost::calls::Payload& p);
+    void x_record(const emfhost::calls::Payload& p);
+    // Gives the warnings made for the record now read that record's offset.
+    void place_warnings();
     void x_attr(uint16_t code, const emfhost::calls::Payload& p);
     // Long data: a begin, its pieces, the end.
     void x_piece(uint16_t code, const emfhost::calls::Payload& p);
@@ -161,17 +164,6 @@ private:
     // Start of the figure that ends at the current position (outside groups).
     PointD figure_start_;
     int32_t clip_ = -1;
-    int32_t clip_before_ = -1;
-    bool text_since_clip_ = false;
-    // A clip was just made (nothing drawn since), and the text run being drawn began then.
-    bool fresh_clip_ = false;
-    bool text_clip_ = false;
-    // Background colours sent one after another; the opaque mode of a text record's option
-    // and the mode it replaced.
-    int bk_colours_in_a_row_ = 0;
-    bool opaque_for_text_ = false;
-    uint32_t bk_mode_before_text_ = kBkOpaque;
-    int32_t frame_rect_[4] = {0, 0, 0, 0};
 
     Group group_;
     bool pending_ = false;
@@ -220,6 +212,7 @@ private:
 
     bool extended_ = false;
     emfhost::calls::RecordMark record_;
+    size_t warnings_placed_ = 0;
     // The text alignment as GDI keeps it (replaced whole by each EMR_SETTEXTALIGN).
     uint32_t align_ = 0;
     // The world transform as the records give it, and the mapping of the last transform list.
@@ -237,9 +230,14 @@ private:
     emfhost::calls::PenDef pen_def_;
     std::vector<double> pen_dashes_;
     XText text_in_;
-    // Pens and fonts by handle, as their records define them; the font selected.
-    std::map<uint32_t, PenState> x_pens_;
-    std::map<uint32_t, emfhost::calls::FontDef> x_fonts_;
+    // Pens and fonts by handle, as their records define them (a brush's record removes what
+    // its handle named); the font selected.
+    struct XObject {
+        bool is_pen = false;
+        PenState pen;
+        emfhost::calls::FontDef font;
+    };
+    std::unordered_map<uint32_t, XObject> x_objects_;
     bool has_font_ = false;
     emfhost::calls::FontDef font_;
     // The frame and resolutions as the header gives them (the graphic header's are rounded).

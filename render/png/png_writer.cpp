@@ -43,6 +43,7 @@ cairo_surface_t* draw_surface(const Scene& scene, int width, int height, bool an
     PaintTarget target;
     target.sx = width / scene.frame_w, target.sy = height / scene.frame_h;
     target.antialias = antialias;
+    target.whole_pixel_pens = true;
     bool ok = paint_scene(cr, scene, target, error);
     cairo_destroy(cr);
     cairo_surface_flush(surface);

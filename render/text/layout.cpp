@@ -6,6 +6,7 @@
 #include <numbers>
 #include <set>
 
+#include "host/calls.h"
 #include "render/scene/scene.h"
 #include "render/text/decode.h"
 #include "render/text/fonts.h"
@@ -18,10 +19,6 @@ constexpr unsigned kUpdateCp = 1, kRight = 2, kCentre = 6, kBottom = 8, kBaselin
 constexpr uint32_t kSpacingTag = 62;
 // Height of the default font of a device context, in device units, for runs before any font.
 constexpr double kDefaultHeight = 16;
-
-int32_t load_i32(const uint8_t* p) {
-    return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
-}
 
 struct Unit {
     uint16_t ch = 0;
@@ -342,17 +339,20 @@ bool TextBuilder::on_item(uint16_t code, const uint8_t* payload, uint16_t size, 
                           std::vector<Warning>& warnings) {
     State& s = *s_;
     switch (code) {
-    case 0x312:
-        if (payload == nullptr || size < 12) return false;
-        s.last_align = payload[8];
-        s.start_run(load_i32(payload), load_i32(payload + 4), payload[8], 0, false);
+    case EMF_ITEM_TEXT_BEGIN: {
+        emfhost::calls::TextBegin begin;
+        if (!emfhost::calls::read(emfhost::calls::Payload(payload, size), begin)) return false;
+        s.last_align = begin.align & 0xFF;
+        s.start_run(begin.at.x, begin.at.y, s.last_align, 0, false);
         return false;
-    case 0x324:
-        if (payload == nullptr || size < 36) return false;
-        s.start_run(load_i32(payload + 28), load_i32(payload + 32), s.last_align, -double(load_i32(payload + 24)),
-                    true);
+    }
+    case EMF_ITEM_TEXT_BEGIN_ROTATED: {
+        emfhost::calls::TextBeginRotated begin;
+        if (!emfhost::calls::read(emfhost::calls::Payload(payload, size), begin)) return false;
+        s.start_run(begin.at.x, begin.at.y, s.last_align, -double(begin.minus_orientation), true);
         return false;
-    case 0x401:
+    }
+    case EMF_ITEM_CHARS_END:
         if (!s.in_run) return false;
         return s.finish(ctx, out, warnings);
     default: return false;
