@@ -92,9 +92,14 @@ bool Interpreter::image_item(uint16_t code, uint16_t size, const uint8_t* p) {
 }
 
 void Interpreter::image_attr(uint16_t code, uint16_t size, const uint8_t* p) {
+    const calls::Payload payload(p, size);
     calls::ObjectUse use;
-    if (code == EMF_XATTR_OBJECT && calls::read(calls::Payload(p, size), use))
-        images_.on_object(use.record_type, use.handle);
+    calls::SaveDc save;
+    calls::RestoreDc restore;
+    if (code == EMF_XATTR_OBJECT && calls::read(payload, use)) images_.on_object(use.record_type, use.handle);
+    if (code == EMF_XATTR_SAVE_DC && calls::read(payload, save)) images_.on_save(save.depth_before);
+    if (code == EMF_XATTR_RESTORE_DC && calls::read(payload, restore))
+        images_.on_restore(restore.depth_before, restore.depth_after);
 }
 
 }  // namespace emfrender

@@ -202,6 +202,8 @@ struct ImageBuilder::State {
     std::set<uint32_t> brush_handles;
     bool brush_selected = false;
     emfhost::calls::BrushDef selected;
+    // The selections of the saved device contexts, the first saved first.
+    std::vector<std::pair<bool, emfhost::calls::BrushDef>> saved;
     // Tiles made of brush records: by bitmap position, colours of a monochrome one.
     std::map<std::tuple<uint32_t, uint32_t, uint32_t>, int32_t> brush_tiles;
 
@@ -293,6 +295,21 @@ void ImageBuilder::on_object(uint32_t record_type, uint32_t handle) {
         if (it != s_->brushes.end()) s_->selected = it->second, s_->brush_selected = true;
         else if (stock_brush || s_->brush_handles.count(handle)) s_->brush_selected = false;
     }
+}
+
+void ImageBuilder::on_save(uint32_t before) {
+    // Depths come from the filter, one more for each save: the stack never outgrows the
+    // records read.
+    if (before > s_->saved.size()) return;
+    s_->saved.resize(before);
+    s_->saved.emplace_back(s_->brush_selected, s_->selected);
+}
+
+void ImageBuilder::on_restore(uint32_t before, uint32_t after) {
+    if (after >= before || after >= s_->saved.size()) return;
+    s_->brush_selected = s_->saved[after].first;
+    s_->selected = s_->saved[after].second;
+    s_->saved.resize(after);
 }
 
 int32_t ImageBuilder::selected_pattern(Rgba text, Rgba background, Scene& scene) {

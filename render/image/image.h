@@ -71,6 +71,11 @@ public:
     // Attribute 0x800B: an object selected or deleted (`record_type` EMR_SELECTOBJECT or
     // EMR_DELETEOBJECT).
     void on_object(uint32_t record_type, uint32_t handle);
+    // Attributes 0x8002 and 0x8003: the device context saved (its depth before) or restored
+    // (to the state saved at depth `after`, when it is below `before`): the selected brush is
+    // part of it.
+    void on_save(uint32_t before);
+    void on_restore(uint32_t before, uint32_t after);
     // The tile of the selected pattern brush as its record gives it, whole: a monochrome one
     // with 0 bits in `text` and 1 bits in `background`, as GDI paints it. -1 when the selected
     // brush came with no record of a pattern (a warning says so when it cannot be decoded).

@@ -234,4 +234,20 @@ TEST(PatternBrush, ADibBrushKeepsItsColoursWhole) {
     expect_near(p.at(38, 5), {0, 0, 255, 255}, 0, "its repeat");
 }
 
+TEST(PatternBrush, ARestoredDeviceContextPaintsWithTheBrushItSaved) {
+    Picture p;
+    // Brush 1 green, saved; brush 2 blue; restored: green again.
+    Bytes green, blue;
+    for (int i = 0; i < 4; ++i) green.b.insert(green.b.end(), {0, 255, 0}), blue.b.insert(blue.b.end(), {255, 0, 0});
+    p.pattern_brush(1, 6, dib_header(4, 1, 24), green);
+    p.attr(EMF_XATTR_SAVE_DC, Bytes().u32(0).u32(1));
+    p.pattern_brush(2, 6, dib_header(4, 1, 24), blue);
+    p.box(0, 0, 100, 10);
+    p.attr(EMF_XATTR_RESTORE_DC, Bytes().i32(-1).u32(1).u32(0));
+    p.attr(EMF_ATTR_BRUSH, Bytes().u32(EMF_BRUSH_IMAGE_PATTERN).u32(0).u32(1));
+    p.box(0, 50, 100, 60);
+    expect_near(p.at(5, 5), {0, 0, 255, 255}, 0, "while brush 2 is selected");
+    expect_near(p.at(5, 55), {0, 255, 0, 255}, 0, "after the restore");
+}
+
 }  // namespace
