@@ -25,11 +25,20 @@ struct Payload {
 
     uint8_t u8(size_t off) const { return off < size ? data[off] : 0; }
     uint16_t u16(size_t off) const { return uint16_t(u8(off) | u8(off + 1) << 8); }
-    uint32_t u32(size_t off) const {
+    // Inlined: the readers below are called for every call of a conversion.
+    [[gnu::always_inline]] uint32_t u32(size_t off) const {
+        // One bounds check for a field the payload holds whole (one load once compiled).
+        if (off < size && size - off >= 4) [[likely]] {
+            const uint8_t* b = data + off;
+            return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+        }
+        return u32_cut(off);
+    }
+    uint32_t u32_cut(size_t off) const {
         return uint32_t(u8(off)) | uint32_t(u8(off + 1)) << 8 | uint32_t(u8(off + 2)) << 16 |
                uint32_t(u8(off + 3)) << 24;
     }
-    int32_t i32(size_t off) const { return int32_t(u32(off)); }
+    [[gnu::always_inline]] int32_t i32(size_t off) const { return int32_t(u32(off)); }
 };
 
 struct Point {
@@ -38,8 +47,8 @@ struct Point {
 struct Rect {
     int32_t left = 0, top = 0, right = 0, bottom = 0;
 };
-inline Point point_at(const Payload& p, size_t off) { return {p.i32(off), p.i32(off + 4)}; }
-inline Rect rect_at(const Payload& p, size_t off) {
+[[gnu::always_inline]] inline Point point_at(const Payload& p, size_t off) { return {p.i32(off), p.i32(off + 4)}; }
+[[gnu::always_inline]] inline Rect rect_at(const Payload& p, size_t off) {
     return {p.i32(off), p.i32(off + 4), p.i32(off + 8), p.i32(off + 12)};
 }
 

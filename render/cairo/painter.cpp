@@ -8,7 +8,9 @@
 #include <utility>
 #include <vector>
 
+#include "render/image/gradient.h"
 #include "render/image/image.h"
+#include "render/png/rop.h"
 #include "render/scene/blend.h"
 #include "render/scene/geometry.h"
 #include "render/text/text.h"
@@ -115,8 +117,8 @@ cairo_surface_t* hatch_tile(const Paint& p) {
 class Painter {
 public:
     Painter(const Scene& s, cairo_t* cr, const PaintTarget& t)
-        : s_(s), cr_(cr), aa_(t.antialias), sx_(t.sx), sy_(t.sy), pixel_(t.pixel), raster_(t.raster),
-          many_figures_(t.many_figures), warnings_(t.warnings) {
+        : s_(s), cr_(cr), aa_(t.antialias), whole_pixels_(t.whole_pixel_pens), sx_(t.sx), sy_(t.sy), pixel_(t.pixel),
+          raster_(t.raster), many_figures_(t.many_figures), warnings_(t.warnings) {
         // Output pixels per device unit.
         double px = std::min(sx_, sy_) / pixel_;
         tile_unit_ = s.tiles_in_pixels && px > 0 && px < 1 ? 1 / px : 1;
@@ -144,7 +146,7 @@ public:
             cairo_set_operator(cr_, cairo_operator_of(op.blend));
             switch (op.kind) {
             case OpKind::Shape:
-                if (op.index < s_.shapes.size()) shape(s_.shapes[op.index]);
+                if (op.index < s_.shapes.size()) shape_with_rop2(s_.shapes[op.index], op.rop2);
                 break;
             case OpKind::Text:
                 if (op.index < s_.texts.size() && s_.fonts &&
@@ -154,7 +156,13 @@ public:
                 }
                 break;
             case OpKind::Image:
-                if (op.index < s_.placed.size()) image::draw_cairo(cr_, s_.placed[op.index], s_);
+                if (op.index >= s_.placed.size()) break;
+                // A raster operation the blend only approximates is combined bit by bit.
+                if (s_.placed[op.index].rop2 != kRop2Copy && png::combines_exactly(cr_))
+                    png::paint_with_rop2(cr_, s_.placed[op.index].rop2,
+                                         [&](Rop2Colour) { image::draw_cairo(cr_, s_.placed[op.index], s_); });
+                else
+                    image::draw_cairo(cr_, s_.placed[op.index], s_);
                 break;
             }
             cairo_set_operator(cr_, CAIRO_OPERATOR_OVER);
@@ -182,6 +190,13 @@ private:
             set_colour(cr_, p.colour);
             return true;
         }
+        if (p.kind == PaintKind::Gradient) {
+            if (p.gradient < 0 || size_t(p.gradient) >= s_.gradients.size()) return false;
+            cairo_pattern_t* g = image::gradient_pattern(s_.gradients[size_t(p.gradient)]);
+            cairo_set_source(cr_, g);
+            cairo_pattern_destroy(g);
+            return true;
+        }
         cairo_surface_t* tile = nullptr;
         double scale = tile_unit_;
         if (p.kind == PaintKind::Hatch) {
@@ -200,6 +215,15 @@ private:
         cairo_set_source(cr_, pat);
         cairo_pattern_destroy(pat);
         return true;
+    }
+
+    void shape_with_rop2(const ShapeOp& sh, uint8_t rop2) {
+        if (rop2 == kRop2Copy) return shape(sh);
+        ShapeOp part;
+        for (bool outline : {false, true})
+            png::paint_with_rop2(cr_, rop2, [&](Rop2Colour c) {
+                if (rop2_part(sh, outline, c, part)) shape(part);
+            });
     }
 
     void shape(const ShapeOp& sh) {
@@ -227,20 +251,29 @@ private:
         double thinnest = st.width * std::min(sx_, sy_);
         if (st.width <= 0 || thinnest < pixel_) {
             // A hairline, and any pen thinner than an output pixel, is one output pixel wide,
-            // centred on its coordinates as the other lines are.
+            // centred on its coordinates as the other lines are; that of a box shape lies
+            // inside the box: the box's own area clips a line of twice the width, so that a
+            // box thinner than two pixels is covered and not widened.
             double dash_scale = st.dashes_in_pixels ? pixel_ : std::min(sx_, sy_);
             cairo_save(cr_);
-            if (sh.outline_inside) inset_by_half_a_pixel(sh.path);
+            double width = pixel_;
+            if (sh.outline_inside) {
+                cairo_set_fill_rule(cr_, cairo_rule(sh.rule));
+                cairo_clip_preserve(cr_);
+                width = 2 * pixel_;
+            }
             cairo_identity_matrix(cr_);
-            cairo_set_line_width(cr_, pixel_);
+            cairo_set_line_width(cr_, width);
             set_dashes(st, dash_scale, outline_length(sh.path) * std::max(sx_, sy_));
             stroke_figures(sh.path, path_matrix, pixel_);
             cairo_restore(cr_);
             return;
         }
-        cairo_set_line_width(cr_, st.width);
+        double width = st.width;
+        if (whole_pixels_) width = std::max(1.0, std::round(thinnest / pixel_)) * pixel_ / std::min(sx_, sy_);
+        cairo_set_line_width(cr_, width);
         set_dashes(st, 1, outline_length(sh.path));
-        stroke_figures(sh.path, path_matrix, thinnest);
+        stroke_figures(sh.path, path_matrix, width * std::min(sx_, sy_));
         cairo_set_dash(cr_, nullptr, 0, 0);
     }
 
@@ -418,23 +451,6 @@ private:
         return a;
     }
 
-    // Makes the current path that of `path` shrunk about its centre by one output pixel
-    // across, so that a one-pixel outline stays within the shape's area.
-    void inset_by_half_a_pixel(const Path& path) {
-        BoxD b;
-        if (!point_bounds(path, b)) return;
-        double w = (b.right - b.left) * sx_, h = (b.bottom - b.top) * sy_;
-        if (w <= 2 * pixel_ || h <= 2 * pixel_) return;
-        double cx = ((b.left + b.right) / 2 - s_.frame_x) * sx_, cy = ((b.top + b.bottom) / 2 - s_.frame_y) * sy_;
-        cairo_identity_matrix(cr_);
-        cairo_translate(cr_, cx, cy);
-        cairo_scale(cr_, (w - pixel_) / w, (h - pixel_) / h);
-        cairo_translate(cr_, -cx, -cy);
-        cairo_scale(cr_, sx_, sy_);
-        cairo_translate(cr_, -s_.frame_x, -s_.frame_y);
-        add_path(cr_, path);
-    }
-
     // Dashes scaled by `scale` along an outline `length` long in the same units.
     void set_dashes(const Stroke& st, double scale, double length) {
         if (st.dashes.empty() || !dashes_drawable(st.dashes, length / scale)) {
@@ -449,7 +465,7 @@ private:
 
     const Scene& s_;
     cairo_t* cr_;
-    bool aa_;
+    bool aa_, whole_pixels_;
     double sx_, sy_, pixel_, tile_unit_ = 1;
     bool raster_;
     size_t many_figures_;

@@ -7,6 +7,7 @@
 #include <set>
 #include <tuple>
 
+#include "host/calls.h"
 #include "render/image/dib.h"
 #include "render/image/image.h"
 #include "render/scene/scene.h"
@@ -15,12 +16,6 @@ namespace emfrender::image {
 namespace {
 
 int32_t lei32(const uint8_t* b) { return int32_t(le32(b)); }
-float lef32(const uint8_t* b) {
-    uint32_t v = le32(b);
-    float f;
-    std::memcpy(&f, &v, 4);
-    return f;
-}
 
 constexpr uint32_t kTagImageAt = 193;
 constexpr uint32_t kKindBitmap = 0xA0090000u, kKindPattern = 0xA0150000u;
@@ -28,22 +23,8 @@ constexpr size_t kPatternDescSize = 1208, kBlockSize = 40;
 
 enum Record : uint32_t {
     kBitBlt = 76, kStretchBlt = 77, kMaskBlt = 78, kPlgBlt = 79, kSetDiBits = 80, kStretchDiBits = 81,
-    kAlphaBlend = 114
+    kAlphaBlend = 114, kTransparentBlt = 116
 };
-
-// Fixed part of each bitmap record (the BITMAPINFO usually follows) and where offBmiSrc lies.
-bool record_form(uint32_t type, uint32_t& fixed, uint32_t& bmi_field) {
-    switch (type) {
-    case kBitBlt: fixed = 100, bmi_field = 84; return true;
-    case kStretchBlt:
-    case kAlphaBlend: fixed = 108, bmi_field = 84; return true;
-    case kMaskBlt: fixed = 128, bmi_field = 84; return true;
-    case kPlgBlt: fixed = 140, bmi_field = 96; return true;
-    case kSetDiBits: fixed = 76, bmi_field = 48; return true;
-    case kStretchDiBits: fixed = 80, bmi_field = 48; return true;
-    default: return false;
-    }
-}
 
 // Raster operations (the three-byte codes GDI names).
 enum Rop : uint32_t {
@@ -73,9 +54,8 @@ struct SrcRect {
 
 // A source logical rectangle (signed sizes) in bitmap pixels through the record's source
 // transform; a transform other than a positive scale and an offset counts as the identity.
-SrcRect source_through(const uint8_t* xf, double xs, double ys, double ws, double hs) {
-    double m11 = lef32(xf), m12 = lef32(xf + 4), m21 = lef32(xf + 8), m22 = lef32(xf + 12);
-    double dx = lef32(xf + 16), dy = lef32(xf + 20);
+SrcRect source_through(const float* xf, double xs, double ys, double ws, double hs) {
+    double m11 = xf[0], m12 = xf[1], m21 = xf[2], m22 = xf[3], dx = xf[4], dy = xf[5];
     if (!std::isfinite(m11) || !std::isfinite(m22) || !std::isfinite(dx) || !std::isfinite(dy) || m12 != 0 ||
         m21 != 0 || m11 <= 0 || m22 <= 0)
         m11 = m22 = 1, dx = dy = 0;
@@ -119,16 +99,6 @@ constexpr uint8_t kDefaultPalette[20][3] = {
     {255, 251, 240}, {160, 160, 164}, {128, 128, 128}, {255, 0, 0},     {0, 255, 0},
     {255, 255, 0},   {0, 0, 255},     {255, 0, 255},   {0, 255, 255},   {255, 255, 255}};
 
-// Where each record keeps its colour usage (0: RGB colour table, 1: palette indexes).
-size_t usage_field(uint32_t type) {
-    switch (type) {
-    case kPlgBlt: return 92;
-    case kSetDiBits:
-    case kStretchDiBits: return 64;
-    default: return 80;
-    }
-}
-
 // Turns a colour table of 16-bit palette indexes into RGB entries of the default palette.
 void palette_indexes_to_colours(std::vector<uint8_t>& bytes, size_t& info_size, const DibHeader& h) {
     const size_t table_at = h.header_size + h.trailing_masks;
@@ -147,12 +117,52 @@ void palette_indexes_to_colours(std::vector<uint8_t>& bytes, size_t& info_size, 
     info_size = table_at + table.size();
 }
 
-// Where a record keeps its monochrome mask: xMask, then offBmiMask (cbBmiMask, offBitsMask
-// and cbBitsMask follow it).
-bool mask_fields(uint32_t type, size_t& x_at, size_t& bmi_at) {
-    if (type == kMaskBlt) return x_at = 100, bmi_at = 112, true;
-    if (type == kPlgBlt) return x_at = 112, bmi_at = 124, true;
-    return false;
+// What a placement needs of its bitmap record, from the filter's extended call. Positions
+// are file offsets.
+struct Fields {
+    uint32_t type = 0;
+    // Destination in logical units (signed sizes; for BITBLT and MASKBLT also the source's).
+    int32_t x = 0, y = 0, cx = 0, cy = 0;
+    // PLGBLT's parallelogram: upper left, upper right, lower left.
+    int32_t plg[6] = {};
+    // The raster operation (MASKBLT: a ROP4, the background operation in the top byte).
+    uint32_t rop = kSrcCopy;
+    // ALPHABLEND's blend function: operation, flags, constant alpha, alpha format.
+    uint32_t blend = 0;
+    int32_t src_x = 0, src_y = 0, src_cx = 0, src_cy = 0;
+    // The source transform (eM11, eM12, eM21, eM22, eDx, eDy).
+    float xform[6] = {1, 0, 0, 1, 0, 0};
+    uint32_t usage = 0;
+    uint64_t info_at = 0, info_size = 0, bits_at = 0, bits_size = 0;
+    int32_t mask_x = 0, mask_y = 0;
+    uint64_t mask_info_at = 0, mask_info_size = 0, mask_bits_at = 0, mask_bits_size = 0;
+    uint32_t start_scan = 0, scans = 0;
+    // TRANSPARENTBLT's colour that is not drawn (COLORREF).
+    uint32_t transparent = 0;
+};
+
+// The fields the filter's extended call gives.
+Fields fields_of_call(const emfhost::calls::BitmapDef& d) {
+    Fields f;
+    f.type = d.record_type;
+    f.x = d.x, f.y = d.y, f.cx = d.cx, f.cy = d.cy;
+    for (size_t i = 0; i < 3; ++i) f.plg[2 * i] = d.parallelogram[i].x, f.plg[2 * i + 1] = d.parallelogram[i].y;
+    f.rop = d.record_type == kMaskBlt ? d.rop : d.rop & 0x00FFFFFF;
+    if (d.record_type == kPlgBlt) f.rop = 0xAA000000u | kSrcCopy;
+    // TRANSPARENTBLT's operation field holds its transparent colour: it copies.
+    if (d.record_type == kTransparentBlt) f.rop = kSrcCopy;
+    f.blend = d.blend;
+    f.src_x = d.src_x, f.src_y = d.src_y, f.src_cx = d.src_cx, f.src_cy = d.src_cy;
+    for (size_t i = 0; i < 6; ++i) f.xform[i] = d.src_transform[i].value();
+    f.usage = d.src_usage;
+    f.info_at = d.src_info.at, f.info_size = d.src_info.size, f.bits_at = d.src_bits.at, f.bits_size = d.src_bits.size;
+    f.mask_x = d.mask_x, f.mask_y = d.mask_y;
+    f.mask_info_at = d.mask_info.at, f.mask_info_size = d.mask_info.size;
+    f.mask_bits_at = d.mask_bits.at, f.mask_bits_size = d.mask_bits.size;
+    f.start_scan = d.start_scan, f.scans = d.scans;
+    f.transparent = d.transparent;
+    if (d.record_type == kSetDiBits && f.src_cx == 0 && f.src_cy == 0) f.src_cx = d.cx, f.src_cy = d.cy;
+    return f;
 }
 
 }  // namespace
@@ -184,26 +194,36 @@ struct ImageBuilder::State {
     std::vector<Recent> recent;
     // Monochrome patterns already warned of as larger than their block.
     std::set<uint32_t> cut_patterns;
+    // The extended call of the bitmap record being read, for its placement.
+    bool has_call = false;
+    emfhost::calls::BitmapDef call;
+    // Pattern brushes by object handle as their records define them, and the one selected.
+    std::map<uint32_t, emfhost::calls::BrushDef> brushes;
+    std::set<uint32_t> brush_handles;
+    bool brush_selected = false;
+    emfhost::calls::BrushDef selected;
+    // The selections of the saved device contexts, the first saved first.
+    std::vector<std::pair<bool, emfhost::calls::BrushDef>> saved;
+    // Tiles made of brush records: by bitmap position, colours of a monochrome one.
+    std::map<std::tuple<uint32_t, uint32_t, uint32_t>, int32_t> brush_tiles;
 
     void warn(Scene& scene, std::string text, int64_t offset = -1) { scene.warnings.push_back({std::move(text), offset}); }
 
+    // `from_file`: a record the filter sends no image calls for, its bitmap read from the file.
     bool place(uint32_t number, const uint8_t* placement, const Affine& to_device, Scene& scene, ImageOp& out,
-               Blend& blend);
+               Blend& blend, bool from_file = false);
     bool fuse_sprite(Scene& scene, const ImageOp& third, const Image& bitmap);
-    bool apply_mask(uint32_t base, const uint8_t* rec, size_t x_at, size_t bmi_at, const SrcRect& src, bool keep_set,
-                    Image& img, std::string& why);
+    bool apply_mask(const Fields& f, const SrcRect& src, bool keep_set, Image& img, std::string& why);
 };
 
 // Makes the record's mask the alpha of `img`: mask pixel (xMask, yMask) lies on the source
 // rectangle's top-left pixel. Pixels the mask does not cover stay opaque.
-bool ImageBuilder::State::apply_mask(uint32_t base, const uint8_t* rec, size_t x_at, size_t bmi_at,
-                                     const SrcRect& src, bool keep_set, Image& img, std::string& why) {
-    const int32_t xm = lei32(rec + x_at), ym = lei32(rec + x_at + 4);
-    const uint32_t off_bmi = le32(rec + bmi_at), cb_bmi = le32(rec + bmi_at + 4);
-    const uint32_t off_bits = le32(rec + bmi_at + 8), cb_bits = le32(rec + bmi_at + 12);
+bool ImageBuilder::State::apply_mask(const Fields& f, const SrcRect& src, bool keep_set, Image& img,
+                                     std::string& why) {
+    const int32_t xm = f.mask_x, ym = f.mask_y;
     std::vector<uint8_t> info, bits;
-    if (!source.file_bytes(uint64_t(base) + off_bmi, cb_bmi, info) ||
-        !source.file_bytes(uint64_t(base) + off_bits, cb_bits, bits)) {
+    if (!source.file_bytes(f.mask_info_at, f.mask_info_size, info) ||
+        !source.file_bytes(f.mask_bits_at, f.mask_bits_size, bits)) {
         why = "runs past the end of the file";
         return false;
     }
@@ -253,6 +273,101 @@ void ImageBuilder::on_pattern_desc(const uint8_t* desc1208) {
 
 void ImageBuilder::on_image_tail(uint8_t*) {}
 
+void ImageBuilder::on_brush_record(const emfhost::calls::BrushDef& def) {
+    constexpr uint32_t kMonoStyle = 3, kDibStyle = 6;
+    s_->brush_handles.insert(def.handle);
+    if ((def.style == kMonoStyle || def.style == kDibStyle) && def.bitmap_info.present() && def.bits.present())
+        s_->brushes[def.handle] = def;
+    else
+        s_->brushes.erase(def.handle);
+}
+
+void ImageBuilder::on_object(uint32_t record_type, uint32_t handle) {
+    constexpr uint32_t kSelect = 37, kDelete = 40, kStock = 0x80000000u;
+    // Stock brushes are 0 to 5 and 18 (the DC brush).
+    const bool stock_brush = (handle & kStock) && ((handle & ~kStock) <= 5 || (handle & ~kStock) == 18);
+    auto it = s_->brushes.find(handle);
+    if (record_type == kDelete) {
+        // A selected brush stays selected: its copy is kept.
+        if (it != s_->brushes.end()) s_->brushes.erase(it);
+        s_->brush_handles.erase(handle);
+    } else if (record_type == kSelect) {
+        if (it != s_->brushes.end()) s_->selected = it->second, s_->brush_selected = true;
+        else if (stock_brush || s_->brush_handles.count(handle)) s_->brush_selected = false;
+    }
+}
+
+void ImageBuilder::on_save(uint32_t before) {
+    // Depths come from the filter, one more for each save: the stack never outgrows the
+    // records read.
+    if (before > s_->saved.size()) return;
+    s_->saved.resize(before);
+    s_->saved.emplace_back(s_->brush_selected, s_->selected);
+}
+
+void ImageBuilder::on_restore(uint32_t before, uint32_t after) {
+    if (after >= before || after >= s_->saved.size()) return;
+    s_->brush_selected = s_->saved[after].first;
+    s_->selected = s_->saved[after].second;
+    s_->saved.resize(after);
+}
+
+int32_t ImageBuilder::selected_pattern(Rgba text, Rgba background, Scene& scene) {
+    if (!s_->brush_selected) return -1;
+    const emfhost::calls::BrushDef& d = s_->selected;
+    auto packed = [](Rgba c) { return uint32_t(c.r | c.g << 8 | c.b << 16); };
+    const bool mono = d.monochrome();
+    auto key = std::make_tuple(d.bitmap_info.at, mono ? packed(text) : 0u, mono ? packed(background) : 0u);
+    auto cached = s_->brush_tiles.find(key);
+    if (cached != s_->brush_tiles.end()) return cached->second;
+    int32_t& index = s_->brush_tiles[key];
+    index = -1;
+    const std::string name = "the pattern brush at " + std::to_string(d.bitmap_info.at);
+    std::vector<uint8_t> info, bits;
+    DibHeader h;
+    if (!s_->source.file_bytes(d.bitmap_info.at, d.bitmap_info.size, info) ||
+        !s_->source.file_bytes(d.bits.at, d.bits.size, bits) || !read_dib_header(info.data(), info.size(), h)) {
+        s_->warn(scene, name + " cannot be read: its brush is not drawn");
+        return -1;
+    }
+    size_t info_size = info.size();
+    const size_t table_at = h.header_size + h.trailing_masks, entry = h.header_size == 12 ? 3 : 4;
+    if (mono && h.depth == 1 && info_size >= table_at + 2 * entry) {
+        // The bitmap's own two colours give way to the device context's.
+        for (int i = 0; i < 2; ++i) {
+            const Rgba c = i ? background : text;
+            uint8_t* e = info.data() + table_at + size_t(i) * entry;
+            e[0] = c.b, e[1] = c.g, e[2] = c.r;
+        }
+    } else if (!mono && d.usage == 1) {
+        palette_indexes_to_colours(info, info_size, h);
+        s_->warn(scene, name + ": its colours index the picture's palette, shown here in the default palette");
+    }
+    Image img;
+    std::string why;
+    if (!decode_dib(info.data(), info_size, bits.data(), bits.size(), AlphaUse::Ignore, img, why)) {
+        s_->warn(scene, name + ": " + why + ": its brush is not drawn");
+        return -1;
+    }
+    index = int32_t(scene.images.size());
+    scene.images.push_back(std::move(img));
+    return index;
+}
+
+bool ImageBuilder::on_transparent_blt(const emfhost::calls::BitmapDef& def, const Affine& to_device, Scene& scene,
+                                      ImageOp& out) {
+    out = ImageOp{};
+    Blend blend = Blend::Normal;
+    s_->call = def;
+    s_->has_call = true;
+    return s_->place(0, nullptr, to_device, scene, out, blend, true);
+}
+
+void ImageBuilder::on_bitmap_record(const emfhost::calls::BitmapDef& def) {
+    s_->call = def;
+    s_->has_call = true;
+}
+
 void ImageBuilder::on_image_end(uint32_t kind, uint32_t number) {
     if (kind == kKindBitmap && s_->kind == kKindBitmap && number == s_->number) s_->bitmaps[number] = s_->current;
 }
@@ -272,42 +387,52 @@ bool ImageBuilder::on_image_place(uint32_t number, const uint8_t* placement188, 
 }
 
 bool ImageBuilder::State::place(uint32_t number, const uint8_t* placement, const Affine& T, Scene& scene,
-                                ImageOp& out, Blend& blend) {
-    const std::string name = "image " + std::to_string(number);
+                                ImageOp& out, Blend& blend, bool from_file) {
+    const std::string name =
+        from_file ? "the bitmap at " + std::to_string(call.src_info.at) : "image " + std::to_string(number);
     auto it = bitmaps.find(number);
-    if (it == bitmaps.end() || !it->second.located || !placement) {
+    if (!from_file && (it == bitmaps.end() || !it->second.located || !placement)) {
         warn(scene, name + " is placed but was never announced with its position: not drawn");
         return false;
     }
-    const Announced& a = it->second;
-    const int64_t at = a.base;
-    std::vector<uint8_t> head;
-    uint32_t fixed = 0, bmi_field = 0;
-    if (!source.file_bytes(a.base, 8, head) || head.size() < 8 || !record_form(le32(head.data()), fixed, bmi_field) ||
-        uint64_t(a.pos) != uint64_t(a.base) + bmi_field) {
-        warn(scene, name + ": its position does not name a bitmap record: not drawn", at);
+    const Announced a = from_file ? Announced{} : it->second;
+    const int64_t at = from_file ? -1 : int64_t(a.base);
+    // The record's fields come from the filter's extended call; the file is read only for
+    // the bitmap and its mask.
+    if (!has_call) {
+        warn(scene, name + ": the filter sent no fields of its record: not drawn", at);
         return false;
     }
-    const uint32_t type = le32(head.data());
-    std::vector<uint8_t> rec;
-    if (!source.file_bytes(a.base, fixed, rec) || rec.size() < fixed) {
-        warn(scene, name + ": its record is truncated: not drawn", at);
+    has_call = false;
+    const Fields f = fields_of_call(call);
+    if (f.type != kBitBlt && f.type != kStretchBlt && f.type != kMaskBlt && f.type != kPlgBlt &&
+        f.type != kSetDiBits && f.type != kStretchDiBits && f.type != kAlphaBlend &&
+        !(from_file && f.type == kTransparentBlt)) {
+        warn(scene, name + ": its record is no bitmap record: not drawn", at);
         return false;
     }
-    const uint8_t* r = rec.data();
-    const uint32_t off_bmi = le32(r + bmi_field), cb_bmi = le32(r + bmi_field + 4);
-    const uint32_t off_bits = le32(r + bmi_field + 8), cb_bits = le32(r + bmi_field + 12);
+    // The filter names no stretch that lies outside its record.
+    if (!call.src_info.present() || !call.src_bits.present()) {
+        warn(scene, name + ": its bitmap is missing or runs past the end of its record: not drawn", at);
+        return false;
+    }
+    const uint32_t type = f.type;
+    const uint64_t cb_bmi = f.info_size, cb_bits = f.bits_size;
     std::vector<uint8_t> probe;
-    auto present = [&](uint64_t off, uint64_t n) {
-        return n == 0 || source.file_bytes(uint64_t(a.base) + off + n - 1, 1, probe);
-    };
-    if (cb_bmi < 12 || !present(off_bmi, cb_bmi) || !present(off_bits, cb_bits)) {
+    auto present = [&](uint64_t off, uint64_t n) { return n == 0 || source.file_bytes(off + n - 1, 1, probe); };
+    if (cb_bmi < 12 || !present(f.info_at, cb_bmi) || !present(f.bits_at, cb_bits)) {
         warn(scene, name + ": its bitmap (" + std::to_string(cb_bmi) + " + " + std::to_string(cb_bits) +
                         " bytes) is missing or runs past the end of the file: not drawn", at);
         return false;
     }
-    std::vector<uint8_t> bytes;
-    if (!source.stream(a.base, a.pos, uint64_t(cb_bmi) + cb_bits, bytes)) {
+    std::vector<uint8_t> bytes, bits_bytes;
+    if (from_file) {
+        if (!source.file_bytes(f.info_at, cb_bmi, bytes) || !source.file_bytes(f.bits_at, cb_bits, bits_bytes)) {
+            warn(scene, name + " is not in the file: not drawn", at);
+            return false;
+        }
+        bytes.insert(bytes.end(), bits_bytes.begin(), bits_bytes.end());
+    } else if (!source.stream(a.base, a.pos, uint64_t(cb_bmi) + cb_bits, bytes)) {
         warn(scene, name + ": its image stream cannot be opened: not drawn", at);
         return false;
     }
@@ -321,34 +446,32 @@ bool ImageBuilder::State::place(uint32_t number, const uint8_t* placement, const
         cb_bmi >= h.header_size + h.trailing_masks) {
         // Deep bit-field images travel with their header alone; their masks are in the record.
         std::vector<uint8_t> masks;
-        if (source.file_bytes(uint64_t(a.base) + off_bmi + h.header_size, h.trailing_masks, masks) &&
+        if (source.file_bytes(f.info_at + h.header_size, h.trailing_masks, masks) &&
             masks.size() == h.trailing_masks) {
             bytes.insert(bytes.begin() + std::ptrdiff_t(info_size), masks.begin(), masks.end());
             info_size += masks.size();
         }
     }
 
-    uint32_t rop = kSrcCopy;
+    uint32_t rop = f.rop & 0x00FFFFFF;
     // A ROP4: the raster operation where the mask is 1, and in its top byte the index of the
     // operation where it is 0.
-    uint32_t rop4 = 0;
+    const uint32_t rop4 = type == kMaskBlt || type == kPlgBlt ? f.rop : 0;
     AlphaUse alpha = AlphaUse::Ignore;
     double opacity = 1;
-    if (type == kBitBlt || type == kStretchBlt || type == kMaskBlt) rop = le32(r + 40) & 0x00FFFFFF;
-    if (type == kMaskBlt) rop4 = le32(r + 40);
-    if (type == kPlgBlt) rop4 = 0xAA000000u | kSrcCopy;
-    if (type == kStretchDiBits) rop = le32(r + 68);
     if (type == kAlphaBlend) {
         // BLENDFUNCTION: operation, flags, constant alpha, alpha format (1: per-pixel alpha).
-        opacity = r[42] / 255.0;
-        if (r[43] & 1) alpha = AlphaUse::Premultiplied;
+        opacity = ((f.blend >> 16) & 255) / 255.0;
+        if ((f.blend >> 24) & 1) alpha = AlphaUse::Premultiplied;
+        rop = kSrcCopy;
     }
 
     // Bits of a banded EMR_SETDIBITSTODEVICE hold cScans rows from scan line iStartScan.
     uint32_t start_scan = 0, scans = 0;
     if (type == kSetDiBits) {
-        start_scan = le32(r + 68);
-        scans = le32(r + 72);
+        rop = kSrcCopy;
+        start_scan = f.start_scan;
+        scans = f.scans;
         const int64_t rows = h.height < 0 ? -int64_t(h.height) : int64_t(h.height);
         // GDI draws no scan lines when asked for none.
         if (scans == 0) return false;
@@ -365,7 +488,7 @@ bool ImageBuilder::State::place(uint32_t number, const uint8_t* placement, const
 
     // The header as it is drawn (a banded bitmap's height cut to its scan lines).
     const bool has_header = read_dib_header(bytes.data(), info_size, h);
-    if (le32(r + usage_field(type)) == 1 && has_header && h.depth <= 8) {
+    if (f.usage == 1 && has_header && h.depth <= 8) {
         palette_indexes_to_colours(bytes, info_size, h);
         warn(scene, name + ": its colours index the picture's palette, shown here in the default palette", at);
     }
@@ -376,13 +499,20 @@ bool ImageBuilder::State::place(uint32_t number, const uint8_t* placement, const
         warn(scene, name + ": " + why + ": not drawn", at);
         return false;
     }
+    if (type == kTransparentBlt) {
+        // Pixels of the transparent colour leave the page as it is.
+        const uint8_t kr = uint8_t(f.transparent), kg = uint8_t(f.transparent >> 8), kb = uint8_t(f.transparent >> 16);
+        for (size_t i = 0; i + 3 < img.rgba.size(); i += 4)
+            if (img.rgba[i] == kr && img.rgba[i + 1] == kg && img.rgba[i + 2] == kb) img.rgba[i + 3] = 0, img.opaque = false;
+        img.png.clear();
+        img.jpeg.clear();
+    }
 
     // The source rectangle in bitmap pixels (top row first, signed sizes) and the
     // destination it maps onto. The placement's position and sizes are the record's, in
     // logical units; the mirroring flags of the description say that the mapped placement
     // runs against the device axes, which mapping its corners through the transform shows.
-    const int32_t x = lei32(placement + 8), y = lei32(placement + 12);
-    const int32_t cx = lei32(placement + 76), cy = lei32(placement + 80);
+    const int32_t x = f.x, y = f.y, cx = f.cx, cy = f.cy;
     // Source rectangles count in the header's pixels; an embedded JPEG or PNG may have others.
     const bool own_size = h.header_size != 12 && h.width > 0 && h.height != 0 && h.height != INT32_MIN;
     const double header_w = own_size ? double(h.width) : img.width;
@@ -402,31 +532,31 @@ bool ImageBuilder::State::place(uint32_t number, const uint8_t* placement, const
     case kBitBlt:
     case kMaskBlt: {
         // One rectangle for both: the source is as large as the destination, in its own units.
-        int64_t dx0 = x, dy0 = y, xs = lei32(r + 44), ys = lei32(r + 48);
-        int64_t w = lei32(r + 32), hgt = lei32(r + 36);
+        int64_t dx0 = x, dy0 = y, xs = f.src_x, ys = f.src_y;
+        int64_t w = cx, hgt = cy;
         if (w < 0) dx0 += w, xs += w, w = -w;
         if (hgt < 0) dy0 += hgt, ys += hgt, hgt = -hgt;
         dest_rect(double(dx0), double(dy0), double(w), double(hgt));
-        src = source_through(r + 52, double(xs), double(ys), double(w), double(hgt));
+        src = source_through(f.xform, double(xs), double(ys), double(w), double(hgt));
         break;
     }
     case kStretchBlt:
     case kAlphaBlend:
-        // The placement carries the destination's magnitudes; the record has its signs.
-        dest_rect(x, y, lei32(r + 32) < 0 ? -double(cx) : cx, lei32(r + 36) < 0 ? -double(cy) : cy);
-        src = source_through(r + 52, lei32(r + 44), lei32(r + 48), lei32(r + 100), lei32(r + 104));
+    case kTransparentBlt:
+        dest_rect(x, y, cx, cy);
+        src = source_through(f.xform, f.src_x, f.src_y, f.src_cx, f.src_cy);
         break;
     case kStretchDiBits: {
         dest_rect(x, y, cx, cy);
         // ySrc counts from the bottom row, whichever way the rows are stored.
-        const double ys = lei32(r + 36), hs = lei32(r + 44);
-        src = {double(lei32(r + 32)), header_h - ys - hs, double(lei32(r + 40)), hs};
+        const double ys = f.src_y, hs = f.src_cy;
+        src = {double(f.src_x), header_h - ys - hs, double(f.src_cx), hs};
         break;
     }
     case kSetDiBits: {
         // Not stretched: one bitmap pixel is one device pixel.
-        const double ys = lei32(r + 36), hs = lei32(r + 44), ws = lei32(r + 40);
-        src = {double(lei32(r + 32)), double(start_scan) + scans - ys - hs, ws, hs};
+        const double ys = f.src_y, hs = f.src_cy, ws = f.src_cx;
+        src = {double(f.src_x), double(start_scan) + scans - ys - hs, ws, hs};
         d.origin = T.apply({double(x), double(y)});
         d.u = {std::abs(ws), 0};
         d.v = {0, std::abs(hs)};
@@ -434,11 +564,11 @@ bool ImageBuilder::State::place(uint32_t number, const uint8_t* placement, const
         break;
     }
     case kPlgBlt: {
-        const PointD p0 = T.apply({double(lei32(r + 24)), double(lei32(r + 28))});
-        const PointD p1 = T.apply({double(lei32(r + 32)), double(lei32(r + 36))});
-        const PointD p2 = T.apply({double(lei32(r + 40)), double(lei32(r + 44))});
+        const PointD p0 = T.apply({double(f.plg[0]), double(f.plg[1])});
+        const PointD p1 = T.apply({double(f.plg[2]), double(f.plg[3])});
+        const PointD p2 = T.apply({double(f.plg[4]), double(f.plg[5])});
         d = {p0, {p1.x - p0.x, p1.y - p0.y}, {p2.x - p0.x, p2.y - p0.y}};
-        src = source_through(r + 64, lei32(r + 48), lei32(r + 52), lei32(r + 56), lei32(r + 60));
+        src = source_through(f.xform, f.src_x, f.src_y, f.src_cx, f.src_cy);
         break;
     }
     default: break;
@@ -451,14 +581,13 @@ bool ImageBuilder::State::place(uint32_t number, const uint8_t* placement, const
     // A source rectangle wholly outside the bitmap copies nothing, as the file asks.
     if (!fit_to_bitmap(src, d, img)) return false;
 
-    size_t mask_x_at = 0, mask_bmi_at = 0;
-    if (mask_fields(type, mask_x_at, mask_bmi_at) && le32(r + mask_bmi_at + 4) != 0) {
+    if ((type == kMaskBlt || type == kPlgBlt) && f.mask_info_size != 0) {
         const uint32_t fore = rop4 & 0x00FFFFFF, back = rop4 >> 24;
         // Copy where the mask is 1 and leave the page where it is 0 (or the other way round):
         // the mask becomes the bitmap's alpha. Other pairs draw the foreground operation.
         if ((fore == kSrcCopy && back == 0xAA) || (fore == kDstCopy && back == 0xCC)) {
             std::string mask_why;
-            if (!apply_mask(a.base, r, mask_x_at, mask_bmi_at, wanted, fore == kSrcCopy, img, mask_why))
+            if (!apply_mask(f, wanted, fore == kSrcCopy, img, mask_why))
                 warn(scene, name + ": its mask " + mask_why + " and is not applied", at);
             rop = kSrcCopy;
         } else if (back != ((fore >> 16) & 0xFF)) {
@@ -467,6 +596,9 @@ bool ImageBuilder::State::place(uint32_t number, const uint8_t* placement, const
     }
 
     bool keep_source = true;
+    // An operation of the source and the page alone is a binary one with the source as the pen.
+    const bool without_pattern = ((rop >> 20) & 15) == ((rop >> 16) & 15);
+    uint8_t rop2 = without_pattern ? uint8_t(((rop >> 16) & 15) + 1) : kRop2Copy;
     switch (rop) {
     case kSrcCopy: break;
     case kSrcAnd: blend = Blend::Multiply; break;
@@ -480,6 +612,8 @@ bool ImageBuilder::State::place(uint32_t number, const uint8_t* placement, const
         img.png.clear();
         img.jpeg.clear();
         if (rop == kMergePaint) blend = Blend::Screen;
+        // The stored bitmap is the inverted source: the operation's pen bits swap.
+        rop2 = uint8_t((((unsigned(rop2 - 1) & 3) << 2) | ((unsigned(rop2 - 1) >> 2) & 3)) + 1);
         break;
     case kBlackness:
     case kWhiteness:
@@ -496,7 +630,10 @@ bool ImageBuilder::State::place(uint32_t number, const uint8_t* placement, const
         warn(scene, name + ": raster operation " + hex(rop) + " paints with the brush, which is not drawn here", at);
         return false;
     default:
-        warn(scene, name + ": raster operation " + hex(rop) + " is drawn as a plain copy", at);
+        warn(scene, name + ": raster operation " + hex(rop) +
+                        (without_pattern ? " is drawn as a plain copy in the SVG (exactly in the PNG)"
+                                         : " is drawn as a plain copy"),
+             at);
         break;
     }
     if (!keep_source) src = {0, 0, 1, 1};
@@ -508,6 +645,7 @@ bool ImageBuilder::State::place(uint32_t number, const uint8_t* placement, const
     out.u_x = u.x, out.u_y = u.y, out.v_x = v.x, out.v_y = v.y;
     out.opacity = opacity;
     out.blend = blend;
+    out.rop2 = rop2;
     out.nearest = std::hypot(u.x, u.y) >= src.w && std::hypot(v.x, v.y) >= src.h;
     if (!std::isfinite(out.origin_x + out.origin_y + out.u_x + out.u_y + out.v_x + out.v_y) ||
         std::abs(u.x * v.y - u.y * v.x) == 0) {
@@ -585,6 +723,7 @@ bool ImageBuilder::State::fuse_sprite(Scene& scene, const ImageOp& third, const 
     sprite.png.clear();
     sprite.jpeg.clear();
     op1.blend = placed1.blend = Blend::Normal;
+    placed1.rop2 = kRop2Copy;
     placed2.image = -1;
     return true;
 }

@@ -256,6 +256,12 @@ FontMetrics metrics_of(hb_font_t* font) {
     if (hb_ot_metrics_get_position(font, HB_OT_METRICS_TAG_UNDERLINE_SIZE, &v) && v > 0) m.underline_size = v;
     if (hb_ot_metrics_get_position(font, HB_OT_METRICS_TAG_STRIKEOUT_OFFSET, &v) && v > 0) m.strike_offset = v;
     if (hb_ot_metrics_get_position(font, HB_OT_METRICS_TAG_STRIKEOUT_SIZE, &v) && v > 0) m.strike_size = v;
+    hb_blob_t* os2 = hb_face_reference_table(face, HB_TAG('O', 'S', '/', '2'));
+    unsigned length = 0;
+    const char* data = hb_blob_get_data(os2, &length);
+    if (data != nullptr && length >= 4)
+        m.avg_width = int16_t(uint16_t(uint8_t(data[2]) << 8 | uint8_t(data[3])));
+    hb_blob_destroy(os2);
     return m;
 }
 
@@ -407,7 +413,7 @@ const ResolvedFont& FontCache::resolve(const FontRequest& q) {
         if (q.bold && file.size() > 10 && file.compare(file.size() - 10, 10, "tahoma.ttf") == 0)
             file.replace(file.size() - 4, 4, "bd.ttf");
         if (file_exists(file)) {
-            r.file = file, r.family = sub.family;
+            r.file = file, r.family = sub.family, r.unlisted = true;
             r.symbol_unicode = sub.family == "Symbol";
             r.symbol_glyphs = !r.symbol_unicode && sub.generic == "fantasy";
         }
@@ -436,7 +442,7 @@ const ResolvedFont& FontCache::cjk_fallback(const FontRequest& q) {
     if (cjk == nullptr) cjk = "Noto Sans CJK JP";
     if (match_family(cjk, "sans-serif", q.bold, q.italic, file, index, family)) {
         r.file = file, r.index = index, r.family = family;
-        r.symbol_glyphs = r.symbol_unicode = false;
+        r.symbol_glyphs = r.symbol_unicode = r.unlisted = false;
         std::string css;
         std::string display = face_display_name(q.face8);
         if (!display.empty()) append_css_name(css, display);

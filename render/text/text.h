@@ -33,6 +33,21 @@ struct TextContext {
     // point its start item gives (the filter adds the position to the record's own point).
     bool has_position = false;
     PointD position;
+
+    // Extended output: the device context's text alignment, replacing the run's own flags,
+    // or -1. With it, a run of the update-current-position mode starts at `position` (its
+    // record's point does not count) and gives the position's move in TextOp::advance.
+    int32_t align = -1;
+    // Extended output: the font as its record defines it, when `has_font`.
+    bool has_font = false;
+    // Signed height (negative: the character height, positive: the cell height), average
+    // character width (0: the font's own), escapement in tenths of a degree, character set.
+    int32_t font_height = 0, font_width = 0, escapement = 0;
+    uint8_t charset = 1;
+    // Extended output: the spacing values of the record (one per character, or x and y
+    // pairs when `spacing_pairs`), replacing those of the run when not null.
+    const std::vector<int32_t>* spacing = nullptr;
+    bool spacing_pairs = false;
 };
 
 // Fonts resolved and measured for one conversion; shared by the builder and the PNG writer.
@@ -76,6 +91,27 @@ private:
 // Appends the SVG of one run (a <text> element, XML-escaped, or a group holding its parts);
 // `clip_attr` is empty or a ready ` clip-path="url(#...)"` attribute.
 void write_svg(std::string& out, const TextOp& run, const std::string& clip_attr);
+
+// The glyph outlines of one SVG document: each glyph's path is written once, where a run
+// first uses it, and the runs place them.
+class SvgGlyphs {
+public:
+    explicit SvgGlyphs(FontCache& fonts);
+    ~SvgGlyphs();
+    SvgGlyphs(const SvgGlyphs&) = delete;
+    SvgGlyphs& operator=(const SvgGlyphs&) = delete;
+
+    // Appends the run as glyph outlines of its stand-in; false (nothing written) when the
+    // stand-in cannot be read.
+    bool write_run(std::string& out, const TextOp& run, const std::string& clip_attr);
+
+private:
+    struct State;
+    std::unique_ptr<State> s_;
+};
+
+// write_svg, with the glyphs of a run marked `outlined_in_svg` drawn by `glyphs`.
+void write_svg(std::string& out, const TextOp& run, const std::string& clip_attr, SvgGlyphs& glyphs);
 // Draws one run on a cairo context whose user space is device units (clip already set).
 // False, with the reason, when a library failed (the shaping buffer, a font face, or cairo
 // drawing the glyphs).

@@ -77,7 +77,8 @@ uint32_t fixed_size(uint32_t type) {
     switch (type) {
         case EMR_BITBLT: return 100;
         case EMR_STRETCHBLT:
-        case EMR_ALPHABLEND: return 108;
+        case EMR_ALPHABLEND:
+        case EMR_TRANSPARENTBLT: return 108;
         case EMR_MASKBLT: return 128;
         case EMR_PLGBLT: return 140;
         case EMR_SETDIBITSTODEVICE: return 76;
@@ -126,12 +127,14 @@ size_t add_bitmap(EmfBuilder& b, uint32_t type, const Blt& v, const Dib* dib) {
         case EMR_STRETCHBLT:
         case EMR_MASKBLT:
         case EMR_ALPHABLEND:
+        case EMR_TRANSPARENTBLT:
             b.rect(v.bounds.left, v.bounds.top, v.bounds.right, v.bounds.bottom);
             b.i32(v.x).i32(v.y).i32(v.cx).i32(v.cy).u32(v.rop).i32(v.x_src).i32(v.y_src);
             identity(b);
             b.u32(0x00FFFFFF).u32(0);
             bitmap_fields(b, s);
-            if (type == EMR_STRETCHBLT || type == EMR_ALPHABLEND) b.i32(v.cx_src).i32(v.cy_src);
+            if (type == EMR_STRETCHBLT || type == EMR_ALPHABLEND || type == EMR_TRANSPARENTBLT)
+                b.i32(v.cx_src).i32(v.cy_src);
             if (type == EMR_MASKBLT) b.zeros(28);
             break;
         case EMR_PLGBLT:

@@ -38,7 +38,7 @@ Dib indexed_dib(int32_t width, int32_t height, uint32_t n, uint8_t (*index)(int3
 // The fields of a bitmap record that the tests choose; each record type writes those it has.
 struct Blt {
     int32_t x = 0, y = 0, cx = 0, cy = 0;
-    uint32_t rop = 0x00CC0020;  // SRCCOPY
+    uint32_t rop = 0x00CC0020;  // SRCCOPY (EMR_TRANSPARENTBLT: the transparent colour)
     int32_t x_src = 0, y_src = 0, cx_src = 0, cy_src = 0;
     emftest::EmfRect bounds{0, 0, 0, 0};
     uint32_t scans = 0;
