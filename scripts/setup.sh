@@ -13,6 +13,7 @@ packages=(
   chromium-headless-shell
   libjpeg-dev librsvg2-bin
   libexpat1-dev
+  libpolyclipping-dev
 )
 
 missing=()
