@@ -206,6 +206,7 @@ bool Interpreter::apply_rop(Paint& p, Blend& blend) const {
 }
 
 void Interpreter::push_op(OpKind kind, uint32_t index, Blend blend) {
+    if (gate_ && !gate_()) return;
     Op op;
     op.kind = kind;
     op.index = index;

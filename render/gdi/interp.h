@@ -2,6 +2,7 @@
 // The interpreter: the filter's host calls, in the order they come, made into a scene.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -45,6 +46,10 @@ public:
     uint32_t on_pattern_block(const uint8_t* block) { return images_.on_pattern_block(block); }
     void on_image_tail(uint8_t* tail) { images_.on_image_tail(tail); }
     void on_image_place(uint32_t number, const uint8_t* placement);
+
+    // Asked before each drawing operation: false leaves it out (a file's GDI drawing that its
+    // EMF+ records stand in for).
+    void set_draw_gate(std::function<bool()> gate) { gate_ = std::move(gate); }
 
     // Ends the conversion: draws what is pending, counts what was approximated, makes sure
     // the frame is usable.
@@ -150,6 +155,7 @@ private:
     uint64_t flood_fills_ = 0;
     uint64_t approximated_rops_ = 0;
     bool missing_pattern_warned_ = false;
+    std::function<bool()> gate_;
 };
 
 }  // namespace emfrender
