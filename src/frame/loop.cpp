@@ -4,6 +4,7 @@
 #include "frame/arith.h"
 #include "frame/host.h"
 #include "frame/input.h"
+#include "extended/extended.h"
 #include "geometry/paths.h"
 #include "geometry/points.h"
 #include "geometry/regions.h"
@@ -211,7 +212,9 @@ uint16_t read_records(FilterProc& p, InputBlock* input) {
         uint32_t output;
         // A known type, a size from 8 to 2^31 - 1 and an end below 2^31: the record then ends
         // well when the input is at its end after the handler.
-        if (type - 1u < EMR_LAST_TYPE && size - 8u < 0x7FFFFFF8u && int32_t(end) >= 0) [[likely]] {
+        bool plain = type - 1u < EMR_LAST_TYPE && size - 8u < 0x7FFFFFF8u && int32_t(end) >= 0;
+        if (d.extended) [[unlikely]] extended_record(p, type, start, size, plain);
+        if (plain) [[likely]] {
             output = handle_plain_record(p, type, end);
             if (output == kFailed) [[unlikely]] return EMF_STATUS_NO_MEMORY;
             if (position(in) != end) [[unlikely]] {
