@@ -444,32 +444,25 @@ void Reader::State::restore(uint32_t index, bool container) {
 void Reader::State::on_object(uint16_t flags, Cursor c) {
     uint8_t id = uint8_t(flags & 0xFF);
     ObjectType type = ObjectType((flags >> 8) & 0x7F);
-    bool continued = flags & 0x8000;
     std::vector<uint8_t> whole;
     Cursor body = c;
-    if (continued) {
+    if (flags & 0x8000) {
+        // A piece of an object sent in several records, each with the object's total size;
+        // the object is read once its pieces hold that many bytes.
         uint32_t total = c.u32();
         if (!cont || cont_id != id || cont_type != type || cont_total != total) {
+            if (cont) warn("an EMF+ object sent in pieces was not completed; it is left out");
             cont = true, cont_id = id, cont_type = type, cont_total = total;
             cont_bytes.clear();
         }
-        // Never more than the total the object announced.
-        if (c.left() > cont_total - std::min<size_t>(cont_total, cont_bytes.size()))
-            return fail("a continued object is larger than its total size");
+        if (c.left() > cont_total - cont_bytes.size()) return fail("a continued object is larger than its total size");
         cont_bytes.insert(cont_bytes.end(), c.data + c.at, c.data + c.size);
-        return;
-    }
-    if (cont && cont_id == id && cont_type == type) {
-        // The last piece of a continued object.
-        if (c.left() > cont_total - std::min<size_t>(cont_total, cont_bytes.size()))
-            return fail("a continued object is larger than its total size");
+        if (cont_bytes.size() < cont_total) return;
         whole = std::move(cont_bytes);
-        whole.insert(whole.end(), c.data + c.at, c.data + c.size);
         cont = false;
         cont_bytes = {};
         body = Cursor(whole.data(), whole.size());
     } else if (cont) {
-        // A piece is missing: the continued object is dropped.
         cont = false;
         cont_bytes = {};
         warn("an EMF+ object sent in pieces was not completed; it is left out");

@@ -7,6 +7,7 @@
 
 #include "emfilter/emfilter.h"
 #include "host_file.h"
+#include "platform/plxut.h"
 #include "render/gdi/interp.h"
 #include "render/gdi/module_source.h"
 #include "render/emfplus/reader.h"
@@ -112,14 +113,18 @@ void r_graphic_header(const void* h, uint64_t u1, uint64_t u2) {
 }
 void r_item(uint16_t code, uint16_t size, const void* payload, uint64_t u1, uint64_t u2) {
     if (Conversion* c = from(u1, u2)) {
-        ++c->calls;
         const auto* bytes = static_cast<const uint8_t*>(payload);
-        if ((code & EMF_X_CODE_BIT) && c->plus().on_item(code, payload ? size : 0, bytes)) return;
-        c->interp().on_item(code, payload ? size : 0, bytes);
+        // Of the extended calls, the EMF+ reader takes its comments; the interpreter draws from
+        // the default calls alone, and they alone are counted.
+        if (code & EMF_X_CODE_BIT) {
+            c->plus().on_item(code, payload ? size : 0, bytes);
+            return;
+        }
+        ++c->calls, c->interp().on_item(code, payload ? size : 0, bytes);
     }
 }
 void r_attr(uint16_t code, uint16_t size, const void* payload, uint64_t u1, uint64_t u2) {
-    if (Conversion* c = from(u1, u2))
+    if (Conversion* c = from(u1, u2); c && !(code & EMF_X_CODE_BIT))
         ++c->calls, c->interp().on_attr(code, payload ? size : 0, static_cast<const uint8_t*>(payload));
 }
 void r_pattern_desc(const void* d, uint64_t u1, uint64_t u2) {
@@ -208,6 +213,9 @@ Status Conversion::run() {
     }
     register_routines(proc);
     uint8_t info[EMF_FILEINFO_SIZE] = {};
+    // The renderer asks for extended output, which carries the EMF+ records of comments.
+    uint32_t on = EMF_EXTENDED_REQUEST;
+    UTSetGlobalOption(EMF_OPTION_EXTENDED, &on, sizeof on);
     uint16_t open = api_.StreamOpen(input, kFileKind, "document.emf", info, proc);
     if (open == EMF_STATUS_NOT_EMF) status = Status::NotEmf;
     else if (open != EMF_STATUS_OK || api_.StreamSection(input, proc) != EMF_STATUS_OK) status = Status::Failed;

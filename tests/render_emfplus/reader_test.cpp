@@ -193,21 +193,27 @@ TEST(EmfPlusReader, ObjectsInPiecesAreJoinedAndBoundedByTheirTotal) {
     std::vector<uint8_t> body = EmfPlusBuilder::rect_path(20, 20, 60, 60);
     uint32_t total = uint32_t(body.size());
     std::vector<uint8_t> first(body.begin(), body.begin() + 20), rest(body.begin() + 20, body.end());
-    auto records = [&](uint32_t announced, bool truncated_last) {
+    auto records = [&](uint32_t announced, bool unfinished = false) {
         EmfPlusBuilder b;
         b.header();
         b.record(ep::kPlusObject, uint16_t(0x8000 | ep::kPlusPath << 8 | 5)).u32(announced).bytes(first);
-        if (truncated_last) b.record(ep::kPlusObject, uint16_t(0x8000 | ep::kPlusPath << 8 | 5)).u32(announced).bytes(rest);
-        else b.record(ep::kPlusObject, uint16_t(ep::kPlusPath << 8 | 5)).bytes(rest);
+        // Every piece carries the flag and the total, the last one too.
+        b.record(ep::kPlusObject, uint16_t(0x8000 | ep::kPlusPath << 8 | 5)).u32(announced).bytes(rest);
+        if (unfinished) b.object(5, ep::kPlusPath, EmfPlusBuilder::rect_path(0, 0, 1, 1));
         b.record(ep::kPlusFillPath, 5 | ep::kPlusColourBrush).u32(kRed);
         return b.bytes();
     };
-    emfrender::Scene whole = scene_of(records(total, false));
+    emfrender::Scene whole = scene_of(records(total));
     EXPECT_EQ(draw(whole).rgb(50, 50), 0xFF0000u);
     EXPECT_TRUE(whole.warnings.empty());
 
+    // Fewer bytes than the total, then another object: the pieces are dropped.
+    emfrender::Scene short_of = scene_of(records(total + 8, true));
+    EXPECT_EQ(draw(short_of).rgb(50, 50), 0xFFFFFFu);
+    EXPECT_TRUE(has_warning(short_of, "not completed"));
+
     // A total smaller than the pieces: the stream cannot be followed.
-    emfrender::Scene over = scene_of(records(10, false));
+    emfrender::Scene over = scene_of(records(10));
     EXPECT_EQ(draw(over).rgb(50, 50), 0xFFFFFFu);
     EXPECT_TRUE(has_warning(over, "larger than its total size"));
 }
