@@ -29,8 +29,6 @@ int32_t i32_at(const uint8_t* p, uint16_t size, size_t i) { return int32_t(u32_a
 // 0x00BBGGRR, with the palette marker of the top byte dropped.
 Rgba colour_of(uint32_t v) { return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), 255}; }
 
-Rgba inverted(Rgba c) { return {uint8_t(255 - c.r), uint8_t(255 - c.g), uint8_t(255 - c.b), c.a}; }
-
 // A ratio: signed 16-bit numerator over unsigned 16-bit denominator (0 taken as 1).
 double ratio(uint32_t r) {
     double num = int16_t(uint16_t(r >> 16));
@@ -184,27 +182,6 @@ Stroke Interpreter::pen_stroke() {
     return s;
 }
 
-// The raster operation as a colour change and a blend; false when nothing is drawn.
-bool Interpreter::apply_rop(Paint& p, Blend& blend) const {
-    switch (rop2_) {
-    case 11: return false;
-    case 1: p.colour = {0, 0, 0, 255}; return true;
-    case 16: p.colour = {255, 255, 255, 255}; return true;
-    case 4: p.colour = inverted(p.colour); return true;
-    case 6: p.colour = {255, 255, 255, 255}, blend = Blend::Difference; return true;
-    case 7: blend = Blend::Difference; return true;
-    case 10: p.colour = inverted(p.colour), blend = Blend::Difference; return true;
-    case 9: blend = Blend::Multiply; return true;
-    case 2:
-    case 3: p.colour = inverted(p.colour), blend = Blend::Multiply; return true;
-    case 14:
-    case 15: blend = Blend::Screen; return true;
-    case 8:
-    case 12: p.colour = inverted(p.colour), blend = Blend::Screen; return true;
-    default: return true;
-    }
-}
-
 void Interpreter::push_op(OpKind kind, uint32_t index, Blend blend) {
     if (gate_ && !gate_()) return;
     Op op;
@@ -222,13 +199,9 @@ void Interpreter::draw(Path&& path, bool fill, bool stroke) {
     if (fill) shape.fill = fill_paint();
     if (stroke) shape.stroke = pen_stroke();
     if (shape.fill.kind == PaintKind::None && shape.stroke.paint.kind == PaintKind::None) return;
-    Blend blend = Blend::Normal;
-    if (rop2_ != kCopyPen) {
-        ++approximated_rops_;
-        Blend b2 = Blend::Normal;
-        if (!apply_rop(shape.fill, blend) || !apply_rop(shape.stroke.paint, b2)) return;
-        if (shape.fill.kind == PaintKind::None) blend = b2;
-    }
+    if (rop2_ == kRop2Nop) return;
+    if (!rop2_blends_exact(uint8_t(rop2_), shape)) ++approximated_rops_;
+    const Blend blend = Blend::Normal;
     // Gaps of a dashed line in the opaque background mode show the background colour.
     if (!shape.stroke.dashes.empty() && bk_mode_ == kBkOpaque && shape.stroke.paint.kind != PaintKind::None) {
         ShapeOp under;
@@ -239,10 +212,12 @@ void Interpreter::draw(Path&& path, bool fill, bool stroke) {
         under.stroke.paint.colour = bk_colour_;
         scene_.shapes.push_back(std::move(under));
         push_op(OpKind::Shape, uint32_t(scene_.shapes.size() - 1), blend);
+        scene_.ops.back().rop2 = uint8_t(rop2_);
     }
     shape.path = std::move(path);
     scene_.shapes.push_back(std::move(shape));
     push_op(OpKind::Shape, uint32_t(scene_.shapes.size() - 1), blend);
+    scene_.ops.back().rop2 = uint8_t(rop2_);
 }
 
 void Interpreter::transform(const uint8_t* p, uint16_t size) {
@@ -468,6 +443,7 @@ void Interpreter::on_image_place(uint32_t number, const uint8_t* placement) {
 }
 
 void Interpreter::on_item(uint16_t code, uint16_t size, const uint8_t* p) {
+    if (image_item(code, size, p)) return;
     last_arc_shape_ = -1;
     group_arc_move_ = -1;
     if (code != EMF_ITEM_LINE_TO && code != EMF_ITEM_CLOSE_FIGURE && code != EMF_ITEM_MOVE_TO &&
@@ -549,7 +525,7 @@ void Interpreter::on_item(uint16_t code, uint16_t size, const uint8_t* p) {
             draw(std::move(path), false, true);
             // Only a line drawn as one plain op is extended by the lines after it: lines that
             // combine with what is below must each be drawn alone.
-            if (scene_.ops.size() == before + 1 && rop2_ == kCopyPen) run_shape_ = int32_t(scene_.shapes.size() - 1);
+            if (scene_.ops.size() == before + 1 && rop2_ == kRop2Copy) run_shape_ = int32_t(scene_.shapes.size() - 1);
         }
         cp_ = to;
         return;
@@ -579,10 +555,9 @@ void Interpreter::on_item(uint16_t code, uint16_t size, const uint8_t* p) {
         shape.path = std::move(path);
         shape.fill.kind = PaintKind::Solid;
         shape.fill.colour = colour_of(u32_at(p, size, 2));
-        Blend blend = Blend::Normal;
-        if (!apply_rop(shape.fill, blend)) return;
+        // A pixel is set as it is, whatever the raster operation.
         scene_.shapes.push_back(std::move(shape));
-        push_op(OpKind::Shape, uint32_t(scene_.shapes.size() - 1), blend);
+        push_op(OpKind::Shape, uint32_t(scene_.shapes.size() - 1), Blend::Normal);
         return;
     }
     case EMF_ITEM_FLOOD_FILL: ++flood_fills_; return;
@@ -616,7 +591,9 @@ void Interpreter::on_attr(uint16_t code, uint16_t size, const uint8_t* p) {
         brush_.extra = u32_at(p, size, 2);
         return;
     case EMF_ATTR_FILL_MODE: rule_ = (u32_at(p, size, 0) & 0xFF) == kWinding ? FillRule::NonZero : FillRule::EvenOdd; return;
-    case EMF_ATTR_ROP2: rop2_ = u32_at(p, size, 0) & 0xFF; return;
+    case EMF_ATTR_ROP2:
+        if (rop2_valid(u32_at(p, size, 0) & 0xFF)) rop2_ = u32_at(p, size, 0) & 0xFF;
+        return;
     case EMF_ATTR_TEXT_COLOR: text_colour_ = colour_of(u32_at(p, size, 0)); return;
     case EMF_ATTR_BK_MODE: {
         uint32_t mode = u32_at(p, size, 0);
@@ -673,7 +650,7 @@ void Interpreter::finish() {
              " not drawn (the filter sends no area to fill)");
     if (approximated_rops_)
         warn(std::to_string(approximated_rops_) + " shape" + (approximated_rops_ == 1 ? "" : "s") +
-             " drawn with a raster operation other than copy, by its nearest blend");
+             " drawn with a raster operation that the SVG shows by its nearest blend modes");
     // A frame of no area would show nothing: the drawing's own extent stands in for it.
     if (!(scene_.frame_w > 0) || !(scene_.frame_h > 0) || !std::isfinite(scene_.frame_w + scene_.frame_h)) {
         double x0 = 0, y0 = 0, x1 = 0, y1 = 0;

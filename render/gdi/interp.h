@@ -8,6 +8,7 @@
 
 #include "render/scene/basic.h"
 #include "render/image/image.h"
+#include "render/scene/gradient.h"
 #include "render/scene/scene.h"
 #include "render/text/text.h"
 
@@ -83,7 +84,6 @@ private:
     void reset_run() { run_shape_ = -1; }
     Paint fill_paint();
     Stroke pen_stroke();
-    bool apply_rop(Paint& p, Blend& blend) const;
     // Adds a shape op drawn with the current pen (stroke) and brush (fill).
     void draw(Path&& path, bool fill, bool stroke);
     void push_op(OpKind kind, uint32_t index, Blend blend);
@@ -96,14 +96,15 @@ private:
     void text_item(uint16_t code, const uint8_t* p, uint16_t size);
     void end_of_run();
     void warn(const std::string& text, int64_t offset = -1);
+    // The extended items of gradient fills and bitmap records (ext_image.cpp); false for others.
+    bool image_item(uint16_t code, uint16_t size, const uint8_t* p);
 
     Scene& scene_;
     std::shared_ptr<text::FontCache> fonts_;
     text::TextBuilder text_;
     image::ImageBuilder images_;
+    GradientBuilder gradient_;
 
-    // The raster operation that draws in the pen's or brush's own colour.
-    static constexpr uint32_t kCopyPen = 13;
     // The background mode that paints the gaps of hatches, dashes and text.
     static constexpr uint32_t kBkOpaque = 2;
 
@@ -112,7 +113,7 @@ private:
     BrushState brush_;
     Rgba mono_second_{255, 255, 255, 255};
     FillRule rule_ = FillRule::EvenOdd;
-    uint32_t rop2_ = kCopyPen;
+    uint32_t rop2_ = kRop2Copy;
     uint32_t bk_mode_ = kBkOpaque;
     Rgba bk_colour_{255, 255, 255, 255};
     Rgba text_colour_{0, 0, 0, 255};

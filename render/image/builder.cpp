@@ -7,6 +7,7 @@
 #include <set>
 #include <tuple>
 
+#include "host/calls.h"
 #include "render/image/dib.h"
 #include "render/image/image.h"
 #include "render/scene/scene.h"
@@ -73,9 +74,8 @@ struct SrcRect {
 
 // A source logical rectangle (signed sizes) in bitmap pixels through the record's source
 // transform; a transform other than a positive scale and an offset counts as the identity.
-SrcRect source_through(const uint8_t* xf, double xs, double ys, double ws, double hs) {
-    double m11 = lef32(xf), m12 = lef32(xf + 4), m21 = lef32(xf + 8), m22 = lef32(xf + 12);
-    double dx = lef32(xf + 16), dy = lef32(xf + 20);
+SrcRect source_through(const float* xf, double xs, double ys, double ws, double hs) {
+    double m11 = xf[0], m12 = xf[1], m21 = xf[2], m22 = xf[3], dx = xf[4], dy = xf[5];
     if (!std::isfinite(m11) || !std::isfinite(m22) || !std::isfinite(dx) || !std::isfinite(dy) || m12 != 0 ||
         m21 != 0 || m11 <= 0 || m22 <= 0)
         m11 = m22 = 1, dx = dy = 0;
@@ -155,6 +155,103 @@ bool mask_fields(uint32_t type, size_t& x_at, size_t& bmi_at) {
     return false;
 }
 
+// What a placement needs of its bitmap record: from the filter's extended call, or read
+// from the record in the file when the filter sends none. Positions are file offsets.
+struct Fields {
+    uint32_t type = 0;
+    // Destination in logical units (signed sizes; for BITBLT and MASKBLT also the source's).
+    int32_t x = 0, y = 0, cx = 0, cy = 0;
+    // PLGBLT's parallelogram: upper left, upper right, lower left.
+    int32_t plg[6] = {};
+    // The raster operation (MASKBLT: a ROP4, the background operation in the top byte).
+    uint32_t rop = kSrcCopy;
+    // ALPHABLEND's blend function: operation, flags, constant alpha, alpha format.
+    uint32_t blend = 0;
+    int32_t src_x = 0, src_y = 0, src_cx = 0, src_cy = 0;
+    // The source transform (eM11, eM12, eM21, eM22, eDx, eDy).
+    float xform[6] = {1, 0, 0, 1, 0, 0};
+    uint32_t usage = 0;
+    uint64_t info_at = 0, info_size = 0, bits_at = 0, bits_size = 0;
+    int32_t mask_x = 0, mask_y = 0;
+    uint64_t mask_info_at = 0, mask_info_size = 0, mask_bits_at = 0, mask_bits_size = 0;
+    uint32_t start_scan = 0, scans = 0;
+};
+
+// The fields of the record at `base` from its fixed part `r`; the placement carries the
+// destination's position and magnitudes.
+Fields fields_of_record(uint32_t type, uint64_t base, const uint8_t* r, uint32_t bmi_field, const uint8_t* placement) {
+    Fields f;
+    f.type = type;
+    f.x = lei32(placement + 8), f.y = lei32(placement + 12);
+    f.cx = lei32(placement + 76), f.cy = lei32(placement + 80);
+    f.info_at = base + le32(r + bmi_field), f.info_size = le32(r + bmi_field + 4);
+    f.bits_at = base + le32(r + bmi_field + 8), f.bits_size = le32(r + bmi_field + 12);
+    f.usage = le32(r + usage_field(type));
+    auto xform_at = [&f, r](size_t at) {
+        for (size_t i = 0; i < 6; ++i) f.xform[i] = lef32(r + at + 4 * i);
+    };
+    switch (type) {
+    case kBitBlt:
+    case kMaskBlt:
+        f.cx = lei32(r + 32), f.cy = lei32(r + 36);
+        f.rop = type == kMaskBlt ? le32(r + 40) : le32(r + 40) & 0x00FFFFFF;
+        f.src_x = lei32(r + 44), f.src_y = lei32(r + 48);
+        xform_at(52);
+        break;
+    case kStretchBlt:
+    case kAlphaBlend:
+        // The placement carries the destination's magnitudes; the record has its signs.
+        if (lei32(r + 32) < 0) f.cx = -f.cx;
+        if (lei32(r + 36) < 0) f.cy = -f.cy;
+        if (type == kStretchBlt) f.rop = le32(r + 40) & 0x00FFFFFF;
+        else f.blend = le32(r + 40);
+        f.src_x = lei32(r + 44), f.src_y = lei32(r + 48), f.src_cx = lei32(r + 100), f.src_cy = lei32(r + 104);
+        xform_at(52);
+        break;
+    case kStretchDiBits:
+    case kSetDiBits:
+        f.src_x = lei32(r + 32), f.src_y = lei32(r + 36), f.src_cx = lei32(r + 40), f.src_cy = lei32(r + 44);
+        if (type == kStretchDiBits) f.rop = le32(r + 68);
+        else f.start_scan = le32(r + 68), f.scans = le32(r + 72);
+        break;
+    case kPlgBlt:
+        for (size_t i = 0; i < 6; ++i) f.plg[i] = lei32(r + 24 + 4 * i);
+        f.rop = 0xAA000000u | kSrcCopy;
+        f.src_x = lei32(r + 48), f.src_y = lei32(r + 52), f.src_cx = lei32(r + 56), f.src_cy = lei32(r + 60);
+        xform_at(64);
+        break;
+    default: break;
+    }
+    size_t mask_x_at = 0, mask_bmi_at = 0;
+    if (mask_fields(type, mask_x_at, mask_bmi_at)) {
+        f.mask_x = lei32(r + mask_x_at), f.mask_y = lei32(r + mask_x_at + 4);
+        f.mask_info_at = base + le32(r + mask_bmi_at), f.mask_info_size = le32(r + mask_bmi_at + 4);
+        f.mask_bits_at = base + le32(r + mask_bmi_at + 8), f.mask_bits_size = le32(r + mask_bmi_at + 12);
+    }
+    return f;
+}
+
+// The fields the filter's extended call gives.
+Fields fields_of_call(const emfhost::calls::BitmapDef& d) {
+    Fields f;
+    f.type = d.record_type;
+    f.x = d.x, f.y = d.y, f.cx = d.cx, f.cy = d.cy;
+    for (size_t i = 0; i < 3; ++i) f.plg[2 * i] = d.parallelogram[i].x, f.plg[2 * i + 1] = d.parallelogram[i].y;
+    f.rop = d.record_type == kMaskBlt ? d.rop : d.rop & 0x00FFFFFF;
+    if (d.record_type == kPlgBlt) f.rop = 0xAA000000u | kSrcCopy;
+    f.blend = d.blend;
+    f.src_x = d.src_x, f.src_y = d.src_y, f.src_cx = d.src_cx, f.src_cy = d.src_cy;
+    for (size_t i = 0; i < 6; ++i) f.xform[i] = d.src_transform[i].value();
+    f.usage = d.src_usage;
+    f.info_at = d.src_info.at, f.info_size = d.src_info.size, f.bits_at = d.src_bits.at, f.bits_size = d.src_bits.size;
+    f.mask_x = d.mask_x, f.mask_y = d.mask_y;
+    f.mask_info_at = d.mask_info.at, f.mask_info_size = d.mask_info.size;
+    f.mask_bits_at = d.mask_bits.at, f.mask_bits_size = d.mask_bits.size;
+    f.start_scan = d.start_scan, f.scans = d.scans;
+    if (d.record_type == kSetDiBits && f.src_cx == 0 && f.src_cy == 0) f.src_cx = d.cx, f.src_cy = d.cy;
+    return f;
+}
+
 }  // namespace
 
 struct ImageBuilder::State {
@@ -184,26 +281,26 @@ struct ImageBuilder::State {
     std::vector<Recent> recent;
     // Monochrome patterns already warned of as larger than their block.
     std::set<uint32_t> cut_patterns;
+    // The extended call of the bitmap record being read, for its placement.
+    bool has_call = false;
+    emfhost::calls::BitmapDef call;
 
     void warn(Scene& scene, std::string text, int64_t offset = -1) { scene.warnings.push_back({std::move(text), offset}); }
 
     bool place(uint32_t number, const uint8_t* placement, const Affine& to_device, Scene& scene, ImageOp& out,
                Blend& blend);
     bool fuse_sprite(Scene& scene, const ImageOp& third, const Image& bitmap);
-    bool apply_mask(uint32_t base, const uint8_t* rec, size_t x_at, size_t bmi_at, const SrcRect& src, bool keep_set,
-                    Image& img, std::string& why);
+    bool apply_mask(const Fields& f, const SrcRect& src, bool keep_set, Image& img, std::string& why);
 };
 
 // Makes the record's mask the alpha of `img`: mask pixel (xMask, yMask) lies on the source
 // rectangle's top-left pixel. Pixels the mask does not cover stay opaque.
-bool ImageBuilder::State::apply_mask(uint32_t base, const uint8_t* rec, size_t x_at, size_t bmi_at,
-                                     const SrcRect& src, bool keep_set, Image& img, std::string& why) {
-    const int32_t xm = lei32(rec + x_at), ym = lei32(rec + x_at + 4);
-    const uint32_t off_bmi = le32(rec + bmi_at), cb_bmi = le32(rec + bmi_at + 4);
-    const uint32_t off_bits = le32(rec + bmi_at + 8), cb_bits = le32(rec + bmi_at + 12);
+bool ImageBuilder::State::apply_mask(const Fields& f, const SrcRect& src, bool keep_set, Image& img,
+                                     std::string& why) {
+    const int32_t xm = f.mask_x, ym = f.mask_y;
     std::vector<uint8_t> info, bits;
-    if (!source.file_bytes(uint64_t(base) + off_bmi, cb_bmi, info) ||
-        !source.file_bytes(uint64_t(base) + off_bits, cb_bits, bits)) {
+    if (!source.file_bytes(f.mask_info_at, f.mask_info_size, info) ||
+        !source.file_bytes(f.mask_bits_at, f.mask_bits_size, bits)) {
         why = "runs past the end of the file";
         return false;
     }
@@ -253,6 +350,11 @@ void ImageBuilder::on_pattern_desc(const uint8_t* desc1208) {
 
 void ImageBuilder::on_image_tail(uint8_t*) {}
 
+void ImageBuilder::on_bitmap_record(const emfhost::calls::BitmapDef& def) {
+    s_->call = def;
+    s_->has_call = true;
+}
+
 void ImageBuilder::on_image_end(uint32_t kind, uint32_t number) {
     if (kind == kKindBitmap && s_->kind == kKindBitmap && number == s_->number) s_->bitmaps[number] = s_->current;
 }
@@ -281,27 +383,35 @@ bool ImageBuilder::State::place(uint32_t number, const uint8_t* placement, const
     }
     const Announced& a = it->second;
     const int64_t at = a.base;
-    std::vector<uint8_t> head;
+    Fields f;
     uint32_t fixed = 0, bmi_field = 0;
-    if (!source.file_bytes(a.base, 8, head) || head.size() < 8 || !record_form(le32(head.data()), fixed, bmi_field) ||
-        uint64_t(a.pos) != uint64_t(a.base) + bmi_field) {
-        warn(scene, name + ": its position does not name a bitmap record: not drawn", at);
-        return false;
+    if (has_call) {
+        // The filter said what the record holds: the file is read only for the bitmap.
+        has_call = false;
+        f = fields_of_call(call);
+        if (!record_form(f.type, fixed, bmi_field)) {
+            warn(scene, name + ": its record is no bitmap record: not drawn", at);
+            return false;
+        }
+    } else {
+        std::vector<uint8_t> head;
+        if (!source.file_bytes(a.base, 8, head) || head.size() < 8 ||
+            !record_form(le32(head.data()), fixed, bmi_field) || uint64_t(a.pos) != uint64_t(a.base) + bmi_field) {
+            warn(scene, name + ": its position does not name a bitmap record: not drawn", at);
+            return false;
+        }
+        std::vector<uint8_t> rec;
+        if (!source.file_bytes(a.base, fixed, rec) || rec.size() < fixed) {
+            warn(scene, name + ": its record is truncated: not drawn", at);
+            return false;
+        }
+        f = fields_of_record(le32(head.data()), a.base, rec.data(), bmi_field, placement);
     }
-    const uint32_t type = le32(head.data());
-    std::vector<uint8_t> rec;
-    if (!source.file_bytes(a.base, fixed, rec) || rec.size() < fixed) {
-        warn(scene, name + ": its record is truncated: not drawn", at);
-        return false;
-    }
-    const uint8_t* r = rec.data();
-    const uint32_t off_bmi = le32(r + bmi_field), cb_bmi = le32(r + bmi_field + 4);
-    const uint32_t off_bits = le32(r + bmi_field + 8), cb_bits = le32(r + bmi_field + 12);
+    const uint32_t type = f.type;
+    const uint64_t cb_bmi = f.info_size, cb_bits = f.bits_size;
     std::vector<uint8_t> probe;
-    auto present = [&](uint64_t off, uint64_t n) {
-        return n == 0 || source.file_bytes(uint64_t(a.base) + off + n - 1, 1, probe);
-    };
-    if (cb_bmi < 12 || !present(off_bmi, cb_bmi) || !present(off_bits, cb_bits)) {
+    auto present = [&](uint64_t off, uint64_t n) { return n == 0 || source.file_bytes(off + n - 1, 1, probe); };
+    if (cb_bmi < 12 || !present(f.info_at, cb_bmi) || !present(f.bits_at, cb_bits)) {
         warn(scene, name + ": its bitmap (" + std::to_string(cb_bmi) + " + " + std::to_string(cb_bits) +
                         " bytes) is missing or runs past the end of the file: not drawn", at);
         return false;
@@ -321,34 +431,32 @@ bool ImageBuilder::State::place(uint32_t number, const uint8_t* placement, const
         cb_bmi >= h.header_size + h.trailing_masks) {
         // Deep bit-field images travel with their header alone; their masks are in the record.
         std::vector<uint8_t> masks;
-        if (source.file_bytes(uint64_t(a.base) + off_bmi + h.header_size, h.trailing_masks, masks) &&
+        if (source.file_bytes(f.info_at + h.header_size, h.trailing_masks, masks) &&
             masks.size() == h.trailing_masks) {
             bytes.insert(bytes.begin() + std::ptrdiff_t(info_size), masks.begin(), masks.end());
             info_size += masks.size();
         }
     }
 
-    uint32_t rop = kSrcCopy;
+    uint32_t rop = f.rop & 0x00FFFFFF;
     // A ROP4: the raster operation where the mask is 1, and in its top byte the index of the
     // operation where it is 0.
-    uint32_t rop4 = 0;
+    const uint32_t rop4 = type == kMaskBlt || type == kPlgBlt ? f.rop : 0;
     AlphaUse alpha = AlphaUse::Ignore;
     double opacity = 1;
-    if (type == kBitBlt || type == kStretchBlt || type == kMaskBlt) rop = le32(r + 40) & 0x00FFFFFF;
-    if (type == kMaskBlt) rop4 = le32(r + 40);
-    if (type == kPlgBlt) rop4 = 0xAA000000u | kSrcCopy;
-    if (type == kStretchDiBits) rop = le32(r + 68);
     if (type == kAlphaBlend) {
         // BLENDFUNCTION: operation, flags, constant alpha, alpha format (1: per-pixel alpha).
-        opacity = r[42] / 255.0;
-        if (r[43] & 1) alpha = AlphaUse::Premultiplied;
+        opacity = ((f.blend >> 16) & 255) / 255.0;
+        if ((f.blend >> 24) & 1) alpha = AlphaUse::Premultiplied;
+        rop = kSrcCopy;
     }
 
     // Bits of a banded EMR_SETDIBITSTODEVICE hold cScans rows from scan line iStartScan.
     uint32_t start_scan = 0, scans = 0;
     if (type == kSetDiBits) {
-        start_scan = le32(r + 68);
-        scans = le32(r + 72);
+        rop = kSrcCopy;
+        start_scan = f.start_scan;
+        scans = f.scans;
         const int64_t rows = h.height < 0 ? -int64_t(h.height) : int64_t(h.height);
         // GDI draws no scan lines when asked for none.
         if (scans == 0) return false;
@@ -365,7 +473,7 @@ bool ImageBuilder::State::place(uint32_t number, const uint8_t* placement, const
 
     // The header as it is drawn (a banded bitmap's height cut to its scan lines).
     const bool has_header = read_dib_header(bytes.data(), info_size, h);
-    if (le32(r + usage_field(type)) == 1 && has_header && h.depth <= 8) {
+    if (f.usage == 1 && has_header && h.depth <= 8) {
         palette_indexes_to_colours(bytes, info_size, h);
         warn(scene, name + ": its colours index the picture's palette, shown here in the default palette", at);
     }
@@ -381,8 +489,7 @@ bool ImageBuilder::State::place(uint32_t number, const uint8_t* placement, const
     // destination it maps onto. The placement's position and sizes are the record's, in
     // logical units; the mirroring flags of the description say that the mapped placement
     // runs against the device axes, which mapping its corners through the transform shows.
-    const int32_t x = lei32(placement + 8), y = lei32(placement + 12);
-    const int32_t cx = lei32(placement + 76), cy = lei32(placement + 80);
+    const int32_t x = f.x, y = f.y, cx = f.cx, cy = f.cy;
     // Source rectangles count in the header's pixels; an embedded JPEG or PNG may have others.
     const bool own_size = h.header_size != 12 && h.width > 0 && h.height != 0 && h.height != INT32_MIN;
     const double header_w = own_size ? double(h.width) : img.width;
@@ -402,31 +509,30 @@ bool ImageBuilder::State::place(uint32_t number, const uint8_t* placement, const
     case kBitBlt:
     case kMaskBlt: {
         // One rectangle for both: the source is as large as the destination, in its own units.
-        int64_t dx0 = x, dy0 = y, xs = lei32(r + 44), ys = lei32(r + 48);
-        int64_t w = lei32(r + 32), hgt = lei32(r + 36);
+        int64_t dx0 = x, dy0 = y, xs = f.src_x, ys = f.src_y;
+        int64_t w = cx, hgt = cy;
         if (w < 0) dx0 += w, xs += w, w = -w;
         if (hgt < 0) dy0 += hgt, ys += hgt, hgt = -hgt;
         dest_rect(double(dx0), double(dy0), double(w), double(hgt));
-        src = source_through(r + 52, double(xs), double(ys), double(w), double(hgt));
+        src = source_through(f.xform, double(xs), double(ys), double(w), double(hgt));
         break;
     }
     case kStretchBlt:
     case kAlphaBlend:
-        // The placement carries the destination's magnitudes; the record has its signs.
-        dest_rect(x, y, lei32(r + 32) < 0 ? -double(cx) : cx, lei32(r + 36) < 0 ? -double(cy) : cy);
-        src = source_through(r + 52, lei32(r + 44), lei32(r + 48), lei32(r + 100), lei32(r + 104));
+        dest_rect(x, y, cx, cy);
+        src = source_through(f.xform, f.src_x, f.src_y, f.src_cx, f.src_cy);
         break;
     case kStretchDiBits: {
         dest_rect(x, y, cx, cy);
         // ySrc counts from the bottom row, whichever way the rows are stored.
-        const double ys = lei32(r + 36), hs = lei32(r + 44);
-        src = {double(lei32(r + 32)), header_h - ys - hs, double(lei32(r + 40)), hs};
+        const double ys = f.src_y, hs = f.src_cy;
+        src = {double(f.src_x), header_h - ys - hs, double(f.src_cx), hs};
         break;
     }
     case kSetDiBits: {
         // Not stretched: one bitmap pixel is one device pixel.
-        const double ys = lei32(r + 36), hs = lei32(r + 44), ws = lei32(r + 40);
-        src = {double(lei32(r + 32)), double(start_scan) + scans - ys - hs, ws, hs};
+        const double ys = f.src_y, hs = f.src_cy, ws = f.src_cx;
+        src = {double(f.src_x), double(start_scan) + scans - ys - hs, ws, hs};
         d.origin = T.apply({double(x), double(y)});
         d.u = {std::abs(ws), 0};
         d.v = {0, std::abs(hs)};
@@ -434,11 +540,11 @@ bool ImageBuilder::State::place(uint32_t number, const uint8_t* placement, const
         break;
     }
     case kPlgBlt: {
-        const PointD p0 = T.apply({double(lei32(r + 24)), double(lei32(r + 28))});
-        const PointD p1 = T.apply({double(lei32(r + 32)), double(lei32(r + 36))});
-        const PointD p2 = T.apply({double(lei32(r + 40)), double(lei32(r + 44))});
+        const PointD p0 = T.apply({double(f.plg[0]), double(f.plg[1])});
+        const PointD p1 = T.apply({double(f.plg[2]), double(f.plg[3])});
+        const PointD p2 = T.apply({double(f.plg[4]), double(f.plg[5])});
         d = {p0, {p1.x - p0.x, p1.y - p0.y}, {p2.x - p0.x, p2.y - p0.y}};
-        src = source_through(r + 64, lei32(r + 48), lei32(r + 52), lei32(r + 56), lei32(r + 60));
+        src = source_through(f.xform, f.src_x, f.src_y, f.src_cx, f.src_cy);
         break;
     }
     default: break;
@@ -451,14 +557,13 @@ bool ImageBuilder::State::place(uint32_t number, const uint8_t* placement, const
     // A source rectangle wholly outside the bitmap copies nothing, as the file asks.
     if (!fit_to_bitmap(src, d, img)) return false;
 
-    size_t mask_x_at = 0, mask_bmi_at = 0;
-    if (mask_fields(type, mask_x_at, mask_bmi_at) && le32(r + mask_bmi_at + 4) != 0) {
+    if ((type == kMaskBlt || type == kPlgBlt) && f.mask_info_size != 0) {
         const uint32_t fore = rop4 & 0x00FFFFFF, back = rop4 >> 24;
         // Copy where the mask is 1 and leave the page where it is 0 (or the other way round):
         // the mask becomes the bitmap's alpha. Other pairs draw the foreground operation.
         if ((fore == kSrcCopy && back == 0xAA) || (fore == kDstCopy && back == 0xCC)) {
             std::string mask_why;
-            if (!apply_mask(a.base, r, mask_x_at, mask_bmi_at, wanted, fore == kSrcCopy, img, mask_why))
+            if (!apply_mask(f, wanted, fore == kSrcCopy, img, mask_why))
                 warn(scene, name + ": its mask " + mask_why + " and is not applied", at);
             rop = kSrcCopy;
         } else if (back != ((fore >> 16) & 0xFF)) {

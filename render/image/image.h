@@ -13,6 +13,10 @@
 typedef struct _cairo cairo_t;
 typedef struct _cairo_surface cairo_surface_t;
 
+namespace emfhost::calls {
+struct BitmapDef;
+}
+
 namespace emfrender {
 
 struct Scene;
@@ -54,6 +58,8 @@ public:
     void on_image_end(uint32_t kind, uint32_t number);
     // Routine 91: a monochrome pattern block (40 bytes); returns the pattern id to write back.
     uint32_t on_pattern_block(const uint8_t* block40);
+    // Item 0x8140: the fields of the bitmap record whose image calls follow.
+    void on_bitmap_record(const emfhost::calls::BitmapDef& def);
     // Routine 75: decodes the placed bitmap into `scene.images` and fills `out` and `blend`
     // (from the raster operation); false when nothing is drawn (a warning then says why).
     bool on_image_place(uint32_t number, const uint8_t* placement188, const Affine& to_device, Scene& scene,

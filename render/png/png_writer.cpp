@@ -8,6 +8,8 @@
 #include "render/scene/blend.h"
 #include "render/scene/geometry.h"
 #include "render/image/image.h"
+#include "render/image/gradient.h"
+#include "render/png/rop.h"
 #include "render/render.h"
 #include "render/text/text.h"
 
@@ -104,7 +106,7 @@ public:
             cairo_set_operator(cr_, cairo_operator_of(op.blend));
             switch (op.kind) {
             case OpKind::Shape:
-                if (op.index < s_.shapes.size()) shape(s_.shapes[op.index]);
+                if (op.index < s_.shapes.size()) shape_with_rop2(s_.shapes[op.index], op.rop2);
                 break;
             case OpKind::Text:
                 if (op.index < s_.texts.size() && s_.fonts)
@@ -134,6 +136,13 @@ private:
             set_colour(cr_, p.colour);
             return true;
         }
+        if (p.kind == PaintKind::Gradient) {
+            if (p.gradient < 0 || size_t(p.gradient) >= s_.gradients.size()) return false;
+            cairo_pattern_t* g = image::gradient_pattern(s_.gradients[size_t(p.gradient)]);
+            cairo_set_source(cr_, g);
+            cairo_pattern_destroy(g);
+            return true;
+        }
         cairo_surface_t* tile = nullptr;
         double scale = tile_unit_;
         if (p.kind == PaintKind::Hatch) {
@@ -152,6 +161,15 @@ private:
         cairo_set_source(cr_, pat);
         cairo_pattern_destroy(pat);
         return true;
+    }
+
+    void shape_with_rop2(const ShapeOp& sh, uint8_t rop2) {
+        if (rop2 == kRop2Copy) return shape(sh);
+        ShapeOp part;
+        for (bool outline : {false, true})
+            png::paint_with_rop2(cr_, rop2, [&](Rop2Colour c) {
+                if (rop2_part(sh, outline, c, part)) shape(part);
+            });
     }
 
     void shape(const ShapeOp& sh) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "render/scene/basic.h"
+#include "render/scene/rop.h"
 #include "render/image/image_op.h"
 #include "render/text/text_op.h"
 
@@ -39,7 +40,7 @@ struct Path {
 
 enum class FillRule : uint8_t { EvenOdd, NonZero };
 
-enum class PaintKind : uint8_t { None, Solid, Hatch, Pattern };
+enum class PaintKind : uint8_t { None, Solid, Hatch, Pattern, Gradient };
 
 // The lines of a hatch style in its tile: through the middle row and column, and the two
 // diagonals corner to corner.
@@ -65,6 +66,22 @@ struct Paint {
     int32_t image = -1;
     // Pattern and hatch: maps tile pixels to device units (a hatch tile is 8 by 8 pixels).
     Affine tile_to_device;
+    // Gradient: index into Scene::gradients.
+    int32_t gradient = -1;
+};
+
+// The shading of a gradient fill, in device units, opaque: colours interpolated linearly
+// from `from` to `to` (constant across that direction), or across each triangle of
+// `corners` (three corners a triangle) between its corners' colours.
+struct Gradient {
+    enum class Kind : uint8_t { Linear, Triangles };
+    struct Corner {
+        PointD at;
+        Rgba colour;
+    };
+    Kind kind = Kind::Linear;
+    Corner from, to;
+    std::vector<Corner> corners;
 };
 
 enum class LineCap : uint8_t { Round, Square, Flat };
@@ -115,6 +132,8 @@ struct Op {
     // Index into Scene::clips, -1 when unclipped.
     int32_t clip = -1;
     Blend blend = Blend::Normal;
+    // A shape's binary raster operation (1..16): how its paint combines with the pixels below.
+    uint8_t rop2 = kRop2Copy;
 };
 
 // Something the renderer could not draw as the file asks; shown to the user.
@@ -139,6 +158,8 @@ struct Scene {
     // Decoded bitmaps, referenced by ImageOp::image and Paint::image.
     std::vector<Image> images;
     std::vector<ClipPath> clips;
+    // Shadings of gradient fills, referenced by Paint::gradient.
+    std::vector<Gradient> gradients;
     std::vector<Warning> warnings;
     // The fonts the text runs were laid out with (the PNG writer draws with them).
     std::shared_ptr<text::FontCache> fonts;

@@ -2,6 +2,7 @@
 #include <charconv>
 #include <cmath>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -11,6 +12,7 @@
 #include "render/image/image.h"
 #include "render/scene/markup.h"
 #include "render/scene/number.h"
+#include "render/image/gradient.h"
 #include "render/render.h"
 #include "render/text/text.h"
 
@@ -87,6 +89,12 @@ public:
         double css_px = s.width_mm > 0 && s.frame_w > 0 ? s.width_mm * kCssPxPerMm / s.frame_w : 1;
         tile_unit_ = s.tiles_in_pixels && css_px < 1 ? 1 / css_px : 1;
         clip_done_.assign(s.clips.size(), false);
+        // A hairline is one pixel wide: a browser draws it so through vector-effect at any size;
+        // a viewer without vector-effect draws this width in device units, one pixel at the
+        // natural size and at the usual 800 pixels of the long side, thinner when larger.
+        double natural = std::max(s.frame_w, s.frame_h) * (css_px > 0 ? css_px : 1);
+        hairline_ = std::max(s.frame_w, s.frame_h) / std::max(800.0, natural);
+        if (!(hairline_ > 0) || !std::isfinite(hairline_)) hairline_ = 1;
         // Path coordinates to a ten-thousandth of the frame or finer.
         double side = std::max(s.frame_w, s.frame_h);
         decimals_ = side >= 20000 ? 0 : side >= 2000 ? 1 : 2;
@@ -101,6 +109,10 @@ public:
         num(out_, s_.frame_x), out_ += ' ', num(out_, s_.frame_y), out_ += ' ', num(out_, s_.frame_w), out_ += ' ';
         num(out_, s_.frame_h);
         out_ += "\" preserveAspectRatio=\"none\">\n";
+        if (has_hairlines()) {
+            out_ += "<style>@supports (vector-effect:non-scaling-stroke){.hl{vector-effect:non-scaling-stroke;"
+                    "stroke-width:1px}}</style>\n";
+        }
         if (o.warnings_comment && !s_.warnings.empty()) {
             out_ += "<!-- warnings:\n";
             for (const Warning& w : s_.warnings) append_comment_text(out_, w.text), out_ += '\n';
@@ -108,31 +120,42 @@ public:
         }
         // Blended drawing mixes with the white surface it is drawn on, as in the PNG, and not
         // with the transparency of a document's backdrop.
-        if (std::any_of(s_.ops.begin(), s_.ops.end(), [](const Op& op) { return op.blend != Blend::Normal; })) {
+        if (std::any_of(s_.ops.begin(), s_.ops.end(),
+                        [](const Op& op) { return op.blend != Blend::Normal || op.rop2 != kRop2Copy; })) {
             out_ += "<rect x=\"", num(out_, s_.frame_x), out_ += "\" y=\"", num(out_, s_.frame_y);
             out_ += "\" width=\"", num(out_, s_.frame_w), out_ += "\" height=\"", num(out_, s_.frame_h);
             out_ += "\" fill=\"#ffffff\"/>\n";
         }
         int32_t open_clip = -1;
         for (const Op& op : s_.ops) {
-            if (op.clip != open_clip) {
+            // A clipped group is drawn apart from the page before it is put on it: what mixes
+            // with the page carries its own clip instead.
+            const bool blended = op.blend != Blend::Normal || op.rop2 != kRop2Copy;
+            const int32_t clip = op.clip >= 0 && size_t(op.clip) < s_.clips.size() ? op.clip : -1;
+            clip_attr_.clear();
+            if (clip >= 0 && blended) {
+                define_clip(clip);
+                clip_attr_ = " clip-path=\"url(#c" + std::to_string(clip) + ")\"";
+            }
+            const int32_t group = blended ? -1 : clip;
+            if (group != open_clip) {
                 if (open_clip >= 0) out_ += "</g>\n";
                 open_clip = -1;
-                if (op.clip >= 0 && size_t(op.clip) < s_.clips.size()) {
-                    define_clip(op.clip);
-                    out_ += "<g clip-path=\"url(#c", out_ += std::to_string(op.clip), out_ += ")\">\n";
-                    open_clip = op.clip;
+                if (group >= 0) {
+                    define_clip(group);
+                    out_ += "<g clip-path=\"url(#c", out_ += std::to_string(group), out_ += ")\">\n";
+                    open_clip = group;
                 }
             }
             switch (op.kind) {
             case OpKind::Shape:
-                if (op.index < s_.shapes.size()) shape(s_.shapes[op.index], op.blend);
+                if (op.index < s_.shapes.size()) shape_with_rop2(s_.shapes[op.index], op.rop2, op.blend);
                 break;
             case OpKind::Text:
-                if (op.index < s_.texts.size()) text::write_svg(out_, s_.texts[op.index], "");
+                if (op.index < s_.texts.size()) text_run(s_.texts[op.index]);
                 break;
             case OpKind::Image:
-                if (op.index < s_.placed.size()) image::write_svg(out_, s_.placed[op.index], s_, "", op.blend);
+                if (op.index < s_.placed.size()) image::write_svg(out_, s_.placed[op.index], s_, clip_attr_, op.blend);
                 break;
             }
         }
@@ -163,8 +186,53 @@ private:
         out_ += "/></clipPath>\n";
     }
 
+    // The id of a gradient's shading, defined on first use; empty when it cannot be drawn.
+    // Triangles have no SVG form every viewer draws: their shading is an image of them, at
+    // most 512 pixels a side and at least as fine as the device.
+    std::string gradient(const Paint& p) {
+        if (p.gradient < 0 || size_t(p.gradient) >= s_.gradients.size()) return {};
+        auto it = gradients_.find(p.gradient);
+        if (it != gradients_.end()) return it->second;
+        const Gradient& g = s_.gradients[size_t(p.gradient)];
+        std::string id = "g" + std::to_string(gradients_.size());
+        auto stop = [this](double at, Rgba c) {
+            out_ += "<stop offset=\"", num(out_, at), out_ += "\" stop-color=\"", hex_colour(out_, c), out_ += "\"/>";
+        };
+        if (g.kind == Gradient::Kind::Linear) {
+            out_ += "<linearGradient id=\"", out_ += id, out_ += "\" gradientUnits=\"userSpaceOnUse\" x1=\"";
+            num(out_, g.from.at.x, 4), out_ += "\" y1=\"", num(out_, g.from.at.y, 4), out_ += "\" x2=\"";
+            num(out_, g.to.at.x, 4), out_ += "\" y2=\"", num(out_, g.to.at.y, 4), out_ += "\">";
+            stop(0, g.from.colour), stop(1, g.to.colour);
+            out_ += "</linearGradient>\n";
+        } else {
+            BoxD b{};
+            for (size_t i = 0; i < g.corners.size(); ++i) {
+                const PointD q = g.corners[i].at;
+                if (i == 0) b = {q.x, q.y, q.x, q.y};
+                b = {std::min(b.left, q.x), std::min(b.top, q.y), std::max(b.right, q.x), std::max(b.bottom, q.y)};
+            }
+            const double bw = b.right - b.left, bh = b.bottom - b.top;
+            const double k = std::min(1.0, 512 / std::max(bw, bh));
+            Image img;
+            if (!(bw > 0) || !(bh > 0) || !std::isfinite(bw + bh) ||
+                !image::rasterise_gradient(g, b.left, b.top, bw, bh, std::max(1, int(std::ceil(bw * k))),
+                                         std::max(1, int(std::ceil(bh * k))), img))
+                return gradients_[p.gradient] = std::string();
+            out_ += "<pattern id=\"", out_ += id, out_ += "\" patternUnits=\"userSpaceOnUse\" x=\"";
+            num(out_, b.left), out_ += "\" y=\"", num(out_, b.top), out_ += "\" width=\"", num(out_, bw);
+            // The tile's content has its origin at the tile's corner.
+            out_ += "\" height=\"", num(out_, bh), out_ += "\"><image width=\"", num(out_, bw);
+            out_ += "\" height=\"", num(out_, bh);
+            out_ += "\" preserveAspectRatio=\"none\" xlink:href=\"data:image/png;base64,";
+            append_base64(out_, image::png_of(img));
+            out_ += "\"/></pattern>\n";
+        }
+        return gradients_[p.gradient] = id;
+    }
+
     // The id of a fill pattern, defined on first use; empty when it cannot be drawn.
     std::string pattern(const Paint& p) {
+        if (p.kind == PaintKind::Gradient) return gradient(p);
         if (p.kind == PaintKind::Hatch) {
             auto key = std::make_tuple(int(p.hatch), p.colour.r, p.colour.g, p.colour.b, p.background.r,
                                        p.background.g, p.background.b, p.background.a);
@@ -214,7 +282,7 @@ private:
         out_ += ' ', out_ += name, out_ += "=\""sv;
         if (p.kind == PaintKind::Solid) {
             hex_colour(out_, p.colour);
-        } else if (p.kind == PaintKind::Hatch || p.kind == PaintKind::Pattern) {
+        } else if (p.kind == PaintKind::Hatch || p.kind == PaintKind::Pattern || p.kind == PaintKind::Gradient) {
             std::string id = pattern(p);
             if (id.empty()) out_ += "none"sv;
             else out_ += "url(#"sv, out_ += id, out_ += ')';
@@ -227,9 +295,22 @@ private:
         }
     }
 
+    // A raster operation other than copy: the area, then the outline, each in its blend steps.
+    void shape_with_rop2(const ShapeOp& sh, uint8_t rop2, Blend blend) {
+        if (rop2 == kRop2Copy) return shape(sh, blend);
+        Rop2Step steps[2];
+        const int n = rop2_steps(rop2, steps);
+        ShapeOp part;
+        for (bool outline : {false, true})
+            for (int i = 0; i < n; ++i)
+                if (rop2_part(sh, outline, steps[i].colour, part)) shape(part, steps[i].blend);
+    }
+
     void shape(const ShapeOp& sh, Blend blend) {
         // Patterns are defined before the element that uses them.
-        if (sh.fill.kind == PaintKind::Hatch || sh.fill.kind == PaintKind::Pattern) pattern(sh.fill);
+        if (sh.fill.kind == PaintKind::Hatch || sh.fill.kind == PaintKind::Pattern ||
+            sh.fill.kind == PaintKind::Gradient)
+            pattern(sh.fill);
         const Stroke& st = sh.stroke;
         bool stroked = st.paint.kind == PaintKind::Solid;
         // A hairline outline of a box shape lies just inside its area, as a device draws it
@@ -241,6 +322,18 @@ private:
             return;
         }
         element(sh.path, sh.fill, sh.rule, stroked ? &st : nullptr, blend);
+    }
+
+    void text_run(const TextOp& run) {
+        if (!run.outlined_in_svg || !s_.fonts) return text::write_svg(out_, run, "");
+        if (!glyphs_) glyphs_ = std::make_unique<text::SvgGlyphs>(*s_.fonts);
+        text::write_svg(out_, run, "", *glyphs_);
+    }
+
+    bool has_hairlines() const {
+        return std::any_of(s_.shapes.begin(), s_.shapes.end(), [](const ShapeOp& sh) {
+            return sh.stroke.paint.kind != PaintKind::None && sh.stroke.width <= 0;
+        });
     }
 
     // The path shrunk about its centre by one device unit across; false when it is too small
@@ -267,10 +360,9 @@ private:
             const Stroke& st = *stroke;
             paint_attr("stroke"sv, st.paint);
             out_ += " stroke-width=\""sv;
-            if (st.width > 0) num(out_, st.width);
-            else out_ += '1';
+            num(out_, st.width > 0 ? st.width : hairline_, st.width > 0 ? 2 : 4);
             out_ += '"';
-            if (st.width <= 0) out_ += " vector-effect=\"non-scaling-stroke\""sv;
+            if (st.width <= 0) out_ += " class=\"hl\""sv;
             out_ += st.cap == LineCap::Round    ? " stroke-linecap=\"round\""sv
                     : st.cap == LineCap::Square ? " stroke-linecap=\"square\""sv
                                                 : ""sv;
@@ -286,6 +378,7 @@ private:
                 out_ += '"';
             }
         }
+        out_ += clip_attr_;
         if (const char* b = css_blend_mode(blend)) out_ += " style=\"mix-blend-mode:"sv, out_ += b, out_ += '"';
         out_ += "/>\n"sv;
     }
@@ -293,10 +386,17 @@ private:
     const Scene& s_;
     std::string& out_;
     double tile_unit_ = 1;
+    // The width of a hairline in device units where vector-effect is not drawn.
+    double hairline_ = 1;
     int decimals_ = 2;
+    // The clip of the op being written when it carries its own (` clip-path="..."`), else empty.
+    std::string clip_attr_;
     std::vector<bool> clip_done_;
     std::map<std::tuple<int, uint8_t, uint8_t, uint8_t, uint8_t, uint8_t, uint8_t, uint8_t>, std::string> hatches_;
     std::map<int32_t, std::string> tiles_;
+    std::map<int32_t, std::string> gradients_;
+    // The glyph outlines of runs in fonts no viewer has, made on first use.
+    std::unique_ptr<text::SvgGlyphs> glyphs_;
 };
 
 }  // namespace

@@ -358,7 +358,7 @@ const ResolvedFont& FontCache::resolve(const FontRequest& q) {
         if (q.bold && file.size() > 10 && file.compare(file.size() - 10, 10, "tahoma.ttf") == 0)
             file.replace(file.size() - 4, 4, "bd.ttf");
         if (file_exists(file)) {
-            r.file = file, r.family = sub.family;
+            r.file = file, r.family = sub.family, r.unlisted = true;
             r.symbol_unicode = sub.family == "Symbol";
             r.symbol_glyphs = !r.symbol_unicode && sub.generic == "fantasy";
         }
@@ -387,7 +387,7 @@ const ResolvedFont& FontCache::cjk_fallback(const FontRequest& q) {
     if (cjk == nullptr) cjk = "Noto Sans CJK JP";
     if (match_family(cjk, "sans-serif", q.bold, q.italic, file, index, family)) {
         r.file = file, r.index = index, r.family = family;
-        r.symbol_glyphs = r.symbol_unicode = false;
+        r.symbol_glyphs = r.symbol_unicode = r.unlisted = false;
         std::string css;
         std::string display = face_display_name(q.face8);
         if (!display.empty()) append_css_name(css, display);

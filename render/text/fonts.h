@@ -65,6 +65,8 @@ struct ResolvedFont {
     bool symbol_glyphs = false;
     // The face is the Symbol font: its codes have Unicode characters.
     bool symbol_unicode = false;
+    // The file is drawn directly (fontconfig, and so a browser, does not know it).
+    bool unlisted = false;
 };
 
 // What a run asks for.

@@ -235,6 +235,7 @@ bool TextBuilder::State::finish(const TextContext& ctx, TextOp& out, std::vector
     out.css_family = font->css_family;
     out.font_file = font->file;
     out.font_index = font->index;
+    out.outlined_in_svg = font->unlisted || font->symbol_glyphs || font->symbol_unicode;
     out.family = font->family;
     out.weight = bold ? 700 : 400;
     out.italic = italic, out.underline = underline, out.strike = strike;

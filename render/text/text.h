@@ -76,6 +76,27 @@ private:
 // Appends the SVG of one run (a <text> element, XML-escaped, or a group holding its parts);
 // `clip_attr` is empty or a ready ` clip-path="url(#...)"` attribute.
 void write_svg(std::string& out, const TextOp& run, const std::string& clip_attr);
+
+// The glyph outlines of one SVG document: each glyph's path is written once, where a run
+// first uses it, and the runs place them.
+class SvgGlyphs {
+public:
+    explicit SvgGlyphs(FontCache& fonts);
+    ~SvgGlyphs();
+    SvgGlyphs(const SvgGlyphs&) = delete;
+    SvgGlyphs& operator=(const SvgGlyphs&) = delete;
+
+    // Appends the run as glyph outlines of its stand-in; false (nothing written) when the
+    // stand-in cannot be read.
+    bool write_run(std::string& out, const TextOp& run, const std::string& clip_attr);
+
+private:
+    struct State;
+    std::unique_ptr<State> s_;
+};
+
+// write_svg, with the glyphs of a run marked `outlined_in_svg` drawn by `glyphs`.
+void write_svg(std::string& out, const TextOp& run, const std::string& clip_attr, SvgGlyphs& glyphs);
 // Draws one run on a cairo context whose user space is device units (clip already set).
 void draw_cairo(cairo_t* cr, const TextOp& run, FontCache& fonts, bool antialias);
 

@@ -42,6 +42,9 @@ struct TextOp {
     // What the PNG writer looks up in the stand-in where it differs from `chars` (Wine's Symbol
     // font holds its glyphs at the 8-bit codes, not at the Unicode characters); empty: `chars`.
     std::u32string glyph_chars;
+    // The stand-in is a font no browser has (a symbol face, a file drawn directly): the SVG
+    // draws the run's glyphs as outlines of it rather than as text.
+    bool outlined_in_svg = false;
     // The x positions came from the file's spacing values (else from the stand-in's advances).
     bool explicit_x = false;
     // Where the run's alignment holds it: 0 its start, 1 its middle, 2 its end (the SVG's

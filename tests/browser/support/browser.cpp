@@ -136,6 +136,32 @@ bool screenshot_svg(const std::string& chromium, const std::string& svg, int w, 
     return ok;
 }
 
+std::string find_rsvg() {
+    for (const char* dir : {"/usr/bin/", "/usr/local/bin/"}) {
+        std::string path = std::string(dir) + "rsvg-convert";
+        if (access(path.c_str(), X_OK) == 0) return path;
+    }
+    return {};
+}
+
+bool rsvg_svg(const std::string& rsvg, const std::string& svg, int w, int h, Screenshot& out, std::string& error) {
+    std::string dir = (fs::temp_directory_path() / "emf-rsvg-XXXXXX").string();
+    if (mkdtemp(dir.data()) == nullptr) {
+        error = "no temporary folder";
+        return false;
+    }
+    const std::string in = dir + "/in.svg", png = dir + "/out.png";
+    std::ofstream(in, std::ios::binary) << svg;
+    const std::string cmd = "'" + rsvg + "' -b white -w " + std::to_string(w) + " -h " + std::to_string(h) + " -o '" +
+                            png + "' '" + in + "'";
+    bool ok = std::system(cmd.c_str()) == 0;
+    if (!ok) error = "rsvg-convert failed";
+    else ok = read_png(png, out, error);
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+    return ok;
+}
+
 bool read_png(const std::string& path, Screenshot& out, std::string& error) {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;

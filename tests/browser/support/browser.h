@@ -25,6 +25,12 @@ std::string find_chromium();
 bool screenshot_svg(const std::string& chromium, const std::string& svg, int w, int h, Screenshot& out,
                     std::string& error);
 
+// rsvg-convert on PATH (a viewer without vector-effect or web fonts), or empty.
+std::string find_rsvg();
+
+// rsvg-convert draws `svg` at w x h on white; false with `error` set when it fails.
+bool rsvg_svg(const std::string& rsvg, const std::string& svg, int w, int h, Screenshot& out, std::string& error);
+
 // Reads a PNG file as RGB on white.
 bool read_png(const std::string& path, Screenshot& out, std::string& error);
 

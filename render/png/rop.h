@@ -1,0 +1,20 @@
+#pragma once
+// Raster operations drawn exactly on a cairo image surface: what a drawing paints is combined
+// bit by bit with the pixels below it.
+
+#include <functional>
+
+#include <cairo.h>
+
+#include "render/scene/rop.h"
+
+namespace emfrender::png {
+
+// Runs `draw` (which paints, in the colour it is given made from its own, through the
+// context's clip and operator) and combines what it painted with the pixels below by the
+// binary raster operation `rop2`: each channel bitwise, weighted by the painted coverage at
+// the edges. On a target that is not an image surface the blend steps stand in, one `draw`
+// each.
+void paint_with_rop2(cairo_t* cr, uint8_t rop2, const std::function<void(Rop2Colour)>& draw);
+
+}  // namespace emfrender::png
