@@ -114,17 +114,13 @@ void r_graphic_header(const void* h, uint64_t u1, uint64_t u2) {
 void r_item(uint16_t code, uint16_t size, const void* payload, uint64_t u1, uint64_t u2) {
     if (Conversion* c = from(u1, u2)) {
         const auto* bytes = static_cast<const uint8_t*>(payload);
-        // Of the extended calls, the EMF+ reader takes its comments; the interpreter draws from
-        // the default calls alone, and they alone are counted.
-        if (code & EMF_X_CODE_BIT) {
-            c->plus().on_item(code, payload ? size : 0, bytes);
-            return;
-        }
+        // Of the extended calls, the EMF+ reader takes its comments; the interpreter the rest.
+        if ((code & EMF_X_CODE_BIT) && c->plus().on_item(code, payload ? size : 0, bytes)) return;
         ++c->calls, c->interp().on_item(code, payload ? size : 0, bytes);
     }
 }
 void r_attr(uint16_t code, uint16_t size, const void* payload, uint64_t u1, uint64_t u2) {
-    if (Conversion* c = from(u1, u2); c && !(code & EMF_X_CODE_BIT))
+    if (Conversion* c = from(u1, u2))
         ++c->calls, c->interp().on_attr(code, payload ? size : 0, static_cast<const uint8_t*>(payload));
 }
 void r_pattern_desc(const void* d, uint64_t u1, uint64_t u2) {

@@ -444,6 +444,8 @@ void Interpreter::on_image_place(uint32_t number, const uint8_t* placement) {
 
 void Interpreter::on_item(uint16_t code, uint16_t size, const uint8_t* p) {
     if (image_item(code, size, p)) return;
+    // Other extended items leave the drawing state as the default calls set it.
+    if (code & EMF_X_CODE_BIT) return;
     last_arc_shape_ = -1;
     group_arc_move_ = -1;
     if (code != EMF_ITEM_LINE_TO && code != EMF_ITEM_CLOSE_FIGURE && code != EMF_ITEM_MOVE_TO &&
@@ -571,6 +573,7 @@ void Interpreter::on_item(uint16_t code, uint16_t size, const uint8_t* p) {
 }
 
 void Interpreter::on_attr(uint16_t code, uint16_t size, const uint8_t* p) {
+    if (code & EMF_X_CODE_BIT) return;
     int32_t arc = last_arc_shape_;
     last_arc_shape_ = -1;
     int64_t group_arc = group_arc_move_;
