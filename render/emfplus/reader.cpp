@@ -24,8 +24,8 @@ constexpr size_t kRecordHeader = 12;
 constexpr size_t kObjects = 64;
 // Saved states and containers a stream may hold at once; deeper ones are dropped.
 constexpr size_t kMaxStack = 1024;
-// Embedded metafiles drawn inside one another at most this deep.
-constexpr int kMaxNesting = 3;
+// A gradient paint whose shading is made when the area it paints is known.
+constexpr int32_t kPendingGradient = -2;
 
 // Record flags.
 constexpr uint16_t kColourBrush = 0x8000, kCompressed = 0x4000, kRelative = 0x0800, kAppend = 0x2000;
@@ -170,8 +170,12 @@ struct Reader::State {
     size_t pending_expected = 0;
     std::vector<uint8_t> pending;
 
+    // The gradient brush of the paint being made, and its brush space to the device.
+    const BrushData* gradient_brush = nullptr;
+    Affine gradient_map;
+
     // What was drawn only approximately, counted for one warning each at the end.
-    uint64_t gradients = 0, hatches = 0, custom_caps = 0, source_copies = 0, wmf = 0, unknown = 0;
+    uint64_t focus_scales = 0, hatches = 0, custom_caps = 0, source_copies = 0, wmf = 0, unknown = 0;
 
     State(Scene& s, ReaderOptions o) : scene(s), options(std::move(o)) {
         fonts = scene.fonts ? scene.fonts : text::make_font_cache();
@@ -275,15 +279,14 @@ struct Reader::State {
             }
             break;
         case BrushKind::LinearGradient:
-        case BrushKind::PathGradient: {
-            // The gradient's mean colour.
-            Rgba a = b.colour, z = b.colour2;
-            if (!b.preset_colours.empty()) a = b.preset_colours.front(), z = b.preset_colours.back();
-            p.kind = PaintKind::Solid;
-            p.colour = mix(a, z, 0.5);
-            ++gradients;
+        case BrushKind::PathGradient:
+            // Made into a shading once the area it paints is known.
+            p.kind = PaintKind::Gradient;
+            p.gradient = kPendingGradient;
+            p.colour = mix(b.colour, b.colour2, 0.5);
+            gradient_brush = &b;
+            gradient_map = device().after(b.transform);
             break;
-        }
         }
         return p;
     }
@@ -335,19 +338,136 @@ struct Reader::State {
     void fill(Path&& path, const Paint& paint, FillRule rule = FillRule::NonZero) {
         if (path.empty() || paint.kind == PaintKind::None) return;
         ShapeOp s;
+        s.fill = realised(paint, path, 0);
         s.path = std::move(path);
         s.rule = rule;
-        s.fill = paint;
         scene.shapes.push_back(std::move(s));
         push(OpKind::Shape, uint32_t(scene.shapes.size() - 1));
     }
     void stroke(Path&& path, const Stroke& st) {
         if (path.empty() || st.paint.kind == PaintKind::None) return;
         ShapeOp s;
-        s.path = std::move(path);
         s.stroke = st;
+        s.stroke.paint = realised(st.paint, path, st.width);
+        s.path = std::move(path);
         scene.shapes.push_back(std::move(s));
         push(OpKind::Shape, uint32_t(scene.shapes.size() - 1));
+    }
+
+    // The stops of a gradient brush from its start (0) to its end (1).
+    static std::vector<std::pair<double, Rgba>> stops_of(const BrushData& b, Rgba start, Rgba end) {
+        std::vector<std::pair<double, Rgba>> stops;
+        if (!b.preset_colours.empty()) {
+            for (size_t i = 0; i < b.preset_colours.size() && i < b.blend_pos.size(); ++i)
+                stops.push_back({b.blend_pos[i], b.preset_colours[i]});
+        } else {
+            for (size_t i = 0; i < b.blend_factor.size() && i < b.blend_pos.size(); ++i)
+                stops.push_back({b.blend_pos[i], mix(start, end, std::clamp(b.blend_factor[i], 0.0, 1.0))});
+        }
+        std::vector<std::pair<double, Rgba>> ok;
+        for (auto& [at, c] : stops)
+            if (std::isfinite(at) && at >= 0 && at <= 1 && (ok.empty() || at >= ok.back().first)) ok.push_back({at, c});
+        if (ok.size() < 2 || ok.front().first != 0 || ok.back().first != 1) ok = {{0, start}, {1, end}};
+        return ok;
+    }
+
+    // A paint whose gradient waits for the area it paints, made into a shading over `path`
+    // (and `pad` device units around it).
+    Paint realised(Paint p, const Path& path, double pad) {
+        if (p.kind != PaintKind::Gradient || p.gradient != kPendingGradient || !gradient_brush) return p;
+        const BrushData& b = *gradient_brush;
+        Gradient g;
+        g.kind = Gradient::Kind::Triangles;
+        auto tri = [&g](PointD a, Rgba ca, PointD b2, Rgba cb, PointD c, Rgba cc) {
+            g.corners.push_back({a, ca}), g.corners.push_back({b2, cb}), g.corners.push_back({c, cc});
+        };
+        const Affine& m = gradient_map;
+        if (b.kind == BrushKind::LinearGradient) {
+            // Bands across the brush's rectangle, repeated (mirrored every other time when the
+            // wrap mode flips) over the area's extent in brush space.
+            BoxD box;
+            double det = m.a * m.d - m.b * m.c;
+            if (!point_bounds(path, box) || !(std::fabs(det) > 0) || !(b.rect[2] != 0)) return solid_of(p);
+            Affine inv;
+            inv.a = m.d / det, inv.b = -m.b / det, inv.c = -m.c / det, inv.d = m.a / det;
+            inv.e = -(inv.a * m.e + inv.c * m.f), inv.f = -(inv.b * m.e + inv.d * m.f);
+            double u0 = INFINITY, u1 = -INFINITY, v0 = INFINITY, v1 = -INFINITY;
+            for (PointD q : {PointD{box.left - pad, box.top - pad}, PointD{box.right + pad, box.top - pad},
+                             PointD{box.left - pad, box.bottom + pad}, PointD{box.right + pad, box.bottom + pad}}) {
+                PointD r = inv.apply(q);
+                u0 = std::min(u0, r.x), u1 = std::max(u1, r.x), v0 = std::min(v0, r.y), v1 = std::max(v1, r.y);
+            }
+            double x = b.rect[0], w = b.rect[2];
+            double t0 = std::min((u0 - x) / w, (u1 - x) / w), t1 = std::max((u0 - x) / w, (u1 - x) / w);
+            if (!std::isfinite(t0 + t1 + v0 + v1)) return solid_of(p);
+            auto stops = stops_of(b, b.colour, b.colour2);
+            int64_t k0 = int64_t(std::floor(std::max(t0, -64.0))), k1 = int64_t(std::floor(std::min(t1, 64.0)));
+            bool flip = b.wrap == 1 || b.wrap == 3;
+            for (int64_t k = k0; k <= k1; ++k) {
+                bool mirrored = flip && (k % 2 != 0);
+                for (size_t i = 0; i + 1 < stops.size(); ++i) {
+                    double s0 = stops[i].first, s1 = stops[i + 1].first;
+                    Rgba c0 = stops[i].second, c1 = stops[i + 1].second;
+                    if (mirrored) s0 = 1 - s0, s1 = 1 - s1;
+                    double ua = x + (double(k) + s0) * w, ub = x + (double(k) + s1) * w;
+                    PointD a = m.apply({ua, v0}), bb = m.apply({ub, v0}), c = m.apply({ub, v1}), d = m.apply({ua, v1});
+                    tri(a, c0, bb, c1, c, c1);
+                    tri(a, c0, c, c1, d, c0);
+                }
+            }
+        } else {
+            // Rings from the boundary (0) to the centre (1) of the stops, each ring the boundary
+            // drawn towards the centre, in fans of triangles between neighbouring rings.
+            std::vector<PointD> ring;
+            std::vector<Rgba> colours;
+            if (b.boundary.types.size() == b.boundary.points.size() && !b.boundary.points.empty()) {
+                size_t n = b.boundary.points.size();
+                Path bp = scene_path(b.boundary, m);
+                auto polys = flatten(bp);
+                if (!polys.empty()) ring = polys.front();
+                for (size_t j = 0; j < ring.size(); ++j) {
+                    size_t idx = std::min(n - 1, j * n / std::max<size_t>(1, ring.size()));
+                    colours.push_back(b.surround.empty() ? b.colour : b.surround[std::min(idx, b.surround.size() - 1)]);
+                }
+            }
+            if (ring.size() < 3) return solid_of(p);
+            if (b.focus[0] != 0 || b.focus[1] != 0) ++focus_scales;
+            PointD centre = m.apply(b.centre);
+            auto stops = stops_of(b, colours.front(), b.colour);
+            bool single = b.surround.size() <= 1;
+            for (size_t i = 0; i + 1 < stops.size(); ++i) {
+                double s0 = stops[i].first, s1 = stops[i + 1].first;
+                for (size_t j = 0; j < ring.size(); ++j) {
+                    size_t k = (j + 1) % ring.size();
+                    auto at = [&](size_t q, double s) {
+                        return PointD{ring[q].x + (centre.x - ring[q].x) * s, ring[q].y + (centre.y - ring[q].y) * s};
+                    };
+                    // With several surrounding colours, each ring mixes its point's own colour.
+                    auto colour = [&](size_t q, size_t stop) {
+                        if (single || !b.preset_colours.empty()) return stops[stop].second;
+                        return mix(colours[q], b.colour, stop == 0 ? s0 : s1);
+                    };
+                    if (s1 >= 1) {
+                        tri(at(j, s0), colour(j, i), at(k, s0), colour(k, i), centre, stops[i + 1].second);
+                    } else {
+                        tri(at(j, s0), colour(j, i), at(k, s0), colour(k, i), at(k, s1), colour(k, i + 1));
+                        tri(at(j, s0), colour(j, i), at(k, s1), colour(k, i + 1), at(j, s1), colour(j, i + 1));
+                    }
+                }
+            }
+        }
+        for (const auto& c : g.corners)
+            if (!std::isfinite(c.at.x) || !std::isfinite(c.at.y)) return solid_of(p);
+        if (g.corners.empty()) return solid_of(p);
+        scene.gradients.push_back(std::move(g));
+        p.gradient = int32_t(scene.gradients.size() - 1);
+        return p;
+    }
+
+    static Paint solid_of(Paint p) {
+        p.kind = PaintKind::Solid;
+        p.gradient = -1;
+        return p;
     }
 
     Path rect_path(const double r[4]) const {
@@ -954,7 +1074,7 @@ void Reader::finish() {
     auto note = [&](uint64_t n, const std::string& what) {
         if (n) s.scene.warnings.push_back({std::to_string(n) + " " + what, -1});
     };
-    note(s.gradients, "EMF+ gradient brush uses drawn in their mean colour");
+    note(s.focus_scales, "EMF+ path gradients with focus scales drawn without them");
     note(s.hatches, "EMF+ hatch brush uses of a pattern the renderer lacks drawn in its mean colour");
     note(s.custom_caps, "EMF+ pens with custom line caps drawn with a built-in cap");
     note(s.source_copies, "EMF+ source-copy compositing modes drawn as blending over");

@@ -258,9 +258,34 @@ TEST(EmfPlusReader, HatchesGradientsAndBitmapsPaint) {
     EXPECT_GT(black, 3);
     EXPECT_GT(yellow, 25);
     EXPECT_EQ(p.rgb(25, 75), 0x00FF00u);
-    // The gradient's colours both show.
-    EXPECT_GT(p.at(75, 25)[0], 0);
-    EXPECT_GT(p.at(75, 25)[2], 0);
+    // The gradient runs from red at its left to blue at its right.
+    const uint8_t* left = p.at(52, 25);
+    const uint8_t* right = p.at(97, 25);
+    EXPECT_GT(left[0], 200);
+    EXPECT_LT(left[2], 40);
+    EXPECT_GT(right[2], 200);
+    EXPECT_LT(right[0], 40);
+}
+
+TEST(EmfPlusReader, PathGradientsRunFromTheirCentreToTheirBoundary) {
+    // A square boundary round (50, 50): white at the centre, blue at the edges; a red
+    // rectangle filled with it is shaded only within the boundary.
+    EmfPlusBuilder b;
+    b.header();
+    b.record(ep::kPlusObject, ep::kPlusBrush << 8)
+        .u32(0xDBC01002).u32(3).u32(0).u32(0).u32(0xFFFFFFFF).point(50, 50).u32(1).u32(kBlue)
+        .u32(4).point(10, 10).point(90, 10).point(90, 90).point(10, 90);
+    b.record(ep::kPlusFillRects, 0).u32(0).u32(1).rect(0, 0, 100, 100);
+    Picture p = picture_of(b);
+    const uint8_t* centre = p.at(50, 50);
+    const uint8_t* edge = p.at(12, 50);
+    const uint8_t* halfway = p.at(30, 50);
+    EXPECT_GT(centre[0], 240);
+    EXPECT_LT(edge[0], 40);
+    EXPECT_GT(edge[2], 200);
+    EXPECT_GT(halfway[0], 80);
+    EXPECT_LT(halfway[0], 180);
+    EXPECT_EQ(p.rgb(5, 5), 0xFFFFFFu);
 }
 
 TEST(EmfPlusReader, StringsAlignInTheirLayoutBox) {
