@@ -22,6 +22,12 @@ public:
 
     bool infinite() const { return infinite_; }
     bool empty() const { return !infinite_ && polygons_.empty(); }
+    // Points of its polygons (the work of combining it).
+    size_t points() const {
+        size_t n = 0;
+        for (const auto& p : polygons_) n += p.size();
+        return n;
+    }
     // This area combined with `other`; `universe` bounds what everything means when an
     // operation needs a finite complement.
     Area combined(const Area& other, Combine how, const Path& universe) const;

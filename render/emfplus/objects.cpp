@@ -11,7 +11,7 @@ namespace {
 
 constexpr uint32_t kPathCompressed = 0x4000, kPathRle = 0x1000, kPathRelative = 0x0800;
 // Regions nest by their combining nodes; a deeper tree is taken for damage.
-constexpr int kMaxRegionDepth = 64;
+constexpr int kMaxRegionDepth = 1024;
 
 // A relative coordinate: 7 bits in one byte, or 15 bits in two (high bit of the first set).
 int32_t read_relative(Cursor& c) {

@@ -88,6 +88,9 @@ struct ImageData {
     // A metafile: its kind (1 WMF, 2 placeable WMF, 3 EMF, 4 EMF+ only, 5 EMF+ dual) and bytes.
     uint32_t metafile_type = 0;
     std::vector<uint8_t> metafile_bytes;
+    // The metafile drawn (once, at its first use), and whether that was tried.
+    std::shared_ptr<Scene> drawn;
+    bool tried = false;
 };
 
 struct FontData {

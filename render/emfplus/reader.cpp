@@ -24,6 +24,9 @@ constexpr size_t kRecordHeader = 12;
 constexpr size_t kObjects = 64;
 // Saved states and containers a stream may hold at once; deeper ones are dropped.
 constexpr size_t kMaxStack = 1024;
+// Work a stream may do up front, and for each byte of its records.
+constexpr uint64_t kFirstBudget = 1u << 20, kBudgetPerByte = 16;
+
 // A gradient paint whose shading is made when the area it paints is known.
 constexpr int32_t kPendingGradient = -2;
 
@@ -129,11 +132,23 @@ struct Reader::State {
     std::shared_ptr<text::FontCache> fonts;
 
     bool seen = false, in_getdc = false, failed = false;
+    // Work left (points drawn, clipped or shaded): a first allowance and more for every byte
+    // of records read, so that time and memory stay in proportion to the file.
+    uint64_t budget = kFirstBudget;
     double dpi_x = 96, dpi_y = 96;
     bool video = true;
     int64_t offset = -1;
 
     std::array<Object, kObjects> objects;
+    // Bumped whenever a slot gets a new object.
+    std::array<uint64_t, kObjects> generation{};
+    // The area of the region last used, for the slot, generation and transform it was made for.
+    struct {
+        uint32_t id = kObjects;
+        uint64_t generation = 0;
+        Affine m;
+        Area area = Area::nothing();
+    } last_region;
     // An object arriving in pieces.
     bool cont = false;
     uint8_t cont_id = 0;
@@ -183,6 +198,17 @@ struct Reader::State {
     }
 
     void warn(const std::string& text) { scene.warnings.push_back({text, offset}); }
+    // Takes n units of work from the budget; false (and the stream given up) when it is spent.
+    bool spend(uint64_t n) {
+        if (failed) return false;
+        if (n > budget) {
+            budget = 0;
+            fail("drawing it would take far more work than its size allows");
+            return false;
+        }
+        budget -= n;
+        return true;
+    }
     void fail(const std::string& why) {
         failed = true;
         warn("the EMF+ records cannot be followed from offset " + std::to_string(offset) + " (" + why +
@@ -220,6 +246,7 @@ struct Reader::State {
         ClipPath c;
         c.path = effective.path();
         c.rule = FillRule::NonZero;
+        if (!spend(c.path.points.size() + 1)) return;
         if (c.path.empty()) {
             // Nothing may be drawn: a clip of no area.
             c.path.move_to({scene.frame_x - 10, scene.frame_y - 10});
@@ -305,7 +332,7 @@ struct Reader::State {
     }
 
     bool pen_stroke(uint32_t id, Stroke& out) {
-        const Object* o = object(id & 0xFF, ObjectType::Pen);
+        const Object* o = object(id, ObjectType::Pen);
         if (!o) return false;
         const PenData& pen = o->pen;
         out = Stroke{};
@@ -336,7 +363,7 @@ struct Reader::State {
     }
 
     void fill(Path&& path, const Paint& paint, FillRule rule = FillRule::NonZero) {
-        if (path.empty() || paint.kind == PaintKind::None) return;
+        if (path.empty() || paint.kind == PaintKind::None || !spend(path.points.size() + 1)) return;
         ShapeOp s;
         s.fill = realised(paint, path, 0);
         s.path = std::move(path);
@@ -345,7 +372,7 @@ struct Reader::State {
         push(OpKind::Shape, uint32_t(scene.shapes.size() - 1));
     }
     void stroke(Path&& path, const Stroke& st) {
-        if (path.empty() || st.paint.kind == PaintKind::None) return;
+        if (path.empty() || st.paint.kind == PaintKind::None || !spend(path.points.size() + 1)) return;
         ShapeOp s;
         s.stroke = st;
         s.stroke.paint = realised(st.paint, path, st.width);
@@ -458,7 +485,7 @@ struct Reader::State {
         }
         for (const auto& c : g.corners)
             if (!std::isfinite(c.at.x) || !std::isfinite(c.at.y)) return solid_of(p);
-        if (g.corners.empty()) return solid_of(p);
+        if (g.corners.empty() || !spend(g.corners.size())) return solid_of(p);
         scene.gradients.push_back(std::move(g));
         p.gradient = int32_t(scene.gradients.size() - 1);
         return p;
@@ -482,9 +509,10 @@ struct Reader::State {
     }
 
     // The area of a region under the current transform.
-    Area region_area(const RegionData& r, size_t node, int depth) const {
-        if (node >= r.nodes.size() || depth > 64) return Area::nothing();
+    Area region_area(const RegionData& r, size_t node, int depth) {
+        if (node >= r.nodes.size() || depth > 1024) return Area::nothing();
         const RegionNode& n = r.nodes[node];
+        if (!spend(n.path.points.size() + 4)) return Area::nothing();
         switch (n.type) {
         case 0x10000000: return Area::of_path(rect_path(n.rect), FillRule::NonZero);
         case 0x10000001: return Area::of_path(scene_path(n.path, device()), FillRule::EvenOdd);
@@ -496,15 +524,29 @@ struct Reader::State {
         case 5: {
             Area left = region_area(r, size_t(n.left), depth + 1);
             Area right = region_area(r, size_t(n.right), depth + 1);
+            if (!spend(left.points() + right.points())) return Area::nothing();
             return left.combined(right, Combine(n.type), universe());
         }
         default: return Area::nothing();
         }
     }
 
+    // The area of the region in slot `id` under the current transform; files clip by the same
+    // region over and over.
+    Area region_of(uint32_t id, const RegionData& r) {
+        Affine m = device();
+        auto& c = last_region;
+        bool same = c.id == id && c.generation == generation[id] && c.m.a == m.a && c.m.b == m.b && c.m.c == m.c &&
+                    c.m.d == m.d && c.m.e == m.e && c.m.f == m.f;
+        if (!same) c.area = region_area(r, 0, 0), c.id = id, c.generation = generation[id], c.m = m;
+        return c.area;
+    }
+
     void combine_clip(const Area& area, uint16_t flags) {
+        if (failed) return;
         uint32_t mode = (flags >> 8) & 0x0F;
         if (mode > 5) mode = 0;
+        if (!spend(clip.points() + area.points())) return;
         set_clip(clip.combined(area, Combine(mode), universe()));
     }
 
@@ -593,6 +635,7 @@ void Reader::State::on_object(uint16_t flags, Cursor c) {
     Object o;
     if (!read_object(body, type, ctx, o, why)) return fail("an object of type " + std::to_string(int(type)) + ": " + why);
     objects[id] = std::move(o);
+    ++generation[id];
 }
 
 void Reader::State::draw_image(uint16_t flags, Cursor c, bool points) {
@@ -615,17 +658,25 @@ void Reader::State::draw_image(uint16_t flags, Cursor c, bool points) {
     }
     if (c.bad) return fail("an image record is truncated");
     if (!o || !o->image) return;
-    const ImageData& img = *o->image;
+    ImageData& img = *o->image;
     if (img.metafile) {
         if (img.metafile_type == 1 || img.metafile_type == 2) {
             ++wmf;
             return;
         }
-        Scene part;
-        if (!options.draw_metafile || !options.draw_metafile(img.metafile_bytes, part)) {
-            warn("an embedded metafile could not be drawn");
-            return;
+        // Drawn once, placed at every use.
+        if (!img.drawn && !img.tried) {
+            img.tried = true;
+            auto part = std::make_shared<Scene>();
+            if (options.draw_metafile && options.draw_metafile(img.metafile_bytes, *part)) img.drawn = std::move(part);
+            else warn("an embedded metafile could not be drawn");
         }
+        if (!img.drawn) return;
+        const Scene& part = *img.drawn;
+        uint64_t work = part.ops.size();
+        for (const ShapeOp& sh : part.shapes) work += sh.path.points.size();
+        for (const ClipPath& cp : part.clips) work += cp.path.points.size();
+        if (!spend(work)) return;
         // The source rectangle is in the metafile's own units; its frame spans the whole picture.
         double fx = part.frame_x, fy = part.frame_y, fw = part.frame_w, fh = part.frame_h;
         if (src_unit == 2 && src[2] > 0 && src[3] > 0 && part.dpi_x > 0) {
@@ -773,7 +824,7 @@ void Reader::State::record(uint16_t type, uint16_t flags, Cursor c) {
     case Rec::DrawRects: {
         Paint paint;
         Stroke st;
-        bool ok = rec == Rec::FillRects ? brush_paint(flags, c.u32(), paint) : pen_stroke(flags, st);
+        bool ok = rec == Rec::FillRects ? brush_paint(flags, c.u32(), paint) : pen_stroke(flags & 0xFF, st);
         uint32_t n = c.u32();
         if (!c.fits(n, flags & kCompressed ? 8 : 16)) return fail("a rectangle count exceeds its record");
         Path all;
@@ -794,7 +845,7 @@ void Reader::State::record(uint16_t type, uint16_t flags, Cursor c) {
     case Rec::DrawBeziers: {
         Paint paint;
         Stroke st;
-        bool ok = rec == Rec::FillPolygon ? brush_paint(flags, c.u32(), paint) : pen_stroke(flags, st);
+        bool ok = rec == Rec::FillPolygon ? brush_paint(flags, c.u32(), paint) : pen_stroke(flags & 0xFF, st);
         std::vector<PointD> pts;
         if (!read_points(c, c.u32(), flags & kCompressed, flags & kRelative, pts)) return fail("a point count exceeds its record");
         if (!ok || pts.empty()) break;
@@ -815,7 +866,7 @@ void Reader::State::record(uint16_t type, uint16_t flags, Cursor c) {
     case Rec::DrawCurve: {
         Paint paint;
         Stroke st;
-        bool ok = rec == Rec::FillClosedCurve ? brush_paint(flags, c.u32(), paint) : pen_stroke(flags, st);
+        bool ok = rec == Rec::FillClosedCurve ? brush_paint(flags, c.u32(), paint) : pen_stroke(flags & 0xFF, st);
         double tension = c.f32();
         uint32_t first = 0, segments = 0;
         if (rec == Rec::DrawCurve) first = c.u32(), segments = c.u32();
@@ -843,7 +894,7 @@ void Reader::State::record(uint16_t type, uint16_t flags, Cursor c) {
         Paint paint;
         Stroke st;
         bool filled = rec == Rec::FillEllipse || rec == Rec::FillPie;
-        bool ok = filled ? brush_paint(flags, c.u32(), paint) : pen_stroke(flags, st);
+        bool ok = filled ? brush_paint(flags, c.u32(), paint) : pen_stroke(flags & 0xFF, st);
         bool angles = rec != Rec::FillEllipse && rec != Rec::DrawEllipse;
         double start = 0, sweep = 360;
         if (angles) start = c.f32(), sweep = c.f32();
@@ -882,7 +933,7 @@ void Reader::State::record(uint16_t type, uint16_t flags, Cursor c) {
         uint32_t brush = c.u32();
         const Object* o = object(flags & 0xFF, ObjectType::Region);
         if (!o || !brush_paint(flags, brush, paint)) break;
-        Area a = region_area(o->region, 0, 0);
+        Area a = region_of(flags & 0xFF, o->region);
         if (a.infinite()) a = Area::of_path(universe(), FillRule::NonZero);
         fill(a.path(), paint);
         break;
@@ -992,10 +1043,10 @@ void Reader::State::record(uint16_t type, uint16_t flags, Cursor c) {
     case Rec::SetClipRegion: {
         if (rec == Rec::SetClipPath) {
             const Object* o = object(flags & 0xFF, ObjectType::Path);
-            if (o) combine_clip(Area::of_path(scene_path(o->path, m), FillRule::EvenOdd), flags);
+            if (o && spend(o->path.points.size())) combine_clip(Area::of_path(scene_path(o->path, m), FillRule::EvenOdd), flags);
         } else {
             const Object* o = object(flags & 0xFF, ObjectType::Region);
-            if (o) combine_clip(region_area(o->region, 0, 0), flags);
+            if (o) combine_clip(region_of(flags & 0xFF, o->region), flags);
         }
         break;
     }
@@ -1053,6 +1104,7 @@ void Reader::on_records(const uint8_t* data, size_t size, int64_t offset) {
     Cursor c(data, size);
     if (s.options.gdi_fallback || s.failed) return;
     s.offset = offset;
+    s.budget += std::min<uint64_t>(uint64_t(size), UINT64_MAX / kBudgetPerByte / 2) * kBudgetPerByte;
     while (c.left() >= kRecordHeader) {
         uint16_t type = c.u16();
         uint16_t flags = c.u16();

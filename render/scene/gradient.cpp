@@ -11,7 +11,7 @@ namespace {
 
 namespace calls = emfhost::calls;
 
-constexpr uint32_t kRectH = 0, kRectV = 1, kTriangles = 2;
+[[maybe_unused]] constexpr uint32_t kRectH = 0, kRectV = 1, kTriangles = 2;
 
 }  // namespace
 

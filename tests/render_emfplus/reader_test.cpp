@@ -313,6 +313,23 @@ TEST(EmfPlusReader, StringsAlignInTheirLayoutBox) {
     }
 }
 
+TEST(EmfPlusReader, WorkStaysInProportionToTheFile) {
+    // A region of 400 rectangles joined one by one, set as the clip 2000 times, each time
+    // turned a little: each use combines hundreds of polygons, far beyond what the records'
+    // bytes allow.
+    EmfPlusBuilder b;
+    b.header();
+    b.record(ep::kPlusObject, ep::kPlusRegion << 8).u32(0xDBC01002).u32(799);
+    for (int i = 0; i < 399; ++i) b.u32(2).u32(0x10000000).rect(float(i % 20) * 5, float(i / 20) * 5, 3, 3);
+    b.u32(0x10000000).rect(0, 0, 1, 1);
+    for (int i = 0; i < 2000; ++i) {
+        b.record(ep::kPlusRotateWorldTransform).f32(0.01f);
+        b.record(ep::kPlusSetClipRegion, 1 << 8);
+    }
+    emfrender::Scene scene = scene_of(b.bytes());
+    EXPECT_TRUE(has_warning(scene, "far more work"));
+}
+
 TEST(EmfPlusReader, TheDualRuleShowsGdiOnlyBeforeTheHeaderAndAfterGetDC) {
     emfrender::Scene scene = empty_scene();
     emfrender::emfplus::Reader r(scene);
