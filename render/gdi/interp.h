@@ -48,8 +48,8 @@ public:
     void on_image_tail(uint8_t* tail) { images_.on_image_tail(tail); }
     void on_image_place(uint32_t number, const uint8_t* placement);
 
-    // Asked before each drawing operation: false leaves it out (a file's GDI drawing that its
-    // EMF+ records stand in for).
+    // Asked for each drawing operation: false leaves it out of the scene when the conversion
+    // finishes (a file's GDI drawing that its EMF+ records stand in for).
     void set_draw_gate(std::function<bool()> gate) { gate_ = std::move(gate); }
 
     // Ends the conversion: draws what is pending, counts what was approximated, makes sure
@@ -157,6 +157,8 @@ private:
     uint64_t approximated_rops_ = 0;
     bool missing_pattern_warned_ = false;
     std::function<bool()> gate_;
+    // Operations the gate left out, by index into scene.ops, in order.
+    std::vector<size_t> hidden_;
 };
 
 }  // namespace emfrender

@@ -64,6 +64,19 @@ TEST(EmfPlusPipeline, DualFilesShowEmfPlusAndTheGdiDrawingOnlyBeforeItAndAfterGe
     EXPECT_EQ(p.rgb(50, 50), 0xFFFFFFu) << "GDI after the next EMF+ record";
 }
 
+TEST(EmfPlusPipeline, AFallbackBeforeAnyDrawingIsLeftOutWhateverItsRasterOperation) {
+    // The file's first drawing is a GDI fallback in the xor raster operation.
+    EmfBuilder b;
+    add_plus_comment(b, EmfPlusBuilder{}.header(true, kDpi).bytes());
+    b.record(EMR_SETROP2).u32(7);
+    gdi_rect(b, 1, 0xFF0000, 0, 0, 1000, 1000);
+    b.record(EMR_SETROP2).u32(13);
+    add_plus_comment(b, EmfPlusBuilder{}.fill_rect(0xFF00FF00, 0, 0, 500, 500).bytes());
+    Picture p = render(b.bytes());
+    EXPECT_EQ(p.rgb(25, 25), 0x00FF00u);
+    EXPECT_EQ(p.rgb(75, 75), 0xFFFFFFu);
+}
+
 TEST(EmfPlusPipeline, TheGdiFallbackOptionDrawsTheGdiRecordsAlone) {
     emfrender::SceneOptions options;
     options.gdi_fallback = true;
