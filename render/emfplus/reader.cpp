@@ -497,6 +497,22 @@ struct Reader::State {
         return p;
     }
 
+    // How a drawing record paints: a fill's brush field (read from `c`) or an outline's pen
+    // (the object named in the record's flags). False when the object is not there.
+    struct Look {
+        bool filled = false;
+        Paint paint;
+        Stroke stroke;
+    };
+    bool look_of(bool filled, uint16_t flags, Cursor& c, Look& out) {
+        out.filled = filled;
+        return filled ? brush_paint(flags, c.u32(), out.paint) : pen_stroke(flags & 0xFF, out.stroke);
+    }
+    void draw(Path&& path, const Look& look, FillRule rule = FillRule::NonZero) {
+        if (look.filled) fill(std::move(path), look.paint, rule);
+        else stroke(std::move(path), look.stroke);
+    }
+
     Path rect_path(const double r[4]) const {
         Affine m = device();
         Path p;
@@ -822,9 +838,8 @@ void Reader::State::record(uint16_t type, uint16_t flags, Cursor c) {
     }
     case Rec::FillRects:
     case Rec::DrawRects: {
-        Paint paint;
-        Stroke st;
-        bool ok = rec == Rec::FillRects ? brush_paint(flags, c.u32(), paint) : pen_stroke(flags & 0xFF, st);
+        Look look;
+        bool ok = look_of(rec == Rec::FillRects, flags, c, look);
         uint32_t n = c.u32();
         if (!c.fits(n, flags & kCompressed ? 8 : 16)) return fail("a rectangle count exceeds its record");
         Path all;
@@ -835,17 +850,14 @@ void Reader::State::record(uint16_t type, uint16_t flags, Cursor c) {
             all.verbs.insert(all.verbs.end(), one.verbs.begin(), one.verbs.end());
             all.points.insert(all.points.end(), one.points.begin(), one.points.end());
         }
-        if (!ok) break;
-        if (rec == Rec::FillRects) fill(std::move(all), paint);
-        else stroke(std::move(all), st);
+        if (ok) draw(std::move(all), look);
         break;
     }
     case Rec::FillPolygon:
     case Rec::DrawLines:
     case Rec::DrawBeziers: {
-        Paint paint;
-        Stroke st;
-        bool ok = rec == Rec::FillPolygon ? brush_paint(flags, c.u32(), paint) : pen_stroke(flags & 0xFF, st);
+        Look look;
+        bool ok = look_of(rec == Rec::FillPolygon, flags, c, look);
         std::vector<PointD> pts;
         if (!read_points(c, c.u32(), flags & kCompressed, flags & kRelative, pts)) return fail("a point count exceeds its record");
         if (!ok || pts.empty()) break;
@@ -857,16 +869,14 @@ void Reader::State::record(uint16_t type, uint16_t flags, Cursor c) {
             for (size_t i = 1; i < pts.size(); ++i) p.line_to(m.apply(pts[i]));
         }
         if (rec == Rec::FillPolygon || (rec == Rec::DrawLines && (flags & 0x2000))) p.close();
-        if (rec == Rec::FillPolygon) fill(std::move(p), paint, FillRule::EvenOdd);
-        else stroke(std::move(p), st);
+        draw(std::move(p), look, FillRule::EvenOdd);
         break;
     }
     case Rec::FillClosedCurve:
     case Rec::DrawClosedCurve:
     case Rec::DrawCurve: {
-        Paint paint;
-        Stroke st;
-        bool ok = rec == Rec::FillClosedCurve ? brush_paint(flags, c.u32(), paint) : pen_stroke(flags & 0xFF, st);
+        Look look;
+        bool ok = look_of(rec == Rec::FillClosedCurve, flags, c, look);
         double tension = c.f32();
         uint32_t first = 0, segments = 0;
         if (rec == Rec::DrawCurve) first = c.u32(), segments = c.u32();
@@ -878,12 +888,10 @@ void Reader::State::record(uint16_t type, uint16_t flags, Cursor c) {
         if (rec == Rec::DrawCurve) {
             if (first >= pts.size() - 1) break;
             append_curve(p, pts, tension, false, first, segments, m);
-            stroke(std::move(p), st);
         } else {
             append_curve(p, pts, tension, true, 0, pts.size(), m);
-            if (rec == Rec::FillClosedCurve) fill(std::move(p), paint, flags & 0x2000 ? FillRule::NonZero : FillRule::EvenOdd);
-            else stroke(std::move(p), st);
         }
+        draw(std::move(p), look, flags & 0x2000 ? FillRule::NonZero : FillRule::EvenOdd);
         break;
     }
     case Rec::FillEllipse:
@@ -891,10 +899,8 @@ void Reader::State::record(uint16_t type, uint16_t flags, Cursor c) {
     case Rec::FillPie:
     case Rec::DrawPie:
     case Rec::DrawArc: {
-        Paint paint;
-        Stroke st;
-        bool filled = rec == Rec::FillEllipse || rec == Rec::FillPie;
-        bool ok = filled ? brush_paint(flags, c.u32(), paint) : pen_stroke(flags & 0xFF, st);
+        Look look;
+        bool ok = look_of(rec == Rec::FillEllipse || rec == Rec::FillPie, flags, c, look);
         bool angles = rec != Rec::FillEllipse && rec != Rec::DrawEllipse;
         double start = 0, sweep = 360;
         if (angles) start = c.f32(), sweep = c.f32();
@@ -924,8 +930,7 @@ void Reader::State::record(uint16_t type, uint16_t flags, Cursor c) {
                 p.close();
             }
         }
-        if (filled) fill(std::move(p), paint);
-        else stroke(std::move(p), st);
+        draw(std::move(p), look);
         break;
     }
     case Rec::FillRegion: {

@@ -51,6 +51,71 @@ TEST(EmfPlusReader, FillsRectanglesPathsAndEllipsesWhereTheWorldTransformPutsThe
     EXPECT_EQ(p.rgb(11, 61), 0xFFFFFFu);  // outside the ellipse, inside its box
 }
 
+TEST(EmfPlusReader, ShapeRecordsFillAndOutlineTheirFigures) {
+    struct Case {
+        const char* name;
+        std::function<void(EmfPlusBuilder&)> records;
+        int in_x, in_y, out_x, out_y;  // a point painted, a point left white
+    };
+    const uint16_t kPen = 0, kRel = 0x0800;
+    const Case cases[] = {
+        // A quarter pie clockwise from the x axis: the bottom right quarter of the circle.
+        {"fill_pie", [](EmfPlusBuilder& b) { b.record(ep::kPlusFillPie, ep::kPlusColourBrush).u32(kRed).f32(0).f32(90).rect(10, 10, 80, 80); },
+         65, 65, 35, 35},
+        {"fill_polygon_compressed",
+         [](EmfPlusBuilder& b) {
+             b.record(ep::kPlusFillPolygon, ep::kPlusColourBrush | ep::kPlusCompressed).u32(kRed).u32(3)
+                 .u16(10).u16(10).u16(90).u16(10).u16(10).u16(90);
+         },
+         20, 20, 80, 80},
+        // Relative points: (10,10), then +80 x, then +80 y.
+        {"fill_polygon_relative",
+         [=](EmfPlusBuilder& b) {
+             b.record(ep::kPlusFillPolygon, ep::kPlusColourBrush | kRel).u32(kRed).u32(3)
+                 .u8(10).u8(10).u8(0x80).u8(80).u8(0).u8(0).u8(0x80).u8(80);
+         },
+         80, 20, 20, 80},
+        {"fill_closed_curve",
+         [](EmfPlusBuilder& b) {
+             b.record(0x4016, ep::kPlusColourBrush).u32(kRed).f32(0.5f).u32(4).point(50, 10).point(90, 50).point(50, 90).point(10, 50);
+         },
+         50, 50, 12, 12},
+        {"draw_lines_closed",
+         [=](EmfPlusBuilder& b) {
+             b.object(0, ep::kPlusPen, EmfPlusBuilder::pen(6, kRed));
+             b.record(ep::kPlusDrawLines, kPen | 0x2000).u32(3).point(10, 10).point(90, 10).point(10, 90);
+         },
+         10, 50, 30, 30},
+        {"draw_beziers",
+         [=](EmfPlusBuilder& b) {
+             b.object(0, ep::kPlusPen, EmfPlusBuilder::pen(6, kRed));
+             b.record(ep::kPlusDrawBeziers, kPen).u32(4).point(10, 50).point(10, 10).point(90, 10).point(90, 50);
+         },
+         50, 20, 50, 50},
+        // An arc from the bottom (90 degrees) sweeping a half turn clockwise: the left half.
+        {"draw_arc",
+         [=](EmfPlusBuilder& b) {
+             b.object(0, ep::kPlusPen, EmfPlusBuilder::pen(6, kRed));
+             b.record(ep::kPlusDrawArc, kPen).f32(90).f32(180).rect(10, 10, 80, 80);
+         },
+         10, 50, 90, 50},
+        {"draw_curve",
+         [=](EmfPlusBuilder& b) {
+             b.object(0, ep::kPlusPen, EmfPlusBuilder::pen(6, kRed));
+             b.record(ep::kPlusDrawCurve, kPen).f32(0.5f).u32(0).u32(2).u32(3).point(10, 50).point(50, 20).point(90, 50);
+         },
+         50, 20, 50, 60},
+    };
+    for (const Case& c : cases) {
+        EmfPlusBuilder b;
+        b.header();
+        c.records(b);
+        Picture p = picture_of(b);
+        EXPECT_EQ(p.rgb(c.in_x, c.in_y), 0xFF0000u) << c.name;
+        EXPECT_EQ(p.rgb(c.out_x, c.out_y), 0xFFFFFFu) << c.name;
+    }
+}
+
 TEST(EmfPlusReader, TransformsAppendAndPrependAndPageUnitsScale) {
     struct Case {
         const char* name;
