@@ -67,7 +67,7 @@ std::vector<std::vector<PointD>> flatten(const Path& path) {
             pi += 3;
             double len = std::hypot(c1.x - cur.x, c1.y - cur.y) + std::hypot(c2.x - c1.x, c2.y - c1.y) +
                          std::hypot(e.x - c2.x, e.y - c2.y);
-            int n = std::isfinite(len) ? std::clamp(int(len / 2), 4, 64) : 4;
+            int n = std::isfinite(len) ? int(std::clamp(len / 2, 4.0, 64.0)) : 4;
             for (int i = 1; i <= n; ++i) {
                 double t = double(i) / n, u = 1 - t;
                 out.back().push_back({u * u * u * cur.x + 3 * u * u * t * c1.x + 3 * u * t * t * c2.x + t * t * t * e.x,

@@ -230,6 +230,17 @@ TEST(EmfPlusReader, ClipsCombineByEveryMode) {
     }
 }
 
+TEST(EmfPlusReader, FiguresFarOutsideTheNumbersStillClipAndDraw) {
+    EmfPlusBuilder b;
+    b.header();
+    b.object(0, ep::kPlusPath, EmfPlusBuilder::path({{0, 0}, {3e38f, 0}, {3e38f, 3e38f}, {0, 3e38f}, {0, 0}, {50, 50}, {60, 60}}, {0, 3, 3, 3, 1, 1, 0x81}));
+    b.record(ep::kPlusSetClipPath, 1 << 8);
+    b.record(ep::kPlusFillPath, 0 | ep::kPlusColourBrush).u32(kRed);
+    b.record(ep::kPlusResetClip);
+    b.fill_rect(kBlue, 80, 80, 10, 10);
+    EXPECT_EQ(picture_of(b).rgb(85, 85), 0x0000FFu);
+}
+
 TEST(EmfPlusReader, RegionsCombineTheirNodesAndClipsResetAndMove) {
     const float a[4] = {0, 0, 60, 100}, bb[4] = {40, 0, 60, 100};
     EmfPlusBuilder b;
