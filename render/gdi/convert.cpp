@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 
 #include "emfilter/emfilter.h"
 #include "host_file.h"
@@ -70,6 +71,8 @@ public:
 private:
     void register_routines(FilterProc* proc);
     uint32_t saved_position(FilterProc* proc);
+    // VwStreamOpen with extended output asked for.
+    uint16_t open_extended(InputBlock* input, uint8_t* info, FilterProc* proc);
 
     const emfhost::ModuleApi& api_;
     const std::vector<uint8_t>& bytes_;
@@ -190,6 +193,19 @@ void Conversion::register_routines(FilterProc* proc) {
     api_.SetUser(uint64_t(reinterpret_cast<uintptr_t>(this)), kUserTag, proc);
 }
 
+uint16_t Conversion::open_extended(InputBlock* input, uint8_t* info, FilterProc* proc) {
+    // The filter reads the process-wide option once, at the open, and keeps it with the
+    // document: it is set for this open only, so that other hosts in the process are not
+    // asked for more than they want (conversions on other threads wait for the open).
+    static std::mutex opening;
+    std::lock_guard<std::mutex> hold(opening);
+    uint32_t on = EMF_EXTENDED_REQUEST;
+    UTSetGlobalOption(EMF_OPTION_EXTENDED, &on, sizeof on);
+    uint16_t status = api_.StreamOpen(input, kFileKind, "document.emf", info, proc);
+    UTSetGlobalOption(EMF_OPTION_EXTENDED, nullptr, 0);
+    return status;
+}
+
 uint32_t Conversion::saved_position(FilterProc* proc) {
     uint8_t save[EMF_SAVEDATA_SIZE] = {};
     api_.GetData(save, proc);
@@ -209,10 +225,7 @@ Status Conversion::run() {
     }
     register_routines(proc);
     uint8_t info[EMF_FILEINFO_SIZE] = {};
-    // The renderer asks for extended output, which carries the EMF+ records of comments.
-    uint32_t on = EMF_EXTENDED_REQUEST;
-    UTSetGlobalOption(EMF_OPTION_EXTENDED, &on, sizeof on);
-    uint16_t open = api_.StreamOpen(input, kFileKind, "document.emf", info, proc);
+    uint16_t open = open_extended(input, info, proc);
     if (open == EMF_STATUS_NOT_EMF) status = Status::NotEmf;
     else if (open != EMF_STATUS_OK || api_.StreamSection(input, proc) != EMF_STATUS_OK) status = Status::Failed;
     if (status == Status::Ok) {
@@ -285,7 +298,8 @@ BuildInfo build_scene(const emfhost::ModuleApi& api, const std::vector<uint8_t>&
         info.status = c.run();
         info.errors = c.errors;
         info.calls = c.calls;
-        if (info.status == Status::Errors) {
+        // Extended output ties each error to its record already.
+        if (info.status == Status::Errors && !c.interp().extended()) {
             // Converted again with a stop at every record, which places each error in the
             // record the read stopped at; the calls are the same.
             scene = Scene{};

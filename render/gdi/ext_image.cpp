@@ -41,6 +41,11 @@ bool Interpreter::image_item(uint16_t code, uint16_t size, const uint8_t* p) {
             }
         return true;
     }
+    case EMF_XITEM_BRUSH: {
+        calls::BrushDef def;
+        if (calls::read(calls::Payload(p, size), def)) images_.on_brush_record(def);
+        return false;
+    }
     case EMF_XITEM_BITMAP: {
         calls::BitmapDef def;
         if (!calls::read(calls::Payload(p, size), def)) return true;
@@ -72,6 +77,12 @@ bool Interpreter::image_item(uint16_t code, uint16_t size, const uint8_t* p) {
     }
     default: return false;
     }
+}
+
+void Interpreter::image_attr(uint16_t code, uint16_t size, const uint8_t* p) {
+    calls::ObjectUse use;
+    if (code == EMF_XATTR_OBJECT && calls::read(calls::Payload(p, size), use))
+        images_.on_object(use.record_type, use.handle);
 }
 
 }  // namespace emfrender

@@ -10,6 +10,8 @@
 
 namespace emfrender {
 
+namespace calls = emfhost::calls;
+
 namespace {
 
 constexpr uint32_t kTagSpacing = 62;
@@ -79,6 +81,51 @@ double sweep_between(double a0, double a1, bool decreasing) {
     return decreasing ? -s : s;
 }
 
+// The inverse of an affine map; the identity when it has none.
+Affine inverse_of(const Affine& m) {
+    double d = det(m);
+    if (!(std::fabs(d) > 1e-300) || !std::isfinite(d)) return {};
+    return {m.d / d, -m.b / d, -m.c / d, m.a / d, (m.c * m.f - m.d * m.e) / d, (m.b * m.e - m.a * m.f) / d};
+}
+
+// The map of an XFORM: x' = x eM11 + y eM21 + eDx, y' = x eM12 + y eM22 + eDy.
+Affine xform_affine(const calls::WorldTransform& w) {
+    return {w.m11.value(), w.m12.value(), w.m21.value(), w.m22.value(), w.dx.value(), w.dy.value()};
+}
+
+bool finite(const Affine& m) { return std::isfinite(m.a + m.b + m.c + m.d + m.e + m.f); }
+
+// A closed rectangle path through four device points.
+void append_box(Path& path, PointD a, PointD b, PointD c, PointD d) {
+    path.move_to(a), path.line_to(b), path.line_to(c), path.line_to(d), path.close();
+}
+
+// The axis-aligned box a path of one closed four-corner figure is, if it is one.
+bool path_box(const Path& path, BoxD& box) {
+    if (path.verbs.size() != 5 || path.points.size() != 4 || path.verbs[0] != Verb::Move ||
+        path.verbs[4] != Verb::Close)
+        return false;
+    for (int i = 1; i < 4; ++i)
+        if (path.verbs[size_t(i)] != Verb::Line) return false;
+    const auto& q = path.points;
+    bool horizontal_first = q[0].y == q[1].y && q[1].x == q[2].x && q[2].y == q[3].y && q[3].x == q[0].x;
+    bool vertical_first = q[0].x == q[1].x && q[1].y == q[2].y && q[2].x == q[3].x && q[3].y == q[0].y;
+    if (!horizontal_first && !vertical_first) return false;
+    box = normalised(q[0].x, q[0].y, q[2].x, q[2].y);
+    return true;
+}
+
+// Deepest chain of clip areas kept: deeper clips are not added (a writer draws a chain
+// by recursion).
+constexpr int kMaxClipDepth = 32;
+
+bool is_text_record(uint32_t type) {
+    return type == EMR_EXTTEXTOUTA || type == EMR_EXTTEXTOUTW || type == EMR_POLYTEXTOUTA ||
+           type == EMR_POLYTEXTOUTW || type == EMR_SMALLTEXTOUT;
+}
+
+constexpr uint32_t kUpdateCp = 1;
+
 }  // namespace
 
 Interpreter::Interpreter(Scene& scene, image::Source& source)
@@ -102,11 +149,20 @@ void Interpreter::on_graphic_header(const uint8_t* h) {
     // Without resolutions the frame is in 0.01 mm, which is then the device unit.
     scene_.dpi_x = rx > 0 ? rx : 2540;
     scene_.dpi_y = ry > 0 ? ry : 2540;
+    if (exact_frame_) {
+        // The header's own frame and resolutions, unrounded.
+        const BoxD& b = exact_frame_box_;
+        scene_.frame_x = b.left, scene_.frame_y = b.top, scene_.frame_w = b.right - b.left;
+        scene_.frame_h = b.bottom - b.top;
+        scene_.dpi_x = exact_dpi_x_, scene_.dpi_y = exact_dpi_y_;
+        fw = scene_.frame_w, fh = scene_.frame_h;
+    }
     scene_.width_mm = fw * 25.4 / scene_.dpi_x;
     scene_.height_mm = fh * 25.4 / scene_.dpi_y;
 }
 
 void Interpreter::on_error(uint32_t code, int64_t offset) {
+    if (offset < 0 && extended_) offset = record_.at;
     const char* what = code == EMF_ERROR_BAD_DATA    ? "bad or truncated data"
                        : code == EMF_ERROR_NO_BUFFER ? "a working buffer could not be had"
                        : code == EMF_ERROR_NO_MEMORY ? "no memory"
@@ -131,6 +187,10 @@ Paint Interpreter::fill_paint() {
         if (bk_mode_ == kBkOpaque) p.background = bk_colour_;
         break;
     case EMF_BRUSH_MONO_PATTERN: {
+        if (int32_t whole = images_.selected_pattern(text_colour_, bk_colour_, scene_); whole >= 0) {
+            p.kind = PaintKind::Pattern, p.image = whole;
+            break;
+        }
         int32_t tile = images_.mono_pattern(brush_.extra, mono_second_, brush_.colour, scene_);
         if (tile >= 0) {
             p.kind = PaintKind::Pattern;
@@ -144,6 +204,10 @@ Paint Interpreter::fill_paint() {
         break;
     }
     case EMF_BRUSH_IMAGE_PATTERN: {
+        if (int32_t whole = images_.selected_pattern(text_colour_, bk_colour_, scene_); whole >= 0) {
+            p.kind = PaintKind::Pattern, p.image = whole;
+            break;
+        }
         int32_t tile = images_.image_pattern(brush_.extra, scene_);
         if (tile >= 0) {
             p.kind = PaintKind::Pattern;
@@ -166,19 +230,49 @@ Stroke Interpreter::pen_stroke() {
     if (style == kPenNull) return s;
     s.paint.kind = PaintKind::Solid;
     s.paint.colour = pen_.colour;
+    s.miter_limit = miter_limit_;
     double w = std::fabs(double(pen_.width));
-    // A pen of one device pixel or less is a hairline, as the reference device draws it.
-    s.width = w <= 1 ? 0 : w;
-    double unit = s.width > 0 ? s.width : 1;
+    if (pen_.exact) {
+        // The width as the record gives it, through the mapping as it is now; a pen of no
+        // width (and an extended cosmetic pen) is a hairline, others keep their width.
+        PointD axis = xf_.apply_vector({1, 0});
+        double scale = std::hypot(axis.x, axis.y);
+        w = pen_.logical_width * (std::isfinite(scale) ? scale : 0);
+        s.width = pen_.logical_width > 0 && std::isfinite(w) && w > 0 ? w : 0;
+    } else {
+        // A pen of one device pixel or less is a hairline, as the reference device draws it.
+        s.width = w <= 1 ? 0 : w;
+    }
+    double unit = s.width > 0 ? std::max(s.width, 1.0) : 1;
     s.dashes_in_pixels = s.width == 0;
     switch (style) {
     case 1: s.dashes = {18 * unit, 6 * unit}; break;
     case 2: s.dashes = {3 * unit, 3 * unit}; break;
     case 3: s.dashes = {9 * unit, 6 * unit, 3 * unit, 6 * unit}; break;
     case 4: s.dashes = {9 * unit, 3 * unit, 3 * unit, 3 * unit, 3 * unit, 3 * unit}; break;
+    case 7: {
+        // A user style: dash and gap lengths in logical units (pixels for a cosmetic pen).
+        PointD axis = xf_.apply_vector({1, 0});
+        double k = pen_.geometric ? std::hypot(axis.x, axis.y) : 1;
+        bool any = false;
+        for (double d : pen_.user_dashes) {
+            double v = d * k;
+            s.dashes.push_back(std::isfinite(v) ? v : 0);
+            any |= v > 0;
+        }
+        if (s.dashes.size() % 2) s.dashes.insert(s.dashes.end(), s.dashes.begin(), s.dashes.end());
+        if (!any) s.dashes.clear();
+        s.dashes_in_pixels = !pen_.geometric;
+        break;
+    }
+    case 8: s.dashes = {1, 1}, s.dashes_in_pixels = true; break;
     default: break;
     }
     if (!s.dashes.empty()) s.cap = LineCap::Flat;
+    if (pen_.geometric) {
+        s.cap = pen_.end_cap == 0x100 ? LineCap::Square : pen_.end_cap == 0x200 ? LineCap::Flat : LineCap::Round;
+        s.join = pen_.join == 0x1000 ? LineJoin::Bevel : pen_.join == 0x2000 ? LineJoin::Miter : LineJoin::Round;
+    }
     return s;
 }
 
@@ -186,22 +280,30 @@ void Interpreter::push_op(OpKind kind, uint32_t index, Blend blend) {
     Op op;
     op.kind = kind;
     op.index = index;
-    op.clip = clip_;
+    op.clip = kind == OpKind::Text && run_clip_ >= 0 ? run_clip_ : clip_;
     op.blend = blend;
     if (gate_ && !gate_()) hidden_.push_back(scene_.ops.size());
     scene_.ops.push_back(op);
 }
 
-void Interpreter::draw(Path&& path, bool fill, bool stroke) {
+void Interpreter::draw(Path&& path, bool fill, bool stroke, bool box) {
     if (path.empty()) return;
     ShapeOp shape;
     shape.rule = rule_;
+    shape.outline_inside = box;
     if (fill) shape.fill = fill_paint();
     if (stroke) shape.stroke = pen_stroke();
     if (shape.fill.kind == PaintKind::None && shape.stroke.paint.kind == PaintKind::None) return;
     if (rop2_ == kRop2Nop) return;
     if (!rop2_blends_exact(uint8_t(rop2_), shape)) ++approximated_rops_;
     const Blend blend = Blend::Normal;
+    // A hairline outline of a box lies inside the box, so one of its fill's own colour adds
+    // nothing to the fill: the box is drawn as its fill alone, which keeps it exactly its
+    // size at any scale (table rules drawn as thin boxes stay as thin as they are).
+    const Stroke& st = shape.stroke;
+    if (box && shape.fill.kind == PaintKind::Solid && shape.fill.colour.a == 255 && st.paint.kind == PaintKind::Solid &&
+        st.width == 0 && st.dashes.empty() && st.paint.colour == shape.fill.colour)
+        shape.stroke.paint.kind = PaintKind::None;
     // Gaps of a dashed line in the opaque background mode show the background colour.
     if (!shape.stroke.dashes.empty() && bk_mode_ == kBkOpaque && shape.stroke.paint.kind != PaintKind::None) {
         ShapeOp under;
@@ -210,6 +312,7 @@ void Interpreter::draw(Path&& path, bool fill, bool stroke) {
         under.stroke.dashes.clear();
         under.stroke.cap = LineCap::Flat;
         under.stroke.paint.colour = bk_colour_;
+        under.outline_inside = box;
         scene_.shapes.push_back(std::move(under));
         push_op(OpKind::Shape, uint32_t(scene_.shapes.size() - 1), blend);
         scene_.ops.back().rop2 = uint8_t(rop2_);
@@ -223,6 +326,22 @@ void Interpreter::draw(Path&& path, bool fill, bool stroke) {
 void Interpreter::transform(const uint8_t* p, uint16_t size) {
     uint32_t count = u32_at(p, size, 0);
     if (count < 1 || count > 2 || size < 4 + count * kTransformRecord) return;
+    if (extended_) {
+        // The world transform as its records give it (the list's world record is rounded and
+        // turned about the window origin); the list's mapping record as it is.
+        Affine mapping;
+        for (uint32_t i = 0; i < count; ++i) {
+            const uint8_t* r = p + 4 + i * kTransformRecord;
+            bool world = (u32_at(r, kTransformRecord, 0) & (EMF_XF_M21 | EMF_XF_M12)) != 0 &&
+                         u32_at(r, kTransformRecord, 0) != EMF_XF_IDENTITY;
+            if (!world) mapping = record_affine(r, scene_.dpi_x, scene_.dpi_y);
+        }
+        Affine m = mapping.after(world_);
+        if (!finite(m) || !finite(mapping)) return;
+        mapping_ = mapping;
+        xf_ = m;
+        return;
+    }
     Affine m = record_affine(p + 4, scene_.dpi_x, scene_.dpi_y);
     if (count == 2) m = record_affine(p + 4 + kTransformRecord, scene_.dpi_x, scene_.dpi_y).after(m);
     if (!std::isfinite(m.a + m.b + m.c + m.d + m.e + m.f)) return;
@@ -307,9 +426,7 @@ void Interpreter::shape_item(uint16_t code, const uint8_t* p, uint16_t size) {
     }
     int32_t index = int32_t(scene_.shapes.size());
     size_t ops = scene_.ops.size();
-    draw(std::move(local), filled, true);
-    if (filled)
-        for (size_t i = size_t(index); i < scene_.shapes.size(); ++i) scene_.shapes[i].outline_inside = true;
+    draw(std::move(local), filled, true, filled);
     if ((code == EMF_ITEM_ARC || code == EMF_ITEM_ARC_CW) && scene_.ops.size() == ops + 1) last_arc_shape_ = index;
 }
 
@@ -369,6 +486,13 @@ void Interpreter::draw_mode(uint32_t mode) {
 }
 
 void Interpreter::set_clip(bool on) {
+    if (extended_) {
+        // Only EMR_SELECTCLIPPATH's path reaches here: its group, combined by the record's mode.
+        if (on && pending_ && clip_path_mode_ != 0) clip_region(clip_path_mode_, std::move(group_.path), rule_);
+        pending_ = false;
+        clip_path_mode_ = 0;
+        return;
+    }
     if (!on) {
         clip_ = -1;
         text_since_clip_ = false;
@@ -397,6 +521,9 @@ void Interpreter::set_clip(bool on) {
 }
 
 void Interpreter::end_of_run() {
+    text_pending_ = false;
+    run_clip_ = -1;
+    if (extended_) return;
     text_since_clip_ = true;
     // A clip made right before a text run is that run's own: files lift it with region
     // records that the filter does not pass on.
@@ -415,8 +542,35 @@ void Interpreter::text_item(uint16_t code, const uint8_t* p, uint16_t size) {
     ctx.background = bk_colour_;
     ctx.has_position = true;
     ctx.position = cp_;
+    if (extended_) {
+        ctx.align = int32_t(align_ & 0xFFFF);
+        ctx.has_font = has_font_;
+        ctx.font_height = font_.height, ctx.font_width = font_.width, ctx.escapement = font_.escapement;
+        ctx.charset = font_.charset;
+        if (!text_pending_ && text_opaque_hint_) ctx.opaque = true;
+        if (text_pending_ && code == EMF_ITEM_CHARS_END) {
+            ctx.spacing = x_text_.def.spacing ? &x_text_.spacing : nullptr;
+            ctx.spacing_pairs = x_text_.def.pairs();
+            // A clipped record's characters stay inside its rectangle.
+            if (x_text_.def.clipped() && run_clip_ < 0) {
+                const calls::Rect& r = x_text_.def.rectangle;
+                double l = r.left, t = r.top, rr = r.right, b = r.bottom;
+                Path box;
+                append_box(box, dev(l, t), dev(rr, t), dev(rr, b), dev(l, b));
+                scene_.clips.push_back({std::move(box), FillRule::NonZero, clip_});
+                run_clip_ = int32_t(scene_.clips.size() - 1);
+            }
+        }
+    }
     TextOp run;
     if (text_.on_item(code, p, size, ctx, run, scene_.warnings)) {
+        if (extended_ && (align_ & kUpdateCp)) {
+            // The current position moves along the run's baseline, as GDI moves it.
+            double t = run.angle * std::numbers::pi / 180;
+            PointD end{run.origin_x + run.advance * std::cos(t), run.origin_y - run.advance * std::sin(t)};
+            PointD logical = inverse_of(xf_).apply(end);
+            if (std::isfinite(logical.x) && std::isfinite(logical.y)) cp_ = logical, figure_start_ = logical;
+        }
         scene_.texts.push_back(std::move(run));
         push_op(OpKind::Text, uint32_t(scene_.texts.size() - 1), Blend::Normal);
     }
@@ -444,8 +598,9 @@ void Interpreter::on_image_place(uint32_t number, const uint8_t* placement) {
 
 void Interpreter::on_item(uint16_t code, uint16_t size, const uint8_t* p) {
     if (image_item(code, size, p)) return;
-    // Other extended items leave the drawing state as the default calls set it.
-    if (code & EMF_X_CODE_BIT) return;
+    // Extended calls first: they come between a record's calls and the line, arc and clip
+    // runs that span records must not see them.
+    if (calls::is_extended(code)) return x_item(code, calls::Payload(p, size));
     last_arc_shape_ = -1;
     group_arc_move_ = -1;
     if (code != EMF_ITEM_LINE_TO && code != EMF_ITEM_CLOSE_FIGURE && code != EMF_ITEM_MOVE_TO &&
@@ -573,7 +728,16 @@ void Interpreter::on_item(uint16_t code, uint16_t size, const uint8_t* p) {
 }
 
 void Interpreter::on_attr(uint16_t code, uint16_t size, const uint8_t* p) {
-    if (code & EMF_X_CODE_BIT) return;
+    image_attr(code, size, p);
+    if (calls::is_extended(code)) return x_attr(code, calls::Payload(p, size));
+    // A text record's opaque option, for a filter that does not send the record itself.
+    if (extended_ && code == EMF_ATTR_BK_MODE && is_text_record(record_.type) && u32_at(p, size, 0) == kBkOpaque)
+        text_opaque_hint_ = true;
+    if (superseded(code)) {
+        // A clip the device context keeps: the group sent for it is not drawn either.
+        if (code == EMF_ATTR_CLIP) pending_ = false;
+        return;
+    }
     int32_t arc = last_arc_shape_;
     last_arc_shape_ = -1;
     int64_t group_arc = group_arc_move_;
@@ -583,7 +747,9 @@ void Interpreter::on_attr(uint16_t code, uint16_t size, const uint8_t* p) {
     if (code != EMF_ATTR_BK_COLOR && code != EMF_ATTR_BK_MODE) bk_colours_in_a_row_ = 0;
     switch (code) {
     case EMF_ATTR_PEN: {
-        PenState next{u32_at(p, size, 0), i32_at(p, size, 1), colour_of(u32_at(p, size, 3))};
+        if (extended_ && pen_selected_at_ == int64_t(record_.at)) return;
+        PenState next;
+        next.style = u32_at(p, size, 0), next.width = i32_at(p, size, 1), next.colour = colour_of(u32_at(p, size, 3));
         if (next.style != pen_.style || next.width != pen_.width || !(next.colour == pen_.colour)) reset_run();
         pen_ = next;
         return;
@@ -644,6 +810,401 @@ void Interpreter::on_attr(uint16_t code, uint16_t size, const uint8_t* p) {
     }
     default: return;
     }
+}
+
+// ---- Extended output ----------------------------------------------------------------
+
+bool Interpreter::superseded(uint16_t attr) const {
+    if (!extended_) return false;
+    // The clip is kept from the clip records; a text record's own background, clip and
+    // position calls are its options, drawn from the record itself.
+    if (attr == EMF_ATTR_CLIP) return record_.type != EMR_SELECTCLIPPATH;
+    if (is_text_record(record_.type))
+        return attr == EMF_ATTR_BK_MODE || attr == EMF_ATTR_BK_COLOR || attr == EMF_ATTR_POSITION;
+    return false;
+}
+
+void Interpreter::x_item(uint16_t code, const calls::Payload& p) {
+    switch (code) {
+    case EMF_XITEM_RECORD: {
+        calls::RecordMark m;
+        if (!calls::read(p, m)) return;
+        extended_ = true;
+        record_ = m;
+        // Long data and a text record's run end with their record.
+        long_code_ = 0;
+        text_pending_ = false;
+        text_opaque_hint_ = false;
+        run_clip_ = -1;
+        return;
+    }
+    case EMF_XITEM_PEN:
+        if (calls::read(p, pen_def_)) long_code_ = code, pen_dashes_.clear();
+        return;
+    case EMF_XITEM_BRUSH: {
+        calls::BrushDef b;
+        if (calls::read(p, b)) x_pens_.erase(b.handle), x_fonts_.erase(b.handle);
+        return;
+    }
+    case EMF_XITEM_FONT: {
+        calls::FontDef f;
+        if (!calls::read(p, f)) return;
+        x_pens_.erase(f.handle);
+        x_fonts_[f.handle] = f;
+        return;
+    }
+    case EMF_XITEM_TEXT:
+        text_in_ = XText{};
+        if (calls::read(p, text_in_.def)) long_code_ = code;
+        return;
+    case EMF_XITEM_PEN_DASHES:
+    case EMF_XITEM_TEXT_CHARS:
+    case EMF_XITEM_TEXT_SPACING: x_piece(code, p); return;
+    case EMF_XITEM_END: {
+        calls::End e;
+        if (calls::read(p, e)) x_end(e.begin);
+        return;
+    }
+    default: return;
+    }
+}
+
+void Interpreter::x_attr(uint16_t code, const calls::Payload& p) {
+    switch (code) {
+    case EMF_XATTR_TEXT_ALIGN: {
+        calls::Value v;
+        if (calls::read(p, v)) align_ = v.value;
+        return;
+    }
+    case EMF_XATTR_SAVE_DC: {
+        calls::SaveDc v;
+        if (calls::read(p, v)) x_save(v);
+        return;
+    }
+    case EMF_XATTR_RESTORE_DC: {
+        calls::RestoreDc v;
+        if (calls::read(p, v)) x_restore(v);
+        return;
+    }
+    case EMF_XATTR_MITER_LIMIT: {
+        calls::Value v;
+        if (!calls::read(p, v)) return;
+        double limit = calls::miter_limit(v.value);
+        // Cairo and SVG take the limit as the ratio of the miter to the line width (at least 1).
+        if (std::isfinite(limit)) miter_limit_ = std::clamp(limit, 1.0, 1e6);
+        return;
+    }
+    case EMF_XATTR_WORLD_TRANSFORM: {
+        calls::WorldTransform w;
+        if (calls::read(p, w)) x_world(w);
+        return;
+    }
+    case EMF_XATTR_FRAME: {
+        calls::Frame f;
+        if (calls::read(p, f)) x_frame(f);
+        return;
+    }
+    case EMF_XATTR_OBJECT: {
+        calls::ObjectUse use;
+        if (!calls::read(p, use)) return;
+        if (use.record_type == EMR_DELETEOBJECT) {
+            x_pens_.erase(use.handle), x_fonts_.erase(use.handle);
+        } else if (use.record_type == EMR_SELECTOBJECT) {
+            if (auto f = x_fonts_.find(use.handle); f != x_fonts_.end()) font_ = f->second, has_font_ = true;
+            if (auto pen = x_pens_.find(use.handle); pen != x_pens_.end()) {
+                // The pen attribute of the same record follows; the record's own pen stays.
+                reset_run();
+                pen_ = pen->second;
+                pen_selected_at_ = record_.at;
+            }
+        }
+        return;
+    }
+    case EMF_XATTR_CLIP_REGION:
+    case EMF_XATTR_CLIP_RECTS:
+    case EMF_XATTR_CLIP_INTERSECT:
+    case EMF_XATTR_CLIP_EXCLUDE:
+    case EMF_XATTR_CLIP_OFFSET:
+    case EMF_XATTR_CLIP_PATH:
+    case EMF_XATTR_META_REGION: x_clip(code, p); return;
+    case EMF_XATTR_END: {
+        calls::End e;
+        if (calls::read(p, e)) x_end(e.begin);
+        return;
+    }
+    default: return;
+    }
+}
+
+void Interpreter::x_piece(uint16_t code, const calls::Payload& p) {
+    calls::Piece piece;
+    switch (code) {
+    case EMF_XITEM_PEN_DASHES:
+        if (long_code_ != EMF_XITEM_PEN || !calls::read_piece(p, 4, piece)) return;
+        for (size_t i = 0; i < piece.count(); ++i) pen_dashes_.push_back(double(piece.u32(i)));
+        return;
+    case EMF_XITEM_TEXT_CHARS:
+        if (long_code_ != EMF_XITEM_TEXT || !calls::read_piece(p, 1, piece)) return;
+        text_in_.chars.insert(text_in_.chars.end(), p.data, p.data + p.size);
+        return;
+    case EMF_XITEM_TEXT_SPACING:
+        if (long_code_ != EMF_XITEM_TEXT || !calls::read_piece(p, 4, piece)) return;
+        for (size_t i = 0; i < piece.count(); ++i) text_in_.spacing.push_back(piece.i32(i));
+        return;
+    case EMF_XATTR_CLIP_RECTS:
+        if (long_code_ != EMF_XATTR_CLIP_REGION || !calls::read_piece(p, 16, piece)) return;
+        for (size_t i = 0; i < piece.count(); ++i) region_rects_.push_back(piece.rect(i));
+        return;
+    default: return;
+    }
+}
+
+void Interpreter::x_end(uint16_t begin) {
+    if (begin != long_code_) return;
+    long_code_ = 0;
+    switch (begin) {
+    case EMF_XITEM_PEN: x_pen_done(); return;
+    case EMF_XITEM_TEXT: x_text_done(); return;
+    case EMF_XATTR_CLIP_REGION: {
+        // Device-unit rectangles, as the record has them.
+        Path area;
+        for (const calls::Rect& r : region_rects_) {
+            double l = r.left, t = r.top, rr = r.right, b = r.bottom;
+            append_box(area, {l, t}, {rr, t}, {rr, b}, {l, b});
+        }
+        region_rects_.clear();
+        clip_region(region_.mode, std::move(area), FillRule::NonZero);
+        return;
+    }
+    default: return;
+    }
+}
+
+Interpreter::DcState Interpreter::dc_state() const {
+    return {pen_,       brush_,     mono_second_, rule_,     rop2_,  bk_mode_, align_,    bk_colour_, text_colour_,
+            cp_,        clip_,      meta_clip_,   xf_,       world_, mapping_, has_font_, font_,      miter_limit_};
+}
+
+void Interpreter::set_dc_state(const DcState& d) {
+    reset_run();
+    pen_ = d.pen, brush_ = d.brush, mono_second_ = d.mono_second, rule_ = d.rule, rop2_ = d.rop2;
+    bk_mode_ = d.bk_mode, align_ = d.align, bk_colour_ = d.bk_colour, text_colour_ = d.text_colour;
+    cp_ = d.cp, figure_start_ = d.cp, clip_ = d.clip, meta_clip_ = d.meta_clip;
+    xf_ = d.xf, world_ = d.world, mapping_ = d.mapping;
+    has_font_ = d.has_font, font_ = d.font, miter_limit_ = d.miter_limit;
+}
+
+void Interpreter::x_save(const calls::SaveDc& v) {
+    // The filter's depths lead: the stack holds the states saved below `depth_after`.
+    if (v.depth_after != v.depth_before + 1 || v.depth_before > dc_stack_.size()) return;
+    dc_stack_.resize(v.depth_before, dc_state());
+    dc_stack_.push_back(dc_state());
+}
+
+void Interpreter::x_restore(const calls::RestoreDc& v) {
+    if (!v.restored() || v.depth_after >= dc_stack_.size()) return;
+    set_dc_state(dc_stack_[v.depth_after]);
+    dc_stack_.resize(v.depth_after);
+}
+
+void Interpreter::clip_region(uint32_t mode, Path&& area, FillRule rule) {
+    constexpr uint32_t kAnd = 1, kOr = 2, kXor = 3, kDiff = 4, kCopy = 5;
+    auto depth_of = [this](int32_t c) {
+        int depth = 0;
+        for (; c >= 0 && size_t(c) < scene_.clips.size() && depth <= kMaxClipDepth; ++depth)
+            c = scene_.clips[size_t(c)].parent;
+        return depth;
+    };
+    auto add = [this](Path&& path, FillRule r, int32_t parent) {
+        scene_.clips.push_back({std::move(path), r, parent});
+        return int32_t(scene_.clips.size() - 1);
+    };
+    // What lies outside an area: the area inside a box far larger than the frame.
+    auto outside = [this](Path&& a) {
+        double w = std::max(scene_.frame_w, 1.0), h = std::max(scene_.frame_h, 1.0);
+        double l = scene_.frame_x - 4 * w, t = scene_.frame_y - 4 * h, r = scene_.frame_x + 5 * w,
+               b = scene_.frame_y + 5 * h;
+        Path out;
+        append_box(out, {l, t}, {r, t}, {r, b}, {l, b});
+        out.verbs.insert(out.verbs.end(), a.verbs.begin(), a.verbs.end());
+        out.points.insert(out.points.end(), a.points.begin(), a.points.end());
+        return out;
+    };
+    switch (mode) {
+    case kCopy:
+        clip_ = area.empty() ? meta_clip_ : add(std::move(area), rule, meta_clip_);
+        return;
+    case kAnd: {
+        // Two boxes make one: a file that narrows its clip box by box keeps a short chain.
+        BoxD a, b;
+        if (clip_ > meta_clip_ && path_box(area, a) && path_box(scene_.clips[size_t(clip_)].path, b)) {
+            double l = std::max(a.left, b.left), t = std::max(a.top, b.top);
+            double r = std::max(l, std::min(a.right, b.right)), bt = std::max(t, std::min(a.bottom, b.bottom));
+            Path box;
+            append_box(box, {l, t}, {r, t}, {r, bt}, {l, bt});
+            clip_ = add(std::move(box), FillRule::NonZero, scene_.clips[size_t(clip_)].parent);
+            return;
+        }
+        break;
+    }
+    case kDiff:
+        area = outside(std::move(area));
+        rule = FillRule::EvenOdd;
+        break;
+    case kOr:
+    case kXor:
+        // The union or difference of the clip above the meta region and the area, when that
+        // clip is one area; a clip of none stays none for a union.
+        if (clip_ == meta_clip_) {
+            if (mode == kXor) clip_ = add(outside(std::move(area)), FillRule::EvenOdd, meta_clip_);
+            return;
+        }
+        if (scene_.clips[size_t(clip_)].parent == meta_clip_) {
+            Path both = scene_.clips[size_t(clip_)].path;
+            both.verbs.insert(both.verbs.end(), area.verbs.begin(), area.verbs.end());
+            both.points.insert(both.points.end(), area.points.begin(), area.points.end());
+            clip_ = add(std::move(both), mode == kOr ? FillRule::NonZero : FillRule::EvenOdd, meta_clip_);
+            return;
+        }
+        warn("a clip region combined by union or exclusive or with a clip of several parts is drawn with the "
+             "clip as it was",
+             record_.at);
+        return;
+    default: return;
+    }
+    if (depth_of(clip_) >= kMaxClipDepth) {
+        warn("a clip nested more than " + std::to_string(kMaxClipDepth) + " deep is left out", record_.at);
+        return;
+    }
+    clip_ = add(std::move(area), rule, clip_);
+}
+
+void Interpreter::x_clip(uint16_t code, const calls::Payload& p) {
+    constexpr uint32_t kAnd = 1, kDiff = 4;
+    auto logical_box = [this](const calls::Rect& r) {
+        Path path;
+        double l = r.left, t = r.top, rr = r.right, b = r.bottom;
+        append_box(path, dev(l, t), dev(rr, t), dev(rr, b), dev(l, b));
+        return path;
+    };
+    switch (code) {
+    case EMF_XATTR_CLIP_REGION:
+        if (calls::read(p, region_)) long_code_ = code, region_rects_.clear();
+        return;
+    case EMF_XATTR_CLIP_RECTS: x_piece(code, p); return;
+    case EMF_XATTR_CLIP_INTERSECT:
+    case EMF_XATTR_CLIP_EXCLUDE: {
+        calls::BoxItem b;
+        if (calls::read(p, b))
+            clip_region(code == EMF_XATTR_CLIP_INTERSECT ? kAnd : kDiff, logical_box(b.box), FillRule::NonZero);
+        return;
+    }
+    case EMF_XATTR_CLIP_OFFSET: {
+        calls::PointItem o;
+        if (!calls::read(p, o) || clip_ == meta_clip_) return;
+        PointD d = xf_.apply_vector({double(o.at.x), double(o.at.y)});
+        if (!std::isfinite(d.x) || !std::isfinite(d.y)) return;
+        // The areas above the meta region, moved, in a chain of their own.
+        std::vector<int32_t> chain;
+        for (int32_t c = clip_; c > meta_clip_ && c >= 0 && chain.size() <= size_t(kMaxClipDepth);
+             c = scene_.clips[size_t(c)].parent)
+            chain.push_back(c);
+        int32_t parent = meta_clip_;
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+            ClipPath moved = scene_.clips[size_t(*it)];
+            for (PointD& q : moved.path.points) q.x += d.x, q.y += d.y;
+            moved.parent = parent;
+            scene_.clips.push_back(std::move(moved));
+            parent = int32_t(scene_.clips.size() - 1);
+        }
+        clip_ = parent;
+        return;
+    }
+    case EMF_XATTR_CLIP_PATH: {
+        calls::Value v;
+        if (calls::read(p, v)) clip_path_mode_ = v.value;
+        return;
+    }
+    case EMF_XATTR_META_REGION:
+        // The clip becomes part of the meta region; no clip above it.
+        meta_clip_ = clip_;
+        return;
+    default: return;
+    }
+}
+
+void Interpreter::x_world(const calls::WorldTransform& w) {
+    constexpr uint32_t kSet = 0, kIdentity = 1, kLeft = 2, kRight = 3, kSetMode = 4;
+    Affine x = xform_affine(w);
+    Affine next = world_;
+    switch (w.mode) {
+    case kSet:
+    case kSetMode: next = x; break;
+    case kIdentity: next = Affine{}; break;
+    // Left: the new transform applies first; right: after the present one.
+    case kLeft: next = world_.after(x); break;
+    case kRight: next = x.after(world_); break;
+    default: return;
+    }
+    if (!finite(next)) return;
+    world_ = next;
+    xf_ = mapping_.after(world_);
+}
+
+void Interpreter::x_frame(const calls::Frame& f) {
+    // The frame in 0.01 mm as the header gives it, in device pixels of the reference device.
+    if (f.device.x <= 0 || f.device.y <= 0 || f.millimetres.x <= 0 || f.millimetres.y <= 0) return;
+    double kx = double(f.device.x) / (100.0 * f.millimetres.x), ky = double(f.device.y) / (100.0 * f.millimetres.y);
+    double l = f.frame.left * kx, r = f.frame.right * kx, t = f.frame.top * ky, b = f.frame.bottom * ky;
+    if (!std::isfinite(l + r + t + b)) return;
+    exact_frame_ = true;
+    exact_frame_box_ = {std::min(l, r), std::min(t, b), std::max(l, r), std::max(t, b)};
+    exact_dpi_x_ = kx * 2540, exact_dpi_y_ = ky * 2540;
+}
+
+void Interpreter::x_pen_done() {
+    const calls::PenDef& d = pen_def_;
+    PenState pen;
+    pen.style = d.dash_style();
+    pen.colour = colour_of(d.colour);
+    pen.exact = true;
+    // An extended cosmetic pen is one pixel wide whatever its width says.
+    bool cosmetic = d.record_type == EMR_EXTCREATEPEN && !d.geometric();
+    pen.geometric = d.geometric();
+    pen.logical_width = cosmetic ? 0 : std::fabs(double(d.width));
+    pen.width = int32_t(std::min(pen.logical_width, 1e9));
+    pen.end_cap = d.end_cap();
+    pen.join = d.join();
+    // GDI takes at most 16 values of a user style.
+    if (pen_dashes_.size() > 16) pen_dashes_.resize(16);
+    pen.user_dashes = std::move(pen_dashes_);
+    pen_dashes_.clear();
+    x_fonts_.erase(d.handle);
+    x_pens_[d.handle] = std::move(pen);
+}
+
+void Interpreter::fill_rect_logical(const calls::Rect& r, Rgba colour) {
+    double l = r.left, t = r.top, rr = r.right, b = r.bottom;
+    if (l == rr || t == b) return;
+    ShapeOp shape;
+    append_box(shape.path, dev(l, t), dev(rr, t), dev(rr, b), dev(l, b));
+    shape.fill.kind = PaintKind::Solid;
+    shape.fill.colour = colour;
+    shape.rule = FillRule::NonZero;
+    scene_.shapes.push_back(std::move(shape));
+    push_op(OpKind::Shape, uint32_t(scene_.shapes.size() - 1), Blend::Normal);
+}
+
+void Interpreter::x_text_done() {
+    const calls::TextDef& d = text_in_.def;
+    reset_run();
+    // GDI's fast rectangle fill: the option rectangle in the background colour, drawn before
+    // the characters (a record without characters draws only this).
+    if (d.opaque() && d.record_type != EMR_SMALLTEXTOUT) fill_rect_logical(d.rectangle, bk_colour_);
+    else if (d.opaque() && !(d.options & 0x100u)) fill_rect_logical(d.rectangle, bk_colour_);
+    text_pending_ = d.chars > 0;
+    if (text_pending_) x_text_ = std::move(text_in_);
+    text_in_ = XText{};
 }
 
 void Interpreter::finish() {

@@ -3,10 +3,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
+#include "calls.h"
 #include "render/scene/basic.h"
+#include "render/scene/geometry.h"
 #include "render/image/image.h"
 #include "render/scene/gradient.h"
 #include "render/scene/scene.h"
@@ -56,11 +59,22 @@ public:
     // the frame is usable.
     void finish();
 
+    // True once the filter sends extended output (its record marks): errors then come with
+    // their record's offset.
+    bool extended() const { return extended_; }
+
 private:
     struct PenState {
         uint32_t style = 0;
         int32_t width = 1;
         Rgba colour{0, 0, 0, 255};
+        // From the pen's record (extended output): the width in logical units, untruncated,
+        // and the geometric pen's caps, join and user dashes (logical units).
+        bool exact = false;
+        bool geometric = false;
+        double logical_width = 0;
+        uint32_t end_cap = 0, join = 0;
+        std::vector<double> user_dashes;
     };
     struct BrushState {
         uint32_t style = 0;
@@ -84,8 +98,9 @@ private:
     void reset_run() { run_shape_ = -1; }
     Paint fill_paint();
     Stroke pen_stroke();
-    // Adds a shape op drawn with the current pen (stroke) and brush (fill).
-    void draw(Path&& path, bool fill, bool stroke);
+    // Adds a shape op drawn with the current pen (stroke) and brush (fill); `box` for the
+    // closed box shapes, whose hairline outline lies inside their area.
+    void draw(Path&& path, bool fill, bool stroke, bool box = false);
     void push_op(OpKind kind, uint32_t index, Blend blend);
     void begin_figure_at_cp();
     void shape_item(uint16_t code, const uint8_t* p, uint16_t size);
@@ -98,6 +113,30 @@ private:
     void warn(const std::string& text, int64_t offset = -1);
     // The extended items of gradient fills and bitmap records (ext_image.cpp); false for others.
     bool image_item(uint16_t code, uint16_t size, const uint8_t* p);
+    // The extended attributes the image part follows (object selection), seen before the others.
+    void image_attr(uint16_t code, uint16_t size, const uint8_t* p);
+
+    // Extended output: one dispatch for items and one for attributes, a function per family.
+    void x_item(uint16_t code, const emfhost::calls::Payload& p);
+    void x_attr(uint16_t code, const emfhost::calls::Payload& p);
+    // Long data: a begin, its pieces, the end.
+    void x_piece(uint16_t code, const emfhost::calls::Payload& p);
+    void x_end(uint16_t begin);
+    // The device context's stack.
+    void x_save(const emfhost::calls::SaveDc& s);
+    void x_restore(const emfhost::calls::RestoreDc& r);
+    // Clipping as GDI keeps it: a chain of areas intersected, above the meta region.
+    void x_clip(uint16_t code, const emfhost::calls::Payload& p);
+    void clip_region(uint32_t mode, Path&& area, FillRule rule);
+    void x_world(const emfhost::calls::WorldTransform& w);
+    void x_frame(const emfhost::calls::Frame& f);
+    // Pens, fonts and text records as their records define them.
+    void x_pen_done();
+    void x_text_done();
+    void fill_rect_logical(const emfhost::calls::Rect& r, Rgba colour);
+    // True when a default attribute is superseded by the device context that extended
+    // output keeps, for the record whose calls come now.
+    bool superseded(uint16_t attr) const;
 
     Scene& scene_;
     std::shared_ptr<text::FontCache> fonts_;
@@ -152,6 +191,70 @@ private:
     int64_t group_arc_move_ = -1;
     size_t group_arc_point_ = 0;
     bool group_arc_joins_ = false;
+
+    // ---- Extended output ----
+    // The state a device context saves and restores.
+    struct DcState {
+        PenState pen;
+        BrushState brush;
+        Rgba mono_second;
+        FillRule rule;
+        uint32_t rop2, bk_mode, align;
+        Rgba bk_colour, text_colour;
+        PointD cp;
+        int32_t clip, meta_clip;
+        Affine xf, world, mapping;
+        bool has_font;
+        emfhost::calls::FontDef font;
+        double miter_limit;
+    };
+    DcState dc_state() const;
+    void set_dc_state(const DcState& s);
+    // A text record of extended output, received whole.
+    struct XText {
+        emfhost::calls::TextDef def;
+        std::vector<uint8_t> chars;
+        std::vector<int32_t> spacing;
+    };
+
+    bool extended_ = false;
+    emfhost::calls::RecordMark record_;
+    // The text alignment as GDI keeps it (replaced whole by each EMR_SETTEXTALIGN).
+    uint32_t align_ = 0;
+    // The world transform as the records give it, and the mapping of the last transform list.
+    Affine world_, mapping_;
+    double miter_limit_ = 10;
+    // The meta region's clip (-1: none); the clip above it is clip_.
+    int32_t meta_clip_ = -1;
+    // The mode of the EMR_SELECTCLIPPATH whose path comes next as a group, 0 when none.
+    uint32_t clip_path_mode_ = 0;
+    std::vector<DcState> dc_stack_;
+    // Long data being received: the begin's code and what it carries.
+    uint16_t long_code_ = 0;
+    emfhost::calls::ClipRegion region_;
+    std::vector<emfhost::calls::Rect> region_rects_;
+    emfhost::calls::PenDef pen_def_;
+    std::vector<double> pen_dashes_;
+    XText text_in_;
+    // Pens and fonts by handle, as their records define them; the font selected.
+    std::map<uint32_t, PenState> x_pens_;
+    std::map<uint32_t, emfhost::calls::FontDef> x_fonts_;
+    bool has_font_ = false;
+    emfhost::calls::FontDef font_;
+    // The frame and resolutions as the header gives them (the graphic header's are rounded).
+    bool exact_frame_ = false;
+    BoxD exact_frame_box_;
+    double exact_dpi_x_ = 0, exact_dpi_y_ = 0;
+    // The text record whose default run comes next.
+    bool text_pending_ = false;
+    XText x_text_;
+    // The file offset of the selection record whose pen came from its record (its default
+    // pen attribute, truncated, is then left aside), or -1.
+    int64_t pen_selected_at_ = -1;
+    // The text record now read asks for an opaque background (from its default calls).
+    bool text_opaque_hint_ = false;
+    // The run's own clip (an ETO_CLIPPED record), -1 when none.
+    int32_t run_clip_ = -1;
 
     uint64_t flood_fills_ = 0;
     uint64_t approximated_rops_ = 0;

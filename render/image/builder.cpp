@@ -16,12 +16,6 @@ namespace emfrender::image {
 namespace {
 
 int32_t lei32(const uint8_t* b) { return int32_t(le32(b)); }
-float lef32(const uint8_t* b) {
-    uint32_t v = le32(b);
-    float f;
-    std::memcpy(&f, &v, 4);
-    return f;
-}
 
 constexpr uint32_t kTagImageAt = 193;
 constexpr uint32_t kKindBitmap = 0xA0090000u, kKindPattern = 0xA0150000u;
@@ -31,20 +25,6 @@ enum Record : uint32_t {
     kBitBlt = 76, kStretchBlt = 77, kMaskBlt = 78, kPlgBlt = 79, kSetDiBits = 80, kStretchDiBits = 81,
     kAlphaBlend = 114
 };
-
-// Fixed part of each bitmap record (the BITMAPINFO usually follows) and where offBmiSrc lies.
-bool record_form(uint32_t type, uint32_t& fixed, uint32_t& bmi_field) {
-    switch (type) {
-    case kBitBlt: fixed = 100, bmi_field = 84; return true;
-    case kStretchBlt:
-    case kAlphaBlend: fixed = 108, bmi_field = 84; return true;
-    case kMaskBlt: fixed = 128, bmi_field = 84; return true;
-    case kPlgBlt: fixed = 140, bmi_field = 96; return true;
-    case kSetDiBits: fixed = 76, bmi_field = 48; return true;
-    case kStretchDiBits: fixed = 80, bmi_field = 48; return true;
-    default: return false;
-    }
-}
 
 // Raster operations (the three-byte codes GDI names).
 enum Rop : uint32_t {
@@ -119,16 +99,6 @@ constexpr uint8_t kDefaultPalette[20][3] = {
     {255, 251, 240}, {160, 160, 164}, {128, 128, 128}, {255, 0, 0},     {0, 255, 0},
     {255, 255, 0},   {0, 0, 255},     {255, 0, 255},   {0, 255, 255},   {255, 255, 255}};
 
-// Where each record keeps its colour usage (0: RGB colour table, 1: palette indexes).
-size_t usage_field(uint32_t type) {
-    switch (type) {
-    case kPlgBlt: return 92;
-    case kSetDiBits:
-    case kStretchDiBits: return 64;
-    default: return 80;
-    }
-}
-
 // Turns a colour table of 16-bit palette indexes into RGB entries of the default palette.
 void palette_indexes_to_colours(std::vector<uint8_t>& bytes, size_t& info_size, const DibHeader& h) {
     const size_t table_at = h.header_size + h.trailing_masks;
@@ -147,16 +117,8 @@ void palette_indexes_to_colours(std::vector<uint8_t>& bytes, size_t& info_size, 
     info_size = table_at + table.size();
 }
 
-// Where a record keeps its monochrome mask: xMask, then offBmiMask (cbBmiMask, offBitsMask
-// and cbBitsMask follow it).
-bool mask_fields(uint32_t type, size_t& x_at, size_t& bmi_at) {
-    if (type == kMaskBlt) return x_at = 100, bmi_at = 112, true;
-    if (type == kPlgBlt) return x_at = 112, bmi_at = 124, true;
-    return false;
-}
-
-// What a placement needs of its bitmap record: from the filter's extended call, or read
-// from the record in the file when the filter sends none. Positions are file offsets.
+// What a placement needs of its bitmap record, from the filter's extended call. Positions
+// are file offsets.
 struct Fields {
     uint32_t type = 0;
     // Destination in logical units (signed sizes; for BITBLT and MASKBLT also the source's).
@@ -176,60 +138,6 @@ struct Fields {
     uint64_t mask_info_at = 0, mask_info_size = 0, mask_bits_at = 0, mask_bits_size = 0;
     uint32_t start_scan = 0, scans = 0;
 };
-
-// The fields of the record at `base` from its fixed part `r`; the placement carries the
-// destination's position and magnitudes.
-Fields fields_of_record(uint32_t type, uint64_t base, const uint8_t* r, uint32_t bmi_field, const uint8_t* placement) {
-    Fields f;
-    f.type = type;
-    f.x = lei32(placement + 8), f.y = lei32(placement + 12);
-    f.cx = lei32(placement + 76), f.cy = lei32(placement + 80);
-    f.info_at = base + le32(r + bmi_field), f.info_size = le32(r + bmi_field + 4);
-    f.bits_at = base + le32(r + bmi_field + 8), f.bits_size = le32(r + bmi_field + 12);
-    f.usage = le32(r + usage_field(type));
-    auto xform_at = [&f, r](size_t at) {
-        for (size_t i = 0; i < 6; ++i) f.xform[i] = lef32(r + at + 4 * i);
-    };
-    switch (type) {
-    case kBitBlt:
-    case kMaskBlt:
-        f.cx = lei32(r + 32), f.cy = lei32(r + 36);
-        f.rop = type == kMaskBlt ? le32(r + 40) : le32(r + 40) & 0x00FFFFFF;
-        f.src_x = lei32(r + 44), f.src_y = lei32(r + 48);
-        xform_at(52);
-        break;
-    case kStretchBlt:
-    case kAlphaBlend:
-        // The placement carries the destination's magnitudes; the record has its signs.
-        if (lei32(r + 32) < 0) f.cx = -f.cx;
-        if (lei32(r + 36) < 0) f.cy = -f.cy;
-        if (type == kStretchBlt) f.rop = le32(r + 40) & 0x00FFFFFF;
-        else f.blend = le32(r + 40);
-        f.src_x = lei32(r + 44), f.src_y = lei32(r + 48), f.src_cx = lei32(r + 100), f.src_cy = lei32(r + 104);
-        xform_at(52);
-        break;
-    case kStretchDiBits:
-    case kSetDiBits:
-        f.src_x = lei32(r + 32), f.src_y = lei32(r + 36), f.src_cx = lei32(r + 40), f.src_cy = lei32(r + 44);
-        if (type == kStretchDiBits) f.rop = le32(r + 68);
-        else f.start_scan = le32(r + 68), f.scans = le32(r + 72);
-        break;
-    case kPlgBlt:
-        for (size_t i = 0; i < 6; ++i) f.plg[i] = lei32(r + 24 + 4 * i);
-        f.rop = 0xAA000000u | kSrcCopy;
-        f.src_x = lei32(r + 48), f.src_y = lei32(r + 52), f.src_cx = lei32(r + 56), f.src_cy = lei32(r + 60);
-        xform_at(64);
-        break;
-    default: break;
-    }
-    size_t mask_x_at = 0, mask_bmi_at = 0;
-    if (mask_fields(type, mask_x_at, mask_bmi_at)) {
-        f.mask_x = lei32(r + mask_x_at), f.mask_y = lei32(r + mask_x_at + 4);
-        f.mask_info_at = base + le32(r + mask_bmi_at), f.mask_info_size = le32(r + mask_bmi_at + 4);
-        f.mask_bits_at = base + le32(r + mask_bmi_at + 8), f.mask_bits_size = le32(r + mask_bmi_at + 12);
-    }
-    return f;
-}
 
 // The fields the filter's extended call gives.
 Fields fields_of_call(const emfhost::calls::BitmapDef& d) {
@@ -284,6 +192,13 @@ struct ImageBuilder::State {
     // The extended call of the bitmap record being read, for its placement.
     bool has_call = false;
     emfhost::calls::BitmapDef call;
+    // Pattern brushes by object handle as their records define them, and the one selected.
+    std::map<uint32_t, emfhost::calls::BrushDef> brushes;
+    std::set<uint32_t> brush_handles;
+    bool brush_selected = false;
+    emfhost::calls::BrushDef selected;
+    // Tiles made of brush records: by bitmap position, colours of a monochrome one.
+    std::map<std::tuple<uint32_t, uint32_t, uint32_t>, int32_t> brush_tiles;
 
     void warn(Scene& scene, std::string text, int64_t offset = -1) { scene.warnings.push_back({std::move(text), offset}); }
 
@@ -350,6 +265,72 @@ void ImageBuilder::on_pattern_desc(const uint8_t* desc1208) {
 
 void ImageBuilder::on_image_tail(uint8_t*) {}
 
+void ImageBuilder::on_brush_record(const emfhost::calls::BrushDef& def) {
+    constexpr uint32_t kMonoStyle = 3, kDibStyle = 6;
+    s_->brush_handles.insert(def.handle);
+    if ((def.style == kMonoStyle || def.style == kDibStyle) && def.bitmap_info.present() && def.bits.present())
+        s_->brushes[def.handle] = def;
+    else
+        s_->brushes.erase(def.handle);
+}
+
+void ImageBuilder::on_object(uint32_t record_type, uint32_t handle) {
+    constexpr uint32_t kSelect = 37, kDelete = 40, kStock = 0x80000000u;
+    // Stock brushes are 0 to 5 and 18 (the DC brush).
+    const bool stock_brush = (handle & kStock) && ((handle & ~kStock) <= 5 || (handle & ~kStock) == 18);
+    auto it = s_->brushes.find(handle);
+    if (record_type == kDelete) {
+        // A selected brush stays selected: its copy is kept.
+        if (it != s_->brushes.end()) s_->brushes.erase(it);
+        s_->brush_handles.erase(handle);
+    } else if (record_type == kSelect) {
+        if (it != s_->brushes.end()) s_->selected = it->second, s_->brush_selected = true;
+        else if (stock_brush || s_->brush_handles.count(handle)) s_->brush_selected = false;
+    }
+}
+
+int32_t ImageBuilder::selected_pattern(Rgba text, Rgba background, Scene& scene) {
+    if (!s_->brush_selected) return -1;
+    const emfhost::calls::BrushDef& d = s_->selected;
+    auto packed = [](Rgba c) { return uint32_t(c.r | c.g << 8 | c.b << 16); };
+    const bool mono = d.monochrome();
+    auto key = std::make_tuple(d.bitmap_info.at, mono ? packed(text) : 0u, mono ? packed(background) : 0u);
+    auto cached = s_->brush_tiles.find(key);
+    if (cached != s_->brush_tiles.end()) return cached->second;
+    int32_t& index = s_->brush_tiles[key];
+    index = -1;
+    const std::string name = "the pattern brush at " + std::to_string(d.bitmap_info.at);
+    std::vector<uint8_t> info, bits;
+    DibHeader h;
+    if (!s_->source.file_bytes(d.bitmap_info.at, d.bitmap_info.size, info) ||
+        !s_->source.file_bytes(d.bits.at, d.bits.size, bits) || !read_dib_header(info.data(), info.size(), h)) {
+        s_->warn(scene, name + " cannot be read: its brush is not drawn");
+        return -1;
+    }
+    size_t info_size = info.size();
+    const size_t table_at = h.header_size + h.trailing_masks, entry = h.header_size == 12 ? 3 : 4;
+    if (mono && h.depth == 1 && info_size >= table_at + 2 * entry) {
+        // The bitmap's own two colours give way to the device context's.
+        for (int i = 0; i < 2; ++i) {
+            const Rgba c = i ? background : text;
+            uint8_t* e = info.data() + table_at + size_t(i) * entry;
+            e[0] = c.b, e[1] = c.g, e[2] = c.r;
+        }
+    } else if (!mono && d.usage == 1) {
+        palette_indexes_to_colours(info, info_size, h);
+        s_->warn(scene, name + ": its colours index the picture's palette, shown here in the default palette");
+    }
+    Image img;
+    std::string why;
+    if (!decode_dib(info.data(), info_size, bits.data(), bits.size(), AlphaUse::Ignore, img, why)) {
+        s_->warn(scene, name + ": " + why + ": its brush is not drawn");
+        return -1;
+    }
+    index = int32_t(scene.images.size());
+    scene.images.push_back(std::move(img));
+    return index;
+}
+
 void ImageBuilder::on_bitmap_record(const emfhost::calls::BitmapDef& def) {
     s_->call = def;
     s_->has_call = true;
@@ -383,29 +364,23 @@ bool ImageBuilder::State::place(uint32_t number, const uint8_t* placement, const
     }
     const Announced& a = it->second;
     const int64_t at = a.base;
-    Fields f;
-    uint32_t fixed = 0, bmi_field = 0;
-    if (has_call) {
-        // The filter said what the record holds: the file is read only for the bitmap.
-        has_call = false;
-        f = fields_of_call(call);
-        if (!record_form(f.type, fixed, bmi_field)) {
-            warn(scene, name + ": its record is no bitmap record: not drawn", at);
-            return false;
-        }
-    } else {
-        std::vector<uint8_t> head;
-        if (!source.file_bytes(a.base, 8, head) || head.size() < 8 ||
-            !record_form(le32(head.data()), fixed, bmi_field) || uint64_t(a.pos) != uint64_t(a.base) + bmi_field) {
-            warn(scene, name + ": its position does not name a bitmap record: not drawn", at);
-            return false;
-        }
-        std::vector<uint8_t> rec;
-        if (!source.file_bytes(a.base, fixed, rec) || rec.size() < fixed) {
-            warn(scene, name + ": its record is truncated: not drawn", at);
-            return false;
-        }
-        f = fields_of_record(le32(head.data()), a.base, rec.data(), bmi_field, placement);
+    // The record's fields come from the filter's extended call; the file is read only for
+    // the bitmap and its mask.
+    if (!has_call) {
+        warn(scene, name + ": the filter sent no fields of its record: not drawn", at);
+        return false;
+    }
+    has_call = false;
+    const Fields f = fields_of_call(call);
+    if (f.type != kBitBlt && f.type != kStretchBlt && f.type != kMaskBlt && f.type != kPlgBlt &&
+        f.type != kSetDiBits && f.type != kStretchDiBits && f.type != kAlphaBlend) {
+        warn(scene, name + ": its record is no bitmap record: not drawn", at);
+        return false;
+    }
+    // The filter names no stretch that lies outside its record.
+    if (!call.src_info.present() || !call.src_bits.present()) {
+        warn(scene, name + ": its bitmap is missing or runs past the end of its record: not drawn", at);
+        return false;
     }
     const uint32_t type = f.type;
     const uint64_t cb_bmi = f.info_size, cb_bits = f.bits_size;
@@ -572,6 +547,9 @@ bool ImageBuilder::State::place(uint32_t number, const uint8_t* placement, const
     }
 
     bool keep_source = true;
+    // An operation of the source and the page alone is a binary one with the source as the pen.
+    const bool without_pattern = ((rop >> 20) & 15) == ((rop >> 16) & 15);
+    uint8_t rop2 = without_pattern ? uint8_t(((rop >> 16) & 15) + 1) : kRop2Copy;
     switch (rop) {
     case kSrcCopy: break;
     case kSrcAnd: blend = Blend::Multiply; break;
@@ -585,6 +563,8 @@ bool ImageBuilder::State::place(uint32_t number, const uint8_t* placement, const
         img.png.clear();
         img.jpeg.clear();
         if (rop == kMergePaint) blend = Blend::Screen;
+        // The stored bitmap is the inverted source: the operation's pen bits swap.
+        rop2 = uint8_t((((unsigned(rop2 - 1) & 3) << 2) | ((unsigned(rop2 - 1) >> 2) & 3)) + 1);
         break;
     case kBlackness:
     case kWhiteness:
@@ -601,7 +581,10 @@ bool ImageBuilder::State::place(uint32_t number, const uint8_t* placement, const
         warn(scene, name + ": raster operation " + hex(rop) + " paints with the brush, which is not drawn here", at);
         return false;
     default:
-        warn(scene, name + ": raster operation " + hex(rop) + " is drawn as a plain copy", at);
+        warn(scene, name + ": raster operation " + hex(rop) +
+                        (without_pattern ? " is drawn as a plain copy in the SVG (exactly in the PNG)"
+                                         : " is drawn as a plain copy"),
+             at);
         break;
     }
     if (!keep_source) src = {0, 0, 1, 1};
@@ -613,6 +596,7 @@ bool ImageBuilder::State::place(uint32_t number, const uint8_t* placement, const
     out.u_x = u.x, out.u_y = u.y, out.v_x = v.x, out.v_y = v.y;
     out.opacity = opacity;
     out.blend = blend;
+    out.rop2 = rop2;
     out.nearest = std::hypot(u.x, u.y) >= src.w && std::hypot(v.x, v.y) >= src.h;
     if (!std::isfinite(out.origin_x + out.origin_y + out.u_x + out.u_y + out.v_x + out.v_y) ||
         std::abs(u.x * v.y - u.y * v.x) == 0) {
@@ -690,6 +674,7 @@ bool ImageBuilder::State::fuse_sprite(Scene& scene, const ImageOp& third, const 
     sprite.png.clear();
     sprite.jpeg.clear();
     op1.blend = placed1.blend = Blend::Normal;
+    placed1.rop2 = kRop2Copy;
     placed2.image = -1;
     return true;
 }

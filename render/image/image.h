@@ -15,6 +15,7 @@ typedef struct _cairo_surface cairo_surface_t;
 
 namespace emfhost::calls {
 struct BitmapDef;
+struct BrushDef;
 }
 
 namespace emfrender {
@@ -60,6 +61,15 @@ public:
     uint32_t on_pattern_block(const uint8_t* block40);
     // Item 0x8140: the fields of the bitmap record whose image calls follow.
     void on_bitmap_record(const emfhost::calls::BitmapDef& def);
+    // Item 0x8112: a brush record read (its pattern, of any size, is in the file).
+    void on_brush_record(const emfhost::calls::BrushDef& def);
+    // Attribute 0x800B: an object selected or deleted (`record_type` EMR_SELECTOBJECT or
+    // EMR_DELETEOBJECT).
+    void on_object(uint32_t record_type, uint32_t handle);
+    // The tile of the selected pattern brush as its record gives it, whole: a monochrome one
+    // with 0 bits in `text` and 1 bits in `background`, as GDI paints it. -1 when the selected
+    // brush came with no record of a pattern (a warning says so when it cannot be decoded).
+    int32_t selected_pattern(Rgba text, Rgba background, Scene& scene);
     // Routine 75: decodes the placed bitmap into `scene.images` and fills `out` and `blend`
     // (from the raster operation); false when nothing is drawn (a warning then says why).
     bool on_image_place(uint32_t number, const uint8_t* placement188, const Affine& to_device, Scene& scene,

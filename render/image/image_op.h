@@ -38,6 +38,9 @@ struct ImageOp {
     // How it combines with what is below: the same blend as its scene operation's, so that
     // the SVG of the placement alone says it (0 is Blend::Normal).
     Blend blend{};
+    // The raster operation exactly, as a binary one with the bitmap (as stored here) in the
+    // place of the pen (13: a copy); `blend` is its nearest blend mode.
+    uint8_t rop2 = 13;
 };
 
 }  // namespace emfrender

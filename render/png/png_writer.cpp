@@ -113,7 +113,13 @@ public:
                     text::draw_cairo(cr_, s_.texts[op.index], *s_.fonts, aa_);
                 break;
             case OpKind::Image:
-                if (op.index < s_.placed.size()) image::draw_cairo(cr_, s_.placed[op.index], s_);
+                if (op.index >= s_.placed.size()) break;
+                // A raster operation the blend only approximates is combined bit by bit.
+                if (s_.placed[op.index].rop2 != kRop2Copy && png::combines_exactly(cr_))
+                    png::paint_with_rop2(cr_, s_.placed[op.index].rop2,
+                                         [&](Rop2Colour) { image::draw_cairo(cr_, s_.placed[op.index], s_); });
+                else
+                    image::draw_cairo(cr_, s_.placed[op.index], s_);
                 break;
             }
             cairo_set_operator(cr_, CAIRO_OPERATOR_OVER);
@@ -195,12 +201,19 @@ private:
         double thinnest = st.width * std::min(sx_, sy_);
         if (st.width <= 0 || thinnest < 1) {
             // A hairline, and any pen thinner than an output pixel, is one output pixel wide,
-            // centred on its coordinates as the other lines are.
+            // centred on its coordinates as the other lines are; that of a box shape lies
+            // inside the box: the box's own area clips a line of twice the width, so that a
+            // box thinner than two pixels is covered and not widened.
             double dash_scale = st.dashes_in_pixels ? 1 : std::min(sx_, sy_);
             cairo_save(cr_);
-            if (sh.outline_inside) inset_by_half_a_pixel(sh.path);
+            double width = 1;
+            if (sh.outline_inside) {
+                cairo_set_fill_rule(cr_, cairo_rule(sh.rule));
+                cairo_clip_preserve(cr_);
+                width = 2;
+            }
             cairo_identity_matrix(cr_);
-            cairo_set_line_width(cr_, 1);
+            cairo_set_line_width(cr_, width);
             set_dashes(st, dash_scale, outline_length(sh.path) * std::max(sx_, sy_));
             cairo_stroke(cr_);
             cairo_restore(cr_);
@@ -210,23 +223,6 @@ private:
         set_dashes(st, 1, outline_length(sh.path));
         cairo_stroke(cr_);
         cairo_set_dash(cr_, nullptr, 0, 0);
-    }
-
-    // Makes the current path that of `path` shrunk about its centre by one output pixel
-    // across, so that a one-pixel outline stays within the shape's area.
-    void inset_by_half_a_pixel(const Path& path) {
-        BoxD b;
-        if (!point_bounds(path, b)) return;
-        double w = (b.right - b.left) * sx_, h = (b.bottom - b.top) * sy_;
-        if (w <= 2 || h <= 2) return;
-        double cx = ((b.left + b.right) / 2 - s_.frame_x) * sx_, cy = ((b.top + b.bottom) / 2 - s_.frame_y) * sy_;
-        cairo_identity_matrix(cr_);
-        cairo_translate(cr_, cx, cy);
-        cairo_scale(cr_, (w - 1) / w, (h - 1) / h);
-        cairo_translate(cr_, -cx, -cy);
-        cairo_scale(cr_, sx_, sy_);
-        cairo_translate(cr_, -s_.frame_x, -s_.frame_y);
-        add_path(cr_, path);
     }
 
     // Dashes scaled by `scale` along an outline `length` long in the same units.

@@ -59,6 +59,10 @@ void combine(cairo_surface_t* target, cairo_surface_t* layer, uint8_t rop2) {
 
 }  // namespace
 
+bool combines_exactly(cairo_t* cr) {
+    return cairo_surface_get_type(cairo_get_group_target(cr)) == CAIRO_SURFACE_TYPE_IMAGE;
+}
+
 void paint_with_rop2(cairo_t* cr, uint8_t rop2, const std::function<void(Rop2Colour)>& draw) {
     if (rop2 == kRop2Nop) return;
     cairo_surface_t* target = cairo_get_group_target(cr);

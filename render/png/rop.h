@@ -17,4 +17,7 @@ namespace emfrender::png {
 // each.
 void paint_with_rop2(cairo_t* cr, uint8_t rop2, const std::function<void(Rop2Colour)>& draw);
 
+// Whether paint_with_rop2 combines bit by bit on this context's target (an image surface).
+bool combines_exactly(cairo_t* cr);
+
 }  // namespace emfrender::png

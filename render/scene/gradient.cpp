@@ -77,26 +77,28 @@ bool GradientBuilder::on_end(const Affine& T, Scene& scene, std::vector<ShapeOp>
         }
         if (!g.corners.empty()) add_shape(std::move(path), std::move(g), FillRule::NonZero);
     } else {
-        // Each rectangle between its two vertices' corners, shaded from the left (or top)
-        // edge in the colour of the vertex there to the other edge in the other's.
+        // Each rectangle is the device box between its two vertices' mapped points, whatever
+        // the transform turns (as GDI fills it), shaded from its left (or top) edge in the
+        // colour of the vertex there to the other edge in the other's.
         for (size_t i = 0; i + 2 <= indices_.size(); i += 2) {
             if (!known(indices_[i]) || !known(indices_[i + 1])) continue;
-            Vertex a = vertices_[indices_[i]], b = vertices_[indices_[i + 1]];
-            if (mode_ == kRectH ? a.x > b.x : a.y > b.y) std::swap(a, b);
-            const double x0 = std::min(a.x, b.x), x1 = std::max(a.x, b.x);
-            const double y0 = std::min(a.y, b.y), y1 = std::max(a.y, b.y);
-            if (!(x1 > x0) || !(y1 > y0)) continue;
+            Gradient::Corner a{device(vertices_[indices_[i]]), vertices_[indices_[i]].colour};
+            Gradient::Corner b{device(vertices_[indices_[i + 1]]), vertices_[indices_[i + 1]].colour};
+            if (mode_ == kRectH ? a.at.x > b.at.x : a.at.y > b.at.y) std::swap(a, b);
+            const double x0 = std::min(a.at.x, b.at.x), x1 = std::max(a.at.x, b.at.x);
+            const double y0 = std::min(a.at.y, b.at.y), y1 = std::max(a.at.y, b.at.y);
+            if (!(x1 > x0) || !(y1 > y0) || !std::isfinite(x1 - x0 + y1 - y0)) continue;
             Path path;
-            path.move_to(T.apply({x0, y0}));
-            path.line_to(T.apply({x1, y0}));
-            path.line_to(T.apply({x1, y1}));
-            path.line_to(T.apply({x0, y1}));
+            path.move_to({x0, y0});
+            path.line_to({x1, y0});
+            path.line_to({x1, y1});
+            path.line_to({x0, y1});
             path.close();
             Gradient g;
             g.kind = Gradient::Kind::Linear;
             const double ym = (y0 + y1) / 2, xm = (x0 + x1) / 2;
-            g.from = {mode_ == kRectH ? T.apply({x0, ym}) : T.apply({xm, y0}), a.colour};
-            g.to = {mode_ == kRectH ? T.apply({x1, ym}) : T.apply({xm, y1}), b.colour};
+            g.from = {mode_ == kRectH ? PointD{x0, ym} : PointD{xm, y0}, a.colour};
+            g.to = {mode_ == kRectH ? PointD{x1, ym} : PointD{xm, y1}, b.colour};
             add_shape(std::move(path), std::move(g), FillRule::NonZero);
         }
     }

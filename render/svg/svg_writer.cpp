@@ -110,8 +110,8 @@ public:
         num(out_, s_.frame_h);
         out_ += "\" preserveAspectRatio=\"none\">\n";
         if (has_hairlines()) {
-            out_ += "<style>@supports (vector-effect:non-scaling-stroke){.hl{vector-effect:non-scaling-stroke;"
-                    "stroke-width:1px}}</style>\n";
+            out_ += "<style>@supports (vector-effect:non-scaling-stroke){.hl,.hl2{vector-effect:non-scaling-stroke;"
+                    "stroke-width:1px}.hl2{stroke-width:2px}}</style>\n";
         }
         if (o.warnings_comment && !s_.warnings.empty()) {
             out_ += "<!-- warnings:\n";
@@ -313,12 +313,19 @@ private:
             pattern(sh.fill);
         const Stroke& st = sh.stroke;
         bool stroked = st.paint.kind == PaintKind::Solid;
-        // A hairline outline of a box shape lies just inside its area, as a device draws it
-        // and as the PNG shows it: half a device unit in from each edge.
-        Path inset;
-        if (stroked && sh.outline_inside && st.width < 1 && inset_by_half_a_unit(sh.path, inset)) {
+        // A hairline outline of a box shape lies inside its area, as a device draws it and as
+        // the PNG shows it, at any scale: the box's own area clips an outline of twice the
+        // width, so that a box thinner than two pixels is covered and not widened.
+        if (stroked && sh.outline_inside && st.width < 1) {
             if (sh.fill.kind != PaintKind::None) element(sh.path, sh.fill, sh.rule, nullptr, blend);
-            element(inset, Paint{}, sh.rule, &st, blend);
+            std::string id = "b" + std::to_string(box_clips_++);
+            // Inside the op's own clip too, when it carries one.
+            out_ += "<clipPath id=\"", out_ += id, out_ += '"', out_ += clip_attr_, out_ += "><path d=\"";
+            path_data(out_, sh.path, decimals_);
+            out_ += '"';
+            if (sh.rule == FillRule::EvenOdd) out_ += " clip-rule=\"evenodd\"";
+            out_ += "/></clipPath>\n";
+            element(sh.path, Paint{}, sh.rule, &st, blend, id);
             return;
         }
         element(sh.path, sh.fill, sh.rule, stroked ? &st : nullptr, blend);
@@ -336,21 +343,9 @@ private:
         });
     }
 
-    // The path shrunk about its centre by one device unit across; false when it is too small
-    // for that.
-    static bool inset_by_half_a_unit(const Path& path, Path& out) {
-        BoxD b;
-        if (!point_bounds(path, b)) return false;
-        double w = b.right - b.left, h = b.bottom - b.top;
-        if (!(w > 2 && h > 2)) return false;
-        double cx = (b.left + b.right) / 2, cy = (b.top + b.bottom) / 2, kx = (w - 1) / w, ky = (h - 1) / h;
-        out.verbs = path.verbs;
-        out.points.reserve(path.points.size());
-        for (const PointD& q : path.points) out.points.push_back({cx + (q.x - cx) * kx, cy + (q.y - cy) * ky});
-        return true;
-    }
-
-    void element(const Path& path, const Paint& fill, FillRule rule, const Stroke* stroke, Blend blend) {
+    // `own_clip`: the id of a clip of the element's own (a hairline drawn twice as wide under it).
+    void element(const Path& path, const Paint& fill, FillRule rule, const Stroke* stroke, Blend blend,
+                 const std::string& own_clip = {}) {
         out_ += "<path d=\""sv;
         path_data(out_, path, decimals_);
         out_ += '"';
@@ -360,9 +355,10 @@ private:
             const Stroke& st = *stroke;
             paint_attr("stroke"sv, st.paint);
             out_ += " stroke-width=\""sv;
-            num(out_, st.width > 0 ? st.width : hairline_, st.width > 0 ? 2 : 4);
+            if (st.width > 0) num(out_, st.width);
+            else num(out_, own_clip.empty() ? hairline_ : 2 * hairline_, 4);
             out_ += '"';
-            if (st.width <= 0) out_ += " class=\"hl\""sv;
+            if (st.width <= 0) out_ += own_clip.empty() ? " class=\"hl\""sv : " class=\"hl2\""sv;
             out_ += st.cap == LineCap::Round    ? " stroke-linecap=\"round\""sv
                     : st.cap == LineCap::Square ? " stroke-linecap=\"square\""sv
                                                 : ""sv;
@@ -378,7 +374,8 @@ private:
                 out_ += '"';
             }
         }
-        out_ += clip_attr_;
+        if (!own_clip.empty()) out_ += " clip-path=\"url(#"sv, out_ += own_clip, out_ += ")\""sv;
+        else out_ += clip_attr_;
         if (const char* b = css_blend_mode(blend)) out_ += " style=\"mix-blend-mode:"sv, out_ += b, out_ += '"';
         out_ += "/>\n"sv;
     }
@@ -388,6 +385,7 @@ private:
     double tile_unit_ = 1;
     // The width of a hairline in device units where vector-effect is not drawn.
     double hairline_ = 1;
+    uint32_t box_clips_ = 0;
     int decimals_ = 2;
     // The clip of the op being written when it carries its own (` clip-path="..."`), else empty.
     std::string clip_attr_;

@@ -41,6 +41,27 @@ uint32_t code_page_of(uint32_t charset_code) {
     return 1252;
 }
 
+uint32_t code_page_of_charset(uint8_t charset) {
+    switch (charset) {
+    case 128: return 932;
+    case 129: return 949;
+    case 130: return 1361;
+    case 134: return 936;
+    case 136: return 950;
+    case 161: return 1253;
+    case 162: return 1254;
+    case 163: return 1258;
+    case 177: return 1255;
+    case 178: return 1256;
+    case 186: return 1257;
+    case 204: return 1251;
+    case 222: return 874;
+    case 238: return 1250;
+    case 255: return 437;
+    default: return 0;
+    }
+}
+
 bool is_double_byte(uint32_t code_page) {
     return code_page == 932 || code_page == 936 || code_page == 949 || code_page == 950;
 }

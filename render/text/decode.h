@@ -15,6 +15,10 @@ inline constexpr uint32_t kSymbolCode = 0x20000100;
 // The Windows code page of a character-set code (1252 when the code names none).
 uint32_t code_page_of(uint32_t charset_code);
 
+// The Windows code page of a LOGFONT character set (lfCharSet), or 0 for one that names
+// none (ANSI, default, symbol, Mac).
+uint32_t code_page_of_charset(uint8_t charset);
+
 // True for code pages whose 16-bit characters are lead and trail byte pairs.
 bool is_double_byte(uint32_t code_page);
 

@@ -254,6 +254,12 @@ FontMetrics metrics_of(hb_font_t* font) {
     if (hb_ot_metrics_get_position(font, HB_OT_METRICS_TAG_UNDERLINE_SIZE, &v) && v > 0) m.underline_size = v;
     if (hb_ot_metrics_get_position(font, HB_OT_METRICS_TAG_STRIKEOUT_OFFSET, &v) && v > 0) m.strike_offset = v;
     if (hb_ot_metrics_get_position(font, HB_OT_METRICS_TAG_STRIKEOUT_SIZE, &v) && v > 0) m.strike_size = v;
+    hb_blob_t* os2 = hb_face_reference_table(face, HB_TAG('O', 'S', '/', '2'));
+    unsigned length = 0;
+    const char* data = hb_blob_get_data(os2, &length);
+    if (data != nullptr && length >= 4)
+        m.avg_width = int16_t(uint16_t(uint8_t(data[2]) << 8 | uint8_t(data[3])));
+    hb_blob_destroy(os2);
     return m;
 }
 

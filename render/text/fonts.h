@@ -47,6 +47,8 @@ struct FontMetrics {
     // Underline offset below the baseline and strike-out offset above it, and their thickness.
     int32_t underline_offset = 217, underline_size = 150;
     int32_t strike_offset = 530, strike_size = 102;
+    // OS/2 xAvgCharWidth (what a LOGFONT's width asks the font to be), 0 when unknown.
+    int32_t avg_width = 0;
 };
 
 // The em size of a font height in device units: a character height is the em itself, a cell

@@ -155,6 +155,20 @@ bool TextBuilder::State::finish(const TextContext& ctx, TextOp& out, std::vector
     q.bold = bold, q.italic = italic;
     uint32_t decode_page = q.code_page;
     if (decode_page == 1252 && code_page_of_face(face) != 0) decode_page = code_page_of_face(face);
+    // The font's own character set decides the 8-bit characters the filter sends as 1252.
+    if (ctx.has_font && decode_page == 1252 && !q.symbol_set && code_page_of_charset(ctx.charset) != 0)
+        decode_page = code_page_of_charset(ctx.charset);
+    const unsigned flags = ctx.align >= 0 ? unsigned(ctx.align) : align;
+    const bool own_position = ctx.align >= 0;
+    // An escapement of whole turns is upright.
+    if (ctx.has_font) orientation = ctx.escapement % 3600 == 0 ? 0 : double(ctx.escapement);
+    // The record's spacing values, one per character (x of each pair): where the filter's
+    // differ (paired values read one per character), the record's count.
+    if (ctx.spacing != nullptr) {
+        size_t step = ctx.spacing_pairs ? 2 : 1;
+        if (ctx.spacing->size() == step * units.size())
+            for (size_t i = 0; i < units.size(); ++i) units[i].has_dx = true, units[i].dx = (*ctx.spacing)[step * i];
+    }
 
     const ResolvedFont* font = &fonts->resolve(q);
     std::vector<double> dx;
@@ -181,9 +195,11 @@ bool TextBuilder::State::finish(const TextContext& ctx, TextOp& out, std::vector
     PointD y_axis = ctx.to_device.apply_vector({0, 1});
     double sx = std::hypot(x_axis.x, x_axis.y);
     double sy = std::hypot(y_axis.x, y_axis.y);
-    double h_dev = height == 0 ? kDefaultHeight : double(height) * sy;
+    double logical_height = ctx.has_font ? std::fabs(double(ctx.font_height)) : double(height);
+    double h_dev = logical_height == 0 ? kDefaultHeight : logical_height * sy;
     const FontMetrics& m = font->metrics;
-    double size = em_of_height(m, h_dev, false);
+    // A positive LOGFONT height is the cell's (the em less the internal leading).
+    double size = em_of_height(m, h_dev, ctx.has_font && ctx.font_height > 0);
     if (!(size > 0) || !std::isfinite(size) || !std::isfinite(sx)) return false;
     double unit = size / m.units_per_em;
 
@@ -201,21 +217,29 @@ bool TextBuilder::State::finish(const TextContext& ctx, TextOp& out, std::vector
     } else {
         for (double& a : adv) a = size / 2;
     }
+    // A LOGFONT width other than the font's own average makes the face narrower or wider.
+    double condense = 1;
+    if (ctx.has_font && ctx.font_width != 0 && m.avg_width > 0) {
+        double k = std::fabs(double(ctx.font_width)) * sx / (m.avg_width * unit);
+        if (std::isfinite(k) && k > 0.05 && k < 20 && std::fabs(k - 1) > 1e-3) condense = k;
+    }
+    if (!all_dx)
+        for (double& a : adv) a *= condense;
     double width = 0;
     for (double a : adv) width += a;
 
     PointD ref{double(ref_x), double(ref_y)};
-    if ((align & kUpdateCp) && !rotated_start && ctx.has_position) ref = ctx.position;
+    if ((flags & kUpdateCp) && (own_position || !rotated_start) && ctx.has_position) ref = ctx.position;
     PointD p = ctx.to_device.apply(ref);
     double angle = run_angle(orientation, ctx.to_device);
     double pen = 0;
-    if (align & kUpdateCp) {
+    if ((flags & kUpdateCp) && !own_position) {
         double tol = std::max(0.5, size * 1e-3);
         if (cp_valid && std::abs(p.x - cp_x) <= tol && std::abs(p.y - cp_y) <= tol && std::abs(angle - cp_angle) < 1e-6)
             pen = cp_pen;
     }
-    double start = run_start(align, width, pen);
-    if (align & kUpdateCp) cp_valid = true, cp_x = p.x, cp_y = p.y, cp_angle = angle, cp_pen = pen;
+    double start = run_start(flags, width, pen);
+    if ((flags & kUpdateCp) && !own_position) cp_valid = true, cp_x = p.x, cp_y = p.y, cp_angle = angle, cp_pen = pen;
 
     out = TextOp{};
     out.chars = std::move(chars);
@@ -229,7 +253,7 @@ bool TextBuilder::State::finish(const TextContext& ctx, TextOp& out, std::vector
     out.ascent = m.line_ascent * unit;
     out.descent = m.line_descent * unit;
     out.origin_x = p.x, out.origin_y = p.y;
-    out.baseline_y = p.y + baseline_offset(align, out.ascent, out.descent);
+    out.baseline_y = p.y + baseline_offset(flags, out.ascent, out.descent);
     out.angle = angle;
     out.size = size;
     out.css_family = font->css_family;
@@ -241,7 +265,8 @@ bool TextBuilder::State::finish(const TextContext& ctx, TextOp& out, std::vector
     out.italic = italic, out.underline = underline, out.strike = strike;
     out.colour = ctx.text_colour;
     out.explicit_x = all_dx;
-    out.anchor = all_dx ? 0 : (align & kCentre) == kCentre ? 1 : (align & kRight) ? 2 : 0;
+    out.anchor = all_dx ? 0 : (flags & kCentre) == kCentre ? 1 : (flags & kRight) ? 2 : 0;
+    if (own_position && (flags & kUpdateCp)) out.advance = pen;
     out.width = width;
     out.underline_offset = m.underline_offset * unit;
     out.strike_offset = m.strike_offset * unit;
@@ -251,6 +276,15 @@ bool TextBuilder::State::finish(const TextContext& ctx, TextOp& out, std::vector
         out.box_w = width, out.box_h = out.ascent + out.descent;
         out.box_colour = ctx.background;
         out.box_colour.a = 255;
+    }
+    if (condense != 1) {
+        // The glyphs narrowed along the baseline about the origin: the map turns with the
+        // run, and the positions are set back so that the map puts them where they are.
+        double t = angle * std::numbers::pi / 180, c = std::cos(t), sn = std::sin(t), f = condense;
+        out.glyph_map = {f * c * c + sn * sn, (1 - f) * c * sn, (1 - f) * c * sn, f * sn * sn + c * c, 0, 0};
+        for (double& x : out.x) x = p.x + (x - p.x) / f;
+        out.box_x = p.x + (out.box_x - p.x) / f, out.box_w /= f;
+        out.width /= f;
     }
     return true;
 }

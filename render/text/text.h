@@ -33,6 +33,21 @@ struct TextContext {
     // point its start item gives (the filter adds the position to the record's own point).
     bool has_position = false;
     PointD position;
+
+    // Extended output: the device context's text alignment, replacing the run's own flags,
+    // or -1. With it, a run of the update-current-position mode starts at `position` (its
+    // record's point does not count) and gives the position's move in TextOp::advance.
+    int32_t align = -1;
+    // Extended output: the font as its record defines it, when `has_font`.
+    bool has_font = false;
+    // Signed height (negative: the character height, positive: the cell height), average
+    // character width (0: the font's own), escapement in tenths of a degree, character set.
+    int32_t font_height = 0, font_width = 0, escapement = 0;
+    uint8_t charset = 1;
+    // Extended output: the spacing values of the record (one per character, or x and y
+    // pairs when `spacing_pairs`), replacing those of the run when not null.
+    const std::vector<int32_t>* spacing = nullptr;
+    bool spacing_pairs = false;
 };
 
 // Fonts resolved and measured for one conversion; shared by the builder and the PNG writer.

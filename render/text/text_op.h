@@ -55,6 +55,9 @@ struct TextOp {
     // The stand-in's line ascent and descent in device units (the cell around the baseline
     // that top and bottom alignment and the opaque box use).
     double ascent = 0, descent = 0;
+    // How far the run moves the current position along its baseline, in device units (runs
+    // of the update-current-position mode drawn from extended output).
+    double advance = 0;
     // Underline and strike-out: offsets below and above the baseline, and their thickness.
     double underline_offset = 0, strike_offset = 0, line_thickness = 0;
 };

@@ -1,6 +1,6 @@
 // Drawings without text whose SVG form leans on browser features, shown by headless Chromium
 // beside the PNG writer's picture: a hairline under a shrinking mapping keeps one pixel, a box's
-// hairline outline lies inside the box, a hatch keeps its pixel lines, and the raster
+// hairline outline lies inside the box (thin boxes keep their size when scaled down), a hatch keeps its pixel lines, and the raster
 // operations drawn as blend modes mix with what lies below as the PNG mixes them.
 
 #include <gtest/gtest.h>
@@ -83,6 +83,32 @@ const Case kCases[] = {
              EXPECT_FALSE(dark(s.at(240, out))) << who << ": outline outside the box at row " << out;
          }
          EXPECT_TRUE(near(s.at(240, 240), 255, 255, 0)) << who;
+     }},
+    {"thin_boxes_keep_their_size_when_scaled_down",
+     [](EmfBuilder& b) {
+         // Ten logical units to a device unit, 0.8 pixels to a device unit: a box 25 units
+         // tall is 2 pixels tall, and its hairline outline lies inside it.
+         b.record(EMR_SETMAPMODE).u32(8);
+         b.record(EMR_SETWINDOWEXTEX).i32(10000).i32(10000);
+         b.record(EMR_SETVIEWPORTEXTEX).i32(1000).i32(1000);
+         brush(b, 1, 0);
+         b.record(EMR_RECTANGLE).rect(1000, 5000, 9000, 5025);
+         brush(b, 2, kYellow);
+         b.record(EMR_RECTANGLE).rect(1000, 6000, 9000, 6025);
+         b.record(EMR_RECTANGLE).rect(1000, 7000, 9000, 8000);
+     },
+     [](const Screenshot& s, const char* who) {
+         auto light = [](const uint8_t* p) { return p[0] > 200 && p[1] > 200; };
+         for (int x : {200, 600}) {
+             // The black rule, a yellow rule with a black outline, and a yellow box's rim.
+             for (int top : {400, 480}) {
+                 EXPECT_TRUE(light(s.at(x, top - 1)) && light(s.at(x, top + 2))) << who << ": rule at " << top << " widened";
+                 EXPECT_TRUE(dark(s.at(x, top)) && dark(s.at(x, top + 1))) << who << ": rule at " << top;
+             }
+             EXPECT_TRUE(light(s.at(x, 559)) && light(s.at(x, 640))) << who << ": outline outside the box";
+             EXPECT_TRUE(dark(s.at(x, 560)) && dark(s.at(x, 639))) << who << ": no outline";
+             EXPECT_TRUE(near(s.at(x, 600), 255, 255, 0)) << who;
+         }
      }},
     {"cross_hatch_has_its_eight_pixel_lines",
      [](EmfBuilder& b) {

@@ -35,10 +35,16 @@ struct Bytes {
     }
 };
 
-class NoImages : public emfrender::image::Source {
+// The file's bytes (no image stream): what pattern brushes read.
+class FileBytes : public emfrender::image::Source {
 public:
+    std::vector<uint8_t> file;
     bool stream(uint32_t, uint32_t, uint64_t, std::vector<uint8_t>&) override { return false; }
-    bool file_bytes(uint64_t, uint64_t, std::vector<uint8_t>&) override { return false; }
+    bool file_bytes(uint64_t at, uint64_t length, std::vector<uint8_t>& out) override {
+        if (at > file.size() || file.size() - at < length) return false;
+        out.assign(file.begin() + std::ptrdiff_t(at), file.begin() + std::ptrdiff_t(at + length));
+        return true;
+    }
 };
 
 // A picture of 100 x 100 device units fed calls, drawn 100 x 100 pixels.
@@ -82,6 +88,25 @@ public:
         item(EMF_XITEM_BITMAP,
              Bytes().u32(EMR_BITBLT).zeros(16).i32(x).i32(y).i32(cx).i32(cy).zeros(24).u32(rop).zeros(172 - 64));
     }
+    // A pattern brush record (style 3 monochrome, 6 DIB) whose bitmap is put in the file,
+    // selected.
+    void pattern_brush(uint32_t handle, uint32_t style, const Bytes& info, const Bytes& bits) {
+        const auto info_at = uint32_t(source_.file.size());
+        source_.file.insert(source_.file.end(), info.b.begin(), info.b.end());
+        const auto bits_at = uint32_t(source_.file.size());
+        source_.file.insert(source_.file.end(), bits.b.begin(), bits.b.end());
+        item(EMF_XITEM_BRUSH, Bytes()
+                                  .u32(handle)
+                                  .u32(style == 3 ? EMR_CREATEMONOBRUSH : EMR_CREATEDIBPATTERNBRUSHPT)
+                                  .u32(style)
+                                  .zeros(12)
+                                  .u32(info_at)
+                                  .u32(uint32_t(info.b.size()))
+                                  .u32(bits_at)
+                                  .u32(uint32_t(bits.b.size())));
+        attr(EMF_XATTR_OBJECT, Bytes().u32(EMR_SELECTOBJECT).u32(handle));
+        attr(EMF_ATTR_BRUSH, Bytes().u32(style == 3 ? EMF_BRUSH_MONO_PATTERN : EMF_BRUSH_IMAGE_PATTERN).u32(0).u32(1));
+    }
     emfrender::Scene& scene() {
         if (!finished_) interp_.finish(), finished_ = true;
         return scene_;
@@ -96,7 +121,7 @@ public:
 
 private:
     emfrender::Scene scene_;
-    NoImages source_;
+    FileBytes source_;
     emfrender::Interpreter interp_;
     bool finished_ = false;
     std::vector<uint8_t> rgba_;
@@ -170,6 +195,43 @@ TEST(BitmapWithoutBitmap, OperationsThatReadNoSourceCombineTheBrushWithThePage) 
         }
         expect_near(p.at(75, 10), {255, 255, 255, 255}, 0, "above the destination");
     }
+}
+
+// A bottom-up BITMAPINFOHEADER.
+Bytes dib_header(int32_t w, int32_t h, uint16_t depth) {
+    return Bytes().u32(40).i32(w).i32(h).u16(1).u16(depth).zeros(24);
+}
+
+TEST(PatternBrush, AMonochromeBrushOfAnySizePaintsZerosInTheTextColourAndOnesInTheBackground) {
+    Picture p;
+    p.attr(EMF_ATTR_TEXT_COLOR, Bytes().u32(kRed));
+    p.attr(EMF_ATTR_BK_COLOR, Bytes().u32(kBlue));
+    // 32 by 2 pixels: the top row 8 ones, 8 zeros, 8 ones, 8 zeros; the bottom row the reverse.
+    // Its own colour table (black, white) gives way.
+    Bytes info = dib_header(32, 2, 1).u32(0).u32(0xFFFFFF);
+    Bytes bits = Bytes().u32(0xFF00FF00).u32(0x00FF00FF);
+    p.pattern_brush(1, 3, info, bits);
+    p.box(0, 0, 100, 10);
+    const Rgba red{255, 0, 0, 255}, blue{0, 0, 255, 255};
+    for (auto [x, y, want] : {std::tuple{2, 0, blue}, std::tuple{10, 0, red}, std::tuple{18, 0, blue},
+                              std::tuple{26, 0, red}, std::tuple{34, 0, blue}, std::tuple{2, 1, red},
+                              std::tuple{26, 1, blue}, std::tuple{66, 2, blue}})
+        expect_near(p.at(x, y), want, 0, "pixel " + std::to_string(x) + "," + std::to_string(y));
+}
+
+TEST(PatternBrush, ADibBrushKeepsItsColoursWhole) {
+    Picture p;
+    // 20 by 1 pixels of 24 bits: green, then from pixel 17 on blue.
+    Bytes bits;
+    for (int x = 0; x < 20; ++x) {
+        const uint32_t c = x < 17 ? 0x00FF00u : 0xFF0000u;  // stored blue, green, red
+        bits.b.push_back(uint8_t(c >> 16)), bits.b.push_back(uint8_t(c >> 8)), bits.b.push_back(uint8_t(c));
+    }
+    p.pattern_brush(2, 6, dib_header(20, 1, 24), bits);
+    p.box(0, 0, 100, 10);
+    expect_near(p.at(5, 5), {0, 255, 0, 255}, 0, "green part");
+    expect_near(p.at(18, 5), {0, 0, 255, 255}, 0, "pixel 18, beyond 16");
+    expect_near(p.at(38, 5), {0, 0, 255, 255}, 0, "its repeat");
 }
 
 }  // namespace

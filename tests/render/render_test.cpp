@@ -420,25 +420,39 @@ TEST(Svg, DocumentHasTheFrameAsViewBoxAndItsSizeInMillimetres) {
     EXPECT_NE(svg.find("fill=\"url(#h0)\""), std::string::npos) << svg;
 }
 
-TEST(Svg, HairlineOutlineOfAFilledBoxLiesHalfAUnitInside) {
+TEST(Svg, HairlineOutlineOfAFilledBoxIsClippedToTheBox) {
     EmfBuilder b;
     brush(b, 1, 0, kBlue);
     b.record(EMR_RECTANGLE).rect(100, 100, 500, 500);
     pen(b, 2, 0, 40, kRed);
     b.record(EMR_RECTANGLE).rect(600, 600, 900, 900);
+    brush(b, 3, 0, kRed);
+    pen(b, 4, 0, 1, kRed);
+    b.record(EMR_RECTANGLE).rect(100, 600, 500, 610);
     emfrender::Scene scene;
     scene_of(b.bytes(), scene);
     std::string svg = emfrender::write_svg(scene);
-    // The hairline box: its fill over the whole box, its outline on the rim's unit centres.
-    size_t fill = svg.find("<path d=\"M100 100L500 100L500 500L100 500Z\" fill=\"#0000ff\" fill-rule=\"evenodd\"/>");
-    size_t outline = svg.find("<path d=\"M100.5 100.5L499.5 100.5L499.5 499.5L100.5 499.5Z\" fill=\"none\" stroke=\"#000000\"");
+    // The hairline box: its fill, then its outline twice as wide inside the box's own clip.
+    const std::string box = "M100 100L500 100L500 500L100 500Z";
+    size_t fill = svg.find("<path d=\"" + box + "\" fill=\"#0000ff\" fill-rule=\"evenodd\"/>");
+    size_t clip = svg.find("<clipPath id=\"b0\"><path d=\"" + box + "\" clip-rule=\"evenodd\"/></clipPath>");
+    // Two pixels where vector-effect is drawn, else two of the hairline's width in device units
+    // (1.25: one pixel at 800 pixels on the long side).
+    size_t outline = svg.find("<path d=\"" + box + "\" fill=\"none\" stroke=\"#000000\" stroke-width=\"2.5\" class=\"hl2\"");
     EXPECT_NE(fill, std::string::npos) << svg;
-    EXPECT_NE(outline, std::string::npos) << svg;
+    EXPECT_NE(clip, std::string::npos) << svg;
+    ASSERT_NE(outline, std::string::npos) << svg;
     EXPECT_LT(fill, outline);
+    EXPECT_NE(svg.find("clip-path=\"url(#b0)\"", outline), std::string::npos) << svg;
     // A wide pen stays centred on the edge, in one element.
     EXPECT_NE(svg.find("<path d=\"M600 600L900 600L900 900L600 900Z\" fill=\"#0000ff\" fill-rule=\"evenodd\" stroke=\"#ff0000\""),
               std::string::npos)
         << svg;
+    // A hairline of the fill's own colour is the fill alone.
+    EXPECT_NE(svg.find("<path d=\"M100 600L500 600L500 610L100 610Z\" fill=\"#ff0000\" fill-rule=\"evenodd\"/>"),
+              std::string::npos)
+        << svg;
+    EXPECT_EQ(svg.find("b1"), std::string::npos) << svg;
 }
 
 TEST(Svg, WarningsInACommentAreEscaped) {

@@ -131,10 +131,13 @@ TEST(Browser, WholeRendererBitmapsKeepTheirColoursUnderPatternsClipsAndTransform
     // A 2 by 2 tile of four colours, one device pixel a tile pixel, from the device origin.
     const Dib tile = rimagetest::make_dib(2, 2, 24, false, colour_at);
     pattern_rectangle(b, EMR_CREATEDIBPATTERNBRUSHPT, 1, tile, {0, 0, 40, 40});
-    // A monochrome 8 by 8 tile: columns 0 to 3 are 0 bits (dark red in its colour table), 4 to
-    // 7 are 1 bits (dark blue).
+    // A monochrome 8 by 8 tile: columns 0 to 3 are 0 bits, drawn in the text colour (dark red),
+    // 4 to 7 are 1 bits, in the background colour (dark blue), as GDI paints a monochrome
+    // brush; its own colour table (green and cyan) gives way.
     Dib mono = rimagetest::make_dib(8, 8, 1, false, [](int32_t x, int32_t) { return x < 4 ? 0u : 1u; });
-    mono.extra = {0, 0, 0xC0, 0, 0xC0, 0, 0, 0};
+    mono.extra = {0, 0xC0, 0, 0, 0xC0, 0xC0, 0, 0};
+    b.record(EMR_SETTEXTCOLOR).u32(0x0000C0);
+    b.record(EMR_SETBKCOLOR).u32(0xC00000);
     pattern_rectangle(b, EMR_CREATEMONOBRUSH, 2, mono, {48, 0, 88, 40});
     // A red bitmap over (100, 0)-(180, 80), clipped to (120, 20)-(160, 60).
     b.record(EMR_SAVEDC);

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "calls.h"
 #include "driver.h"
 #include "render/image/dib.h"
 #include "render/render.h"
@@ -241,6 +242,13 @@ public:
             break;
         }
         case EMF_RTN_IMAGE_END: builder_.on_image_end(a.at(0), a.at(1)); break;
+        case EMF_RTN_ITEM: {
+            // The bitmap record's fields, which the placement takes in place of the file's.
+            emfhost::calls::BitmapDef def;
+            if (a.at(0) == EMF_XITEM_BITMAP && emfhost::calls::read({c.payload.data(), c.payload.size()}, def))
+                builder_.on_bitmap_record(def);
+            break;
+        }
         case EMF_RTN_PATTERN: ids_[c.answer] = builder_.on_pattern_block(c.payload.data()); break;
         case EMF_RTN_IMAGE_PLACE: {
             emfrender::ImageOp op;
@@ -284,6 +292,7 @@ Converted convert_images(const std::vector<uint8_t>& file) {
     emfhost::MemoryFile host_file(file);
     emfhost::RunOptions o;
     o.sink = &feeder;
+    o.extended = true;
     o.after_section = [&source](emfhost::HostSession& s) { source.session = &s; };
     emfhost::run_document(emftest::module(), host_file, o);
     return out;

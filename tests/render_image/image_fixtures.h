@@ -50,8 +50,9 @@ struct Converted {
     std::vector<int32_t> tiles;
 };
 
-// Converts an EMF file with the statically linked filter, feeding every image call to an
-// ImageBuilder (device units equal logical units: the builder's default header).
+// Converts an EMF file with the statically linked filter, asking for extended output and
+// feeding every image call and every bitmap record's extended call to an ImageBuilder
+// (device units equal logical units: the builder's default header).
 Converted convert_images(const std::vector<uint8_t>& file);
 
 // The header of whole-renderer fixtures: a frame of side x side device pixels (side even),

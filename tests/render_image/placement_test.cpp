@@ -461,3 +461,41 @@ TEST(WorldTransform, ABitmapFillsTheBoxOfItsMappedCorners) {
 }
 
 }  // namespace
+
+namespace {
+
+// The PNG writer combines a bitmap with the page bit by bit under every operation of the
+// source and the page, on a colour and on white, for colours no blend mode gets right.
+TEST(RasterOps, ThePngCombinesSourceAndPageBitByBit) {
+    const uint32_t src = 0x5A8CC8, page = 0xC8963C;
+    Dib dib = rimagetest::make_dib(4, 2, 24, false, [](int32_t, int32_t) { return 0x5A8CC8u; });
+    for (uint32_t rop : {0x008800C6u, 0x00EE0086u, 0x00660046u, 0x00330008u, 0x00BB0226u, 0x001100A6u, 0x00440328u,
+                         0x00990066u, 0x00550009u}) {
+        EmfBuilder b(rimagetest::one_to_one(64));
+        b.record(EMR_SELECTOBJECT).u32(0x80000008);
+        b.record(EMR_CREATEBRUSHINDIRECT).u32(1).u32(0).u32((page & 0xFF) << 16 | (page & 0xFF00) | page >> 16).u32(0);
+        b.record(EMR_SELECTOBJECT).u32(1);
+        b.record(EMR_RECTANGLE).rect(0, 0, 33, 65);
+        Blt v = blt(0, 16, 64, 32, 0, 0, 4, 2);
+        v.rop = rop;
+        add_bitmap(b, EMR_STRETCHBLT, v, &dib);
+        const Image img = rimagetest::rasterised(rimagetest::scene_of(b.bytes()), 64, 64);
+        const uint8_t table = uint8_t(rop >> 16);
+        for (auto [x, below] : {std::pair{16, page}, std::pair{48, 0xFFFFFFu}}) {
+            uint32_t want = 0;
+            for (int shift = 0; shift < 24; shift += 8) {
+                const uint32_t s = (src >> shift) & 255, d = (below >> shift) & 255;
+                uint32_t r = 0;
+                for (unsigned bit = 0; bit < 8; ++bit) {
+                    const unsigned index = ((s >> bit) & 1) << 1 | ((d >> bit) & 1);
+                    r |= uint32_t((table >> index) & 1) << bit;
+                }
+                want |= r << shift;
+            }
+            EXPECT_EQ(pixel(img, x, 32), opaque(want)) << std::hex << "operation " << rop << " at x " << std::dec << x;
+        }
+        EXPECT_EQ(pixel(img, 48, 8), 0xFFFFFFFFu) << std::hex << rop;
+    }
+}
+
+}  // namespace
