@@ -142,7 +142,6 @@ void Interpreter::on_graphic_header(const uint8_t* h) {
     uint16_t n = EMF_GRAPHIC_HEADER_SIZE;
     int32_t l = i32_at(h, n, 1), t = i32_at(h, n, 2), r = i32_at(h, n, 3), b = i32_at(h, n, 4);
     int32_t rx = i32_at(h, n, 5), ry = i32_at(h, n, 6);
-    frame_rect_[0] = l, frame_rect_[1] = t, frame_rect_[2] = r, frame_rect_[3] = b;
     double fl = std::min<double>(l, r), ft = std::min<double>(t, b);
     double fw = std::fabs(double(r) - double(l)), fh = std::fabs(double(b) - double(t));
     scene_.frame_x = fl, scene_.frame_y = ft, scene_.frame_w = fw, scene_.frame_h = fh;
@@ -297,12 +296,12 @@ void Interpreter::draw(Path&& path, bool fill, bool stroke, bool box) {
     if (rop2_ == kRop2Nop) return;
     if (!rop2_blends_exact(uint8_t(rop2_), shape)) ++approximated_rops_;
     const Blend blend = Blend::Normal;
-    // A hairline outline of a box lies inside the box, so one of its fill's own colour adds
-    // nothing to the fill: the box is drawn as its fill alone, which keeps it exactly its
-    // size at any scale (table rules drawn as thin boxes stay as thin as they are).
+    // An outline of a device pixel or less lies inside its box, so one of its fill's own
+    // colour adds nothing to the fill: the box is drawn as its fill alone, which keeps it
+    // exactly its size at any scale (table rules drawn as thin boxes stay as thin as they are).
     const Stroke& st = shape.stroke;
     if (box && shape.fill.kind == PaintKind::Solid && shape.fill.colour.a == 255 && st.paint.kind == PaintKind::Solid &&
-        st.width == 0 && st.dashes.empty() && st.paint.colour == shape.fill.colour)
+        st.width <= 1 && st.dashes.empty() && st.paint.colour == shape.fill.colour)
         shape.stroke.paint.kind = PaintKind::None;
     // Gaps of a dashed line in the opaque background mode show the background colour.
     if (!shape.stroke.dashes.empty() && bk_mode_ == kBkOpaque && shape.stroke.paint.kind != PaintKind::None) {
@@ -362,9 +361,6 @@ void Interpreter::shape_item(uint16_t code, const uint8_t* p, uint16_t size) {
     bool filled = true;
     switch (code) {
     case EMF_ITEM_RECTANGLE:
-        if (in_group() && group_.rects == 0)
-            for (int i = 0; i < 4; ++i) group_.rect[i] = i32_at(p, size, size_t(i));
-        if (in_group()) ++group_.rects;
         path.move_to(dev(box.left, box.top));
         path.line_to(dev(box.right, box.top));
         path.line_to(dev(box.right, box.bottom));
@@ -421,7 +417,6 @@ void Interpreter::shape_item(uint16_t code, const uint8_t* p, uint16_t size) {
         group_.only_closed_polylines = false;
         group_.figure_open = code == EMF_ITEM_ARC || code == EMF_ITEM_ARC_CW || code == EMF_ITEM_ANGLE_ARC ||
                              code == EMF_ITEM_ANGLE_ARC_CW;
-        if (code != EMF_ITEM_RECTANGLE) ++group_.other_items;
         return;
     }
     int32_t index = int32_t(scene_.shapes.size());
@@ -459,7 +454,6 @@ void Interpreter::points_end() {
         group_.has_members = true;
         if (kind != EMF_POINTS_POLYLINE) group_.only_closed_polylines = false;
         group_.figure_open = !polygon;
-        ++group_.other_items;
         return;
     }
     draw(std::move(local), polygon, true);
@@ -473,7 +467,10 @@ void Interpreter::draw_mode(uint32_t mode) {
     Path path = std::move(group_.path);
     // A multi-polyline record comes as closed polylines drawn in both ways; it is drawn as
     // open lines, as its record means.
-    if (mode == EMF_DRAW_STROKE_FILL && group_.only_closed_polylines && group_.has_members) {
+    // (With record marks the record tells it.)
+    bool multi_polyline = extended_ ? record_.type == EMR_POLYPOLYLINE || record_.type == EMR_POLYPOLYLINE16
+                                    : group_.only_closed_polylines && group_.has_members;
+    if (mode == EMF_DRAW_STROKE_FILL && multi_polyline) {
         Path open;
         open.verbs.reserve(path.verbs.size());
         for (Verb v : path.verbs)
@@ -493,45 +490,20 @@ void Interpreter::set_clip(bool on) {
         clip_path_mode_ = 0;
         return;
     }
+    // Without extended output, each clip the default calls send replaces the one before.
     if (!on) {
         clip_ = -1;
-        text_since_clip_ = false;
         return;
     }
     if (!pending_) return;
     pending_ = false;
-    bool frame = group_.rects == 1 && group_.other_items == 0 && group_.rect[0] == frame_rect_[0] &&
-                 group_.rect[1] == frame_rect_[1] && group_.rect[2] == frame_rect_[2] &&
-                 group_.rect[3] == frame_rect_[3];
-    if (frame && text_since_clip_) {
-        // A text run's own clip is lifted with the frame rectangle: the clip of before it
-        // comes back.
-        clip_ = clip_before_;
-        text_since_clip_ = false;
-        return;
-    }
-    ClipPath c;
-    c.path = std::move(group_.path);
-    c.rule = rule_;
-    clip_before_ = clip_;
-    scene_.clips.push_back(std::move(c));
+    scene_.clips.push_back({std::move(group_.path), rule_, -1});
     clip_ = int32_t(scene_.clips.size() - 1);
-    text_since_clip_ = false;
-    fresh_clip_ = true;
 }
 
 void Interpreter::end_of_run() {
     text_pending_ = false;
     run_clip_ = -1;
-    if (extended_) return;
-    text_since_clip_ = true;
-    // A clip made right before a text run is that run's own: files lift it with region
-    // records that the filter does not pass on.
-    if (text_clip_) clip_ = clip_before_;
-    text_clip_ = false;
-    fresh_clip_ = false;
-    if (opaque_for_text_) bk_mode_ = bk_mode_before_text_;
-    opaque_for_text_ = false;
 }
 
 void Interpreter::text_item(uint16_t code, const uint8_t* p, uint16_t size) {
@@ -606,10 +578,6 @@ void Interpreter::on_item(uint16_t code, uint16_t size, const uint8_t* p) {
     if (code != EMF_ITEM_LINE_TO && code != EMF_ITEM_CLOSE_FIGURE && code != EMF_ITEM_MOVE_TO &&
         code != EMF_ITEM_STOCK_PEN)
         reset_run();
-    if (code == EMF_ITEM_TEXT_BEGIN || code == EMF_ITEM_TEXT_BEGIN_ROTATED) text_clip_ = fresh_clip_;
-    else if (code != EMF_ITEM_TRANSFORM && code != EMF_ITEM_STOCK_PEN && code != EMF_ITEM_CHARS_BEGIN &&
-             code != EMF_ITEM_CHARS_END)
-        fresh_clip_ = false;
     switch (code) {
     case EMF_ITEM_STOCK_PEN: on_attr(EMF_ATTR_PEN, size, p); return;
     case EMF_ITEM_TRANSFORM: transform(p, size); return;
@@ -744,7 +712,6 @@ void Interpreter::on_attr(uint16_t code, uint16_t size, const uint8_t* p) {
     group_arc_move_ = -1;
     // A pen sent again unchanged (files reselect it before every line) keeps the line run.
     if (code != EMF_ATTR_POSITION && code != EMF_ATTR_PEN) reset_run();
-    if (code != EMF_ATTR_BK_COLOR && code != EMF_ATTR_BK_MODE) bk_colours_in_a_row_ = 0;
     switch (code) {
     case EMF_ATTR_PEN: {
         if (extended_ && pen_selected_at_ == int64_t(record_.at)) return;
@@ -764,21 +731,10 @@ void Interpreter::on_attr(uint16_t code, uint16_t size, const uint8_t* p) {
         if (rop2_valid(u32_at(p, size, 0) & 0xFF)) rop2_ = u32_at(p, size, 0) & 0xFF;
         return;
     case EMF_ATTR_TEXT_COLOR: text_colour_ = colour_of(u32_at(p, size, 0)); return;
-    case EMF_ATTR_BK_MODE: {
-        uint32_t mode = u32_at(p, size, 0);
-        // A text record's opaque option comes as two background colours and then the opaque
-        // mode; it is the run's alone, and the mode of before comes back after the run.
-        if (mode == kBkOpaque && bk_colours_in_a_row_ >= 2 && !opaque_for_text_) {
-            opaque_for_text_ = true;
-            bk_mode_before_text_ = bk_mode_;
-        }
-        bk_colours_in_a_row_ = 0;
-        bk_mode_ = mode;
-        return;
-    }
+    case EMF_ATTR_BK_MODE: bk_mode_ = u32_at(p, size, 0); return;
     case EMF_ATTR_BK_COLOR:
         if (size == kMonoColoursSize) mono_second_ = colour_of(u32_at(p, size, 0));
-        else bk_colour_ = colour_of(u32_at(p, size, 0)), ++bk_colours_in_a_row_;
+        else bk_colour_ = colour_of(u32_at(p, size, 0));
         return;
     case EMF_ATTR_CLIP: set_clip(u32_at(p, size, 0) != 0); return;
     case EMF_ATTR_POSITION: {
@@ -913,8 +869,14 @@ void Interpreter::x_attr(uint16_t code, const calls::Payload& p) {
             if (auto f = x_fonts_.find(use.handle); f != x_fonts_.end()) font_ = f->second, has_font_ = true;
             if (auto pen = x_pens_.find(use.handle); pen != x_pens_.end()) {
                 // The pen attribute of the same record follows; the record's own pen stays.
-                reset_run();
-                pen_ = pen->second;
+                // A pen selected again unchanged (files reselect it before every line) keeps
+                // the line run.
+                const PenState& q = pen->second;
+                if (!pen_.exact || q.style != pen_.style || q.logical_width != pen_.logical_width ||
+                    !(q.colour == pen_.colour) || q.geometric != pen_.geometric || q.end_cap != pen_.end_cap ||
+                    q.join != pen_.join || q.user_dashes != pen_.user_dashes)
+                    reset_run();
+                pen_ = q;
                 pen_selected_at_ = record_.at;
             }
         }
@@ -1160,6 +1122,15 @@ void Interpreter::x_frame(const calls::Frame& f) {
     exact_frame_ = true;
     exact_frame_box_ = {std::min(l, r), std::min(t, b), std::max(l, r), std::max(t, b)};
     exact_dpi_x_ = kx * 2540, exact_dpi_y_ = ky * 2540;
+    // The header's frame comes after the graphic header: it replaces the rounded one.
+    if (exact_frame_box_.right > exact_frame_box_.left && exact_frame_box_.bottom > exact_frame_box_.top) {
+        scene_.frame_x = exact_frame_box_.left, scene_.frame_y = exact_frame_box_.top;
+        scene_.frame_w = exact_frame_box_.right - exact_frame_box_.left;
+        scene_.frame_h = exact_frame_box_.bottom - exact_frame_box_.top;
+        scene_.dpi_x = exact_dpi_x_, scene_.dpi_y = exact_dpi_y_;
+        scene_.width_mm = scene_.frame_w * 25.4 / scene_.dpi_x;
+        scene_.height_mm = scene_.frame_h * 25.4 / scene_.dpi_y;
+    }
 }
 
 void Interpreter::x_pen_done() {

@@ -89,8 +89,6 @@ private:
         // Only polylines, each closed right after it: a multi-polyline record.
         bool only_closed_polylines = true;
         bool has_members = false;
-        int rects = 0, other_items = 0;
-        int32_t rect[4] = {0, 0, 0, 0};
     };
 
     PointD dev(double x, double y) const { return xf_.apply({x, y}); }
@@ -160,17 +158,6 @@ private:
     // Start of the figure that ends at the current position (outside groups).
     PointD figure_start_;
     int32_t clip_ = -1;
-    int32_t clip_before_ = -1;
-    bool text_since_clip_ = false;
-    // A clip was just made (nothing drawn since), and the text run being drawn began then.
-    bool fresh_clip_ = false;
-    bool text_clip_ = false;
-    // Background colours sent one after another; the opaque mode of a text record's option
-    // and the mode it replaced.
-    int bk_colours_in_a_row_ = 0;
-    bool opaque_for_text_ = false;
-    uint32_t bk_mode_before_text_ = kBkOpaque;
-    int32_t frame_rect_[4] = {0, 0, 0, 0};
 
     Group group_;
     bool pending_ = false;

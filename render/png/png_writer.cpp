@@ -219,7 +219,9 @@ private:
             cairo_restore(cr_);
             return;
         }
-        cairo_set_line_width(cr_, st.width);
+        // A pen covers whole output pixels, as GDI draws it on the device it plays to.
+        double k = std::min(sx_, sy_);
+        cairo_set_line_width(cr_, std::max(1.0, std::round(thinnest)) / k);
         set_dashes(st, 1, outline_length(sh.path));
         cairo_stroke(cr_);
         cairo_set_dash(cr_, nullptr, 0, 0);

@@ -107,7 +107,7 @@ const PixelCase kPixelCases[] = {
          b.record(EMR_RECTANGLE).rect(100, 100, 900, 900);
      },
      [](const Picture& p) { EXPECT_TRUE(p.is(70, 50, kRed)); }},
-    {"clip_made_for_a_text_run_is_lifted_after_it",
+    {"clip_made_before_a_text_run_stays_after_it",
      [](EmfBuilder& b) {
          null_pen(b);
          brush(b, 1, 0, kRed);
@@ -118,7 +118,10 @@ const PixelCase kPixelCases[] = {
          b.utf16(words).align4();
          b.record(EMR_RECTANGLE).rect(100, 100, 900, 900);
      },
-     [](const Picture& p) { EXPECT_TRUE(p.is(70, 50, kRed)); }},
+     [](const Picture& p) {
+         EXPECT_TRUE(p.is(30, 50, kRed));
+         EXPECT_TRUE(p.white(70, 50));
+     }},
     {"mirrored_mapping_flips",
      [](EmfBuilder& b) {
          null_pen(b);
