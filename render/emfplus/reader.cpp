@@ -428,7 +428,9 @@ struct Reader::State {
             double t0 = std::min((u0 - x) / w, (u1 - x) / w), t1 = std::max((u0 - x) / w, (u1 - x) / w);
             if (!std::isfinite(t0 + t1 + v0 + v1)) return solid_of(p);
             auto stops = stops_of(b, b.colour, b.colour2);
-            int64_t k0 = int64_t(std::floor(std::max(t0, -64.0))), k1 = int64_t(std::floor(std::min(t1, 64.0)));
+            // At most 64 repeats each side of the brush's own rectangle.
+            int64_t k0 = int64_t(std::floor(std::clamp(t0, -64.0, 64.0)));
+            int64_t k1 = int64_t(std::floor(std::clamp(t1, -64.0, 64.0)));
             bool flip = b.wrap == 1 || b.wrap == 3;
             for (int64_t k = k0; k <= k1; ++k) {
                 bool mirrored = flip && (k % 2 != 0);

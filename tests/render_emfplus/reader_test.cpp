@@ -343,6 +343,16 @@ TEST(EmfPlusReader, HatchesGradientsAndBitmapsPaint) {
     EXPECT_LT(right[0], 40);
 }
 
+TEST(EmfPlusReader, GradientsFarFromTheAreaTheyPaintStayBounded) {
+    // A gradient rectangle a hair wide, far away: the area lies countless repeats from it.
+    EmfPlusBuilder b;
+    b.header();
+    b.object(0, ep::kPlusBrush, EmfPlusBuilder::linear_brush(-1e30f, 0, 1e-6f, 10, kRed, kBlue));
+    b.record(ep::kPlusFillRects, 0).u32(0).u32(1).rect(0, 0, 100, 100);
+    b.fill_rect(kGreen, 80, 80, 10, 10);
+    EXPECT_EQ(picture_of(b).rgb(85, 85), 0x00FF00u);
+}
+
 TEST(EmfPlusReader, PathGradientsRunFromTheirCentreToTheirBoundary) {
     // A square boundary round (50, 50): white at the centre, blue at the edges; a red
     // rectangle filled with it is shaded only within the boundary.
