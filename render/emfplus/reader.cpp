@@ -27,6 +27,9 @@ constexpr size_t kMaxStack = 1024;
 // Work a stream may do up front, and for each byte of its records.
 constexpr uint64_t kFirstBudget = 1u << 20, kBudgetPerByte = 16;
 
+// Repeats of a linear gradient drawn band by band across one area at most.
+constexpr double kMaxRepeats = 256;
+
 // A gradient paint whose shading is made when the area it paints is known.
 constexpr int32_t kPendingGradient = -2;
 
@@ -428,17 +431,19 @@ struct Reader::State {
             double t0 = std::min((u0 - x) / w, (u1 - x) / w), t1 = std::max((u0 - x) / w, (u1 - x) / w);
             if (!std::isfinite(t0 + t1 + v0 + v1)) return solid_of(p);
             auto stops = stops_of(b, b.colour, b.colour2);
-            // At most 64 repeats each side of the brush's own rectangle.
-            int64_t k0 = int64_t(std::floor(std::clamp(t0, -64.0, 64.0)));
-            int64_t k1 = int64_t(std::floor(std::clamp(t1, -64.0, 64.0)));
+            // The repeats the area spans; an area across a great many of them shows their mean.
+            if (t1 - t0 > kMaxRepeats) return solid_of(p);
+            double k0 = std::floor(t0);
+            int repeats = int(std::floor(t1) - k0) + 1;
             bool flip = b.wrap == 1 || b.wrap == 3;
-            for (int64_t k = k0; k <= k1; ++k) {
-                bool mirrored = flip && (k % 2 != 0);
+            for (int r = 0; r < repeats; ++r) {
+                double k = k0 + r;
+                bool mirrored = flip && std::fmod(std::fabs(k), 2.0) == 1;
                 for (size_t i = 0; i + 1 < stops.size(); ++i) {
                     double s0 = stops[i].first, s1 = stops[i + 1].first;
                     Rgba c0 = stops[i].second, c1 = stops[i + 1].second;
                     if (mirrored) s0 = 1 - s0, s1 = 1 - s1;
-                    double ua = x + (double(k) + s0) * w, ub = x + (double(k) + s1) * w;
+                    double ua = x + (k + s0) * w, ub = x + (k + s1) * w;
                     PointD a = m.apply({ua, v0}), bb = m.apply({ub, v0}), c = m.apply({ub, v1}), d = m.apply({ua, v1});
                     tri(a, c0, bb, c1, c, c1);
                     tri(a, c0, c, c1, d, c0);

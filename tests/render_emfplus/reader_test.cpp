@@ -344,13 +344,22 @@ TEST(EmfPlusReader, HatchesGradientsAndBitmapsPaint) {
 }
 
 TEST(EmfPlusReader, GradientsFarFromTheAreaTheyPaintStayBounded) {
-    // A gradient rectangle a hair wide, far away: the area lies countless repeats from it.
+    // A gradient rectangle a hair wide, far away: the area spans countless repeats of it.
     EmfPlusBuilder b;
     b.header();
     b.object(0, ep::kPlusBrush, EmfPlusBuilder::linear_brush(-1e30f, 0, 1e-6f, 10, kRed, kBlue));
     b.record(ep::kPlusFillRects, 0).u32(0).u32(1).rect(0, 0, 100, 100);
     b.fill_rect(kGreen, 80, 80, 10, 10);
     EXPECT_EQ(picture_of(b).rgb(85, 85), 0x00FF00u);
+
+    // A narrow brush repeated a hundred times and more across the area paints all of it.
+    EmfPlusBuilder r;
+    r.header();
+    r.object(0, ep::kPlusBrush, EmfPlusBuilder::linear_brush(0, 0, 0.5f, 10, kRed, kRed));
+    r.record(ep::kPlusFillRects, 0).u32(0).u32(1).rect(50, 0, 50, 100);
+    Picture p = picture_of(r);
+    EXPECT_EQ(p.rgb(60, 50), 0xFF0000u);
+    EXPECT_EQ(p.rgb(95, 50), 0xFF0000u);
 }
 
 TEST(EmfPlusReader, PathGradientsRunFromTheirCentreToTheirBoundary) {
