@@ -25,3 +25,32 @@ if(TARGET test_tool AND TARGET emfilter_tool)
                                                EMFILTER_MODULE_FILE="$<TARGET_FILE:emfilter>")
   add_dependencies(test_tool emfilter_tool emfilter-make-sample emfilter)
 endif()
+
+# The renderer's shared library exports exactly the functions of its header.
+if(EMFILTER_TESTS AND TARGET emfrender_shared)
+  add_test(NAME render_library_exports
+           COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/cmake/check_exports.sh $<TARGET_FILE:emfrender_shared>
+                   ${CMAKE_CURRENT_SOURCE_DIR}/render/include/emfrender.h emfrender_)
+endif()
+
+# The Python package's tests (pytest, with Debian's Python: Pillow, Dask), on the library
+# and the tool of this build, and its installation into a fresh virtual environment. The
+# sanitizer builds' library needs its runtime preloaded, which Python does not do.
+find_program(EMF_SYSTEM_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH)
+get_filename_component(_emf_corpus "${CMAKE_CURRENT_SOURCE_DIR}/../shared/corpus" ABSOLUTE)
+if(EMFILTER_TESTS AND TARGET emfrender_shared AND TARGET emfilter_tool AND EMF_SYSTEM_PYTHON AND NOT EMFILTER_SANITIZE)
+  set(_emf_py_env
+      EMFILTER_LIBRARY=$<TARGET_FILE:emfrender_shared>
+      EMFILTER_TOOL=$<TARGET_FILE:emfilter_tool>
+      EMF_CORPUS_DIR=${_emf_corpus}
+      PYTHONPATH=${CMAKE_CURRENT_SOURCE_DIR}/python/src
+      PYTHONDONTWRITEBYTECODE=1)
+  add_test(NAME python_package
+           COMMAND ${EMF_SYSTEM_PYTHON} -m pytest -q -rs -p no:cacheprovider
+                   --basetemp=${CMAKE_BINARY_DIR}/python-tests ${CMAKE_CURRENT_SOURCE_DIR}/python/tests)
+  set_tests_properties(python_package PROPERTIES ENVIRONMENT "${_emf_py_env}" TIMEOUT 600)
+  add_test(NAME python_install
+           COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/python/install_check.sh ${EMF_SYSTEM_PYTHON}
+                   $<TARGET_FILE:emfrender_shared> ${CMAKE_BINARY_DIR}/python-install-check)
+  set_tests_properties(python_install PROPERTIES TIMEOUT 300)
+endif()

@@ -35,6 +35,10 @@ endif()
 
 install(EXPORT emfilterTargets NAMESPACE emfilter:: DESTINATION ${EMFILTER_INSTALL_CMAKEDIR} COMPONENT devel)
 
+# What a static link of libemfrender needs besides the archive (pkg-config --static and
+# emfilter::render_static).
+set(EMFRENDER_PC_REQUIRES "cairo cairo-ft cairo-pdf harfbuzz fontconfig freetype2 libpng libjpeg polyclipping")
+
 configure_package_config_file(${CMAKE_CURRENT_SOURCE_DIR}/cmake/emfilterConfig.cmake.in
   ${CMAKE_CURRENT_BINARY_DIR}/emfilterConfig.cmake
   INSTALL_DESTINATION ${EMFILTER_INSTALL_CMAKEDIR})
@@ -53,6 +57,19 @@ endif()
 configure_file(${CMAKE_CURRENT_SOURCE_DIR}/cmake/emfilter.pc.in ${CMAKE_CURRENT_BINARY_DIR}/emfilter.pc @ONLY)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/emfilter.pc
         DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT devel)
+
+# The renderer's C library: shared and static, its header, its pkg-config file, and the
+# target emfilter::render of the CMake package.
+if(TARGET emfrender_shared)
+  install(TARGETS emfrender_shared EXPORT emfilterTargets
+          LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_COMPONENT devel)
+  install(FILES render/include/emfrender.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT devel)
+  get_target_property(_emf_render_archive emfrender_static EMF_ARCHIVE)
+  install(FILES ${_emf_render_archive} DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT devel)
+  configure_file(${CMAKE_CURRENT_SOURCE_DIR}/cmake/emfrender.pc.in ${CMAKE_CURRENT_BINARY_DIR}/emfrender.pc @ONLY)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/emfrender.pc
+          DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT devel)
+endif()
 
 # Installs into a scratch prefix and builds a C host against it both ways.
 if(EMFILTER_TESTS AND NOT EMFILTER_SANITIZE)

@@ -10,7 +10,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     uint8_t knobs = data[size - 1];
-    emfrender_options options{};
+    emfrender_options options = EMFRENDER_OPTIONS_INIT;
     options.width = 16 + (knobs & 0x3F);
     options.aliased = (knobs & 0x40) ? 1 : 0;
     for (int format : {EMFRENDER_SVG, EMFRENDER_PNG}) {

@@ -55,6 +55,9 @@ public:
     // finishes (a file's GDI drawing that its EMF+ records stand in for).
     void set_draw_gate(std::function<bool()> gate) { gate_ = std::move(gate); }
 
+    // The frame of the file's header in 0.01 mm (left, top, right, bottom), as the file has it.
+    int32_t header_frame[4] = {};
+
     // Ends the conversion: draws what is pending, counts what was approximated, makes sure
     // the frame is usable.
     void finish();

@@ -151,6 +151,10 @@ void paint_image(cairo_t* cr, const ImageOp& placed, const Scene& scene, const B
         if (op.opacity < 1) cairo_paint_with_alpha(cr, std::max(0.0, op.opacity));
         else cairo_paint(cr);
         cairo_restore(cr);
+    } else {
+        // The bitmap's surface could not be had (no memory, or a side beyond cairo's): the
+        // context takes its status, and the writer reports the picture as failed.
+        cairo_set_source_surface(cr, s, 0, 0);
     }
     cairo_surface_destroy(s);
 }

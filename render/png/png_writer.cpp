@@ -5,250 +5,101 @@
 #include <cmath>
 #include <csetjmp>
 
-#include "render/scene/blend.h"
-#include "render/scene/geometry.h"
-#include "render/image/image.h"
-#include "render/image/gradient.h"
-#include "render/png/rop.h"
+#include "render/cairo/painter.h"
 #include "render/render.h"
-#include "render/text/text.h"
 
 namespace emfrender {
 
 namespace {
 
 constexpr int kLongSide = 800;
-constexpr int kHatchSize = 8;
-
-cairo_fill_rule_t cairo_rule(FillRule r) {
-    return r == FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING;
-}
-
-void set_colour(cairo_t* cr, Rgba c) { cairo_set_source_rgba(cr, c.r / 255.0, c.g / 255.0, c.b / 255.0, c.a / 255.0); }
-
-void add_path(cairo_t* cr, const Path& p) {
-    cairo_new_path(cr);
-    size_t k = 0;
-    for (Verb v : p.verbs) {
-        switch (v) {
-        case Verb::Move:
-            if (k >= p.points.size()) return;
-            cairo_move_to(cr, p.points[k].x, p.points[k].y);
-            ++k;
-            break;
-        case Verb::Line:
-            if (k >= p.points.size()) return;
-            cairo_line_to(cr, p.points[k].x, p.points[k].y);
-            ++k;
-            break;
-        case Verb::Cubic:
-            if (k + 3 > p.points.size()) return;
-            cairo_curve_to(cr, p.points[k].x, p.points[k].y, p.points[k + 1].x, p.points[k + 1].y, p.points[k + 2].x,
-                           p.points[k + 2].y);
-            k += 3;
-            break;
-        case Verb::Close: cairo_close_path(cr); break;
-        }
-    }
-}
-
-// The 8 by 8 tile of a hatch: lines in the hatch colour over the background (or nothing).
-cairo_surface_t* hatch_tile(const Paint& p) {
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kHatchSize, kHatchSize);
-    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) return s;
-    cairo_surface_flush(s);
-    unsigned char* data = cairo_image_surface_get_data(s);
-    int stride = cairo_image_surface_get_stride(s);
-    auto premul = [](Rgba c) {
-        uint32_t a = c.a;
-        return a << 24 | (c.r * a / 255) << 16 | (c.g * a / 255) << 8 | (c.b * a / 255);
-    };
-    uint32_t bg = premul(p.background), fg = premul(p.colour);
-    HatchLines lines = hatch_lines(p.hatch);
-    for (int y = 0; y < kHatchSize; ++y) {
-        auto* row = reinterpret_cast<uint32_t*>(data + y * stride);
-        for (int x = 0; x < kHatchSize; ++x) {
-            bool on = (lines.horizontal && y == 3) || (lines.vertical && x == 3) || (lines.forward && x == y) ||
-                      (lines.backward && x + y == kHatchSize - 1);
-            row[x] = on ? fg : bg;
-        }
-    }
-    cairo_surface_mark_dirty(s);
-    return s;
-}
-
-class PngPainter {
-public:
-    PngPainter(const Scene& s, cairo_t* cr, int w, int h, bool aa) : s_(s), cr_(cr), aa_(aa) {
-        sx_ = w / s.frame_w, sy_ = h / s.frame_h;
-        double px = std::min(sx_, sy_);
-        tile_unit_ = s.tiles_in_pixels && px > 0 && px < 1 ? 1 / px : 1;
-    }
-
-    void run() {
-        cairo_set_antialias(cr_, aa_ ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
-        cairo_scale(cr_, sx_, sy_);
-        cairo_translate(cr_, -s_.frame_x, -s_.frame_y);
-        int32_t current = -1;
-        bool saved = false;
-        for (const Op& op : s_.ops) {
-            int32_t clip = op.clip >= 0 && size_t(op.clip) < s_.clips.size() ? op.clip : -1;
-            if (clip != current) {
-                if (saved) cairo_restore(cr_);
-                saved = false;
-                current = clip;
-                if (clip >= 0) {
-                    cairo_save(cr_);
-                    saved = true;
-                    apply_clip(clip, 0);
-                }
-            }
-            cairo_set_operator(cr_, cairo_operator_of(op.blend));
-            switch (op.kind) {
-            case OpKind::Shape:
-                if (op.index < s_.shapes.size()) shape_with_rop2(s_.shapes[op.index], op.rop2);
-                break;
-            case OpKind::Text:
-                if (op.index < s_.texts.size() && s_.fonts)
-                    text::draw_cairo(cr_, s_.texts[op.index], *s_.fonts, aa_);
-                break;
-            case OpKind::Image:
-                if (op.index >= s_.placed.size()) break;
-                // A raster operation the blend only approximates is combined bit by bit.
-                if (s_.placed[op.index].rop2 != kRop2Copy && png::combines_exactly(cr_))
-                    png::paint_with_rop2(cr_, s_.placed[op.index].rop2,
-                                         [&](Rop2Colour) { image::draw_cairo(cr_, s_.placed[op.index], s_); });
-                else
-                    image::draw_cairo(cr_, s_.placed[op.index], s_);
-                break;
-            }
-            cairo_set_operator(cr_, CAIRO_OPERATOR_OVER);
-        }
-        if (saved) cairo_restore(cr_);
-    }
-
-private:
-    void apply_clip(int32_t c, int depth) {
-        const ClipPath& cp = s_.clips[size_t(c)];
-        if (cp.parent >= 0 && cp.parent < c && depth < 64) apply_clip(cp.parent, depth + 1);
-        add_path(cr_, cp.path);
-        cairo_set_fill_rule(cr_, cairo_rule(cp.rule));
-        cairo_clip(cr_);
-    }
-
-    // Sets the source for a fill; false when there is nothing to paint with.
-    bool source(const Paint& p) {
-        if (p.kind == PaintKind::Solid) {
-            set_colour(cr_, p.colour);
-            return true;
-        }
-        if (p.kind == PaintKind::Gradient) {
-            if (p.gradient < 0 || size_t(p.gradient) >= s_.gradients.size()) return false;
-            cairo_pattern_t* g = image::gradient_pattern(s_.gradients[size_t(p.gradient)]);
-            cairo_set_source(cr_, g);
-            cairo_pattern_destroy(g);
-            return true;
-        }
-        cairo_surface_t* tile = nullptr;
-        double scale = tile_unit_;
-        if (p.kind == PaintKind::Hatch) {
-            tile = hatch_tile(p);
-        } else if (p.kind == PaintKind::Pattern && p.image >= 0 && size_t(p.image) < s_.images.size()) {
-            tile = image::surface_of(s_.images[size_t(p.image)]);
-        }
-        if (!tile) return false;
-        cairo_pattern_t* pat = cairo_pattern_create_for_surface(tile);
-        cairo_surface_destroy(tile);
-        cairo_pattern_set_extend(pat, CAIRO_EXTEND_REPEAT);
-        cairo_pattern_set_filter(pat, CAIRO_FILTER_NEAREST);
-        cairo_matrix_t m{p.tile_to_device.a * scale, p.tile_to_device.b * scale, p.tile_to_device.c * scale,
-                         p.tile_to_device.d * scale, p.tile_to_device.e,         p.tile_to_device.f};
-        if (cairo_matrix_invert(&m) == CAIRO_STATUS_SUCCESS) cairo_pattern_set_matrix(pat, &m);
-        cairo_set_source(cr_, pat);
-        cairo_pattern_destroy(pat);
-        return true;
-    }
-
-    void shape_with_rop2(const ShapeOp& sh, uint8_t rop2) {
-        if (rop2 == kRop2Copy) return shape(sh);
-        ShapeOp part;
-        for (bool outline : {false, true})
-            png::paint_with_rop2(cr_, rop2, [&](Rop2Colour c) {
-                if (rop2_part(sh, outline, c, part)) shape(part);
-            });
-    }
-
-    void shape(const ShapeOp& sh) {
-        bool fill = sh.fill.kind != PaintKind::None;
-        bool stroke = sh.stroke.paint.kind != PaintKind::None;
-        if (!fill && !stroke) return;
-        add_path(cr_, sh.path);
-        if (fill && source(sh.fill)) {
-            cairo_set_fill_rule(cr_, cairo_rule(sh.rule));
-            if (stroke) cairo_fill_preserve(cr_);
-            else cairo_fill(cr_);
-        }
-        if (!stroke) return;
-        const Stroke& st = sh.stroke;
-        set_colour(cr_, st.paint.colour);
-        cairo_set_line_cap(cr_, st.cap == LineCap::Round    ? CAIRO_LINE_CAP_ROUND
-                                : st.cap == LineCap::Square ? CAIRO_LINE_CAP_SQUARE
-                                                            : CAIRO_LINE_CAP_BUTT);
-        cairo_set_line_join(cr_, st.join == LineJoin::Round   ? CAIRO_LINE_JOIN_ROUND
-                                 : st.join == LineJoin::Bevel ? CAIRO_LINE_JOIN_BEVEL
-                                                              : CAIRO_LINE_JOIN_MITER);
-        cairo_set_miter_limit(cr_, st.miter_limit);
-        double thinnest = st.width * std::min(sx_, sy_);
-        if (st.width <= 0 || thinnest < 1) {
-            // A hairline, and any pen thinner than an output pixel, is one output pixel wide,
-            // centred on its coordinates as the other lines are; that of a box shape lies
-            // inside the box: the box's own area clips a line of twice the width, so that a
-            // box thinner than two pixels is covered and not widened.
-            double dash_scale = st.dashes_in_pixels ? 1 : std::min(sx_, sy_);
-            cairo_save(cr_);
-            double width = 1;
-            if (sh.outline_inside) {
-                cairo_set_fill_rule(cr_, cairo_rule(sh.rule));
-                cairo_clip_preserve(cr_);
-                width = 2;
-            }
-            cairo_identity_matrix(cr_);
-            cairo_set_line_width(cr_, width);
-            set_dashes(st, dash_scale, outline_length(sh.path) * std::max(sx_, sy_));
-            cairo_stroke(cr_);
-            cairo_restore(cr_);
-            return;
-        }
-        // A pen covers whole output pixels, as GDI draws it on the device it plays to.
-        double k = std::min(sx_, sy_);
-        cairo_set_line_width(cr_, std::max(1.0, std::round(thinnest)) / k);
-        set_dashes(st, 1, outline_length(sh.path));
-        cairo_stroke(cr_);
-        cairo_set_dash(cr_, nullptr, 0, 0);
-    }
-
-    // Dashes scaled by `scale` along an outline `length` long in the same units.
-    void set_dashes(const Stroke& st, double scale, double length) {
-        if (st.dashes.empty() || !dashes_drawable(st.dashes, length / scale)) {
-            cairo_set_dash(cr_, nullptr, 0, 0);
-            return;
-        }
-        double d[8];
-        int n = int(std::min<size_t>(st.dashes.size(), 8));
-        for (int i = 0; i < n; ++i) d[i] = std::max(st.dashes[size_t(i)] * scale, 1e-3);
-        cairo_set_dash(cr_, d, n, 0);
-    }
-
-    const Scene& s_;
-    cairo_t* cr_;
-    bool aa_;
-    double sx_ = 1, sy_ = 1, tile_unit_ = 1;
-};
 
 void png_write(png_structp png, png_bytep data, png_size_t n) {
     static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), n);
 }
 void png_flush(png_structp) {}
+
+// A width x height surface of the background colour with the scene drawn on it; null, with
+// the reason, when the surface cannot be had or the drawing failed.
+cairo_surface_t* draw_surface(const Scene& scene, int width, int height, bool antialias, Rgba background,
+                              std::string& error) {
+    if (width <= 0 || height <= 0 || width > kMaxPngSide || height > kMaxPngSide) {
+        error = "a picture of " + std::to_string(width) + " x " + std::to_string(height) +
+                " pixels cannot be made (each side 1 to " + std::to_string(kMaxPngSide) + ")";
+        return nullptr;
+    }
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        error = "a picture of " + std::to_string(width) + " x " + std::to_string(height) +
+                " pixels cannot be had: " + cairo_status_to_string(cairo_surface_status(surface));
+        cairo_surface_destroy(surface);
+        return nullptr;
+    }
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_rgba(cr, background.r / 255.0, background.g / 255.0, background.b / 255.0, background.a / 255.0);
+    cairo_paint(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    PaintTarget target;
+    target.sx = width / scene.frame_w, target.sy = height / scene.frame_h;
+    target.antialias = antialias;
+    bool ok = paint_scene(cr, scene, target, error);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    if (ok && cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        error = cairo_failure(cairo_surface_status(surface));
+        ok = false;
+    }
+    if (!ok) {
+        cairo_surface_destroy(surface);
+        return nullptr;
+    }
+    return surface;
+}
+
+// Row y of the surface as straight-alpha RGBA.
+void unpremultiply_row(cairo_surface_t* surface, int y, int width, uint8_t* o) {
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    int stride = cairo_image_surface_get_stride(surface);
+    const auto* row = reinterpret_cast<const uint32_t*>(data + size_t(y) * size_t(stride));
+    for (int x = 0; x < width; ++x, o += 4) {
+        uint32_t v = row[x];
+        uint32_t a = v >> 24;
+        auto un = [a](uint32_t c) { return uint8_t(a ? std::min<uint32_t>(255, (c * 255 + a / 2) / a) : 0); };
+        o[0] = un((v >> 16) & 255), o[1] = un((v >> 8) & 255), o[2] = un(v & 255), o[3] = uint8_t(a);
+    }
+}
+
+// The surface as PNG bytes, one row at a time: no second copy of the picture is held.
+bool encode(cairo_surface_t* surface, int width, int height, std::string& out, std::string& error) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!png || !info) {
+        png_destroy_write_struct(&png, &info);
+        error = "the PNG encoder could not start";
+        return false;
+    }
+    std::string encoded;
+    std::vector<uint8_t> row(size_t(width) * 4);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        error = "the PNG encoder failed";
+        return false;
+    }
+    png_set_write_fn(png, &encoded, png_write, png_flush);
+    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_compression_level(png, 6);
+    png_write_info(png, info);
+    for (int y = 0; y < height; ++y) {
+        unpremultiply_row(surface, y, width, row.data());
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    out = std::move(encoded);
+    return true;
+}
 
 }  // namespace
 
@@ -277,70 +128,22 @@ void png_size(const Scene& scene, int width, int height, double dpi, int& out_w,
 
 bool rasterise(const Scene& scene, int width, int height, bool antialias, std::vector<uint8_t>& rgba,
                Rgba background) {
-    if (width <= 0 || height <= 0 || width > kMaxPngSide || height > kMaxPngSide) return false;
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(surface);
-        return false;
-    }
-    cairo_t* cr = cairo_create(surface);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    set_colour(cr, background);
-    cairo_paint(cr);
-    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-    PngPainter(scene, cr, width, height, antialias).run();
-    cairo_destroy(cr);
-    cairo_surface_flush(surface);
-    const unsigned char* data = cairo_image_surface_get_data(surface);
-    int stride = cairo_image_surface_get_stride(surface);
+    std::string error;
+    cairo_surface_t* surface = draw_surface(scene, width, height, antialias, background, error);
+    if (surface == nullptr) return false;
     rgba.resize(size_t(width) * size_t(height) * 4);
-    for (int y = 0; y < height; ++y) {
-        const auto* row = reinterpret_cast<const uint32_t*>(data + size_t(y) * size_t(stride));
-        uint8_t* o = rgba.data() + size_t(y) * size_t(width) * 4;
-        for (int x = 0; x < width; ++x, o += 4) {
-            uint32_t v = row[x];
-            uint32_t a = v >> 24;
-            auto un = [a](uint32_t c) { return uint8_t(a ? std::min<uint32_t>(255, (c * 255 + a / 2) / a) : 0); };
-            o[0] = un((v >> 16) & 255), o[1] = un((v >> 8) & 255), o[2] = un(v & 255), o[3] = uint8_t(a);
-        }
-    }
+    for (int y = 0; y < height; ++y) unpremultiply_row(surface, y, width, rgba.data() + size_t(y) * size_t(width) * 4);
     cairo_surface_destroy(surface);
     return true;
 }
 
 bool write_png(const Scene& scene, int width, int height, bool antialias, std::string& out, std::string& error,
                Rgba background) {
-    std::vector<uint8_t> rgba;
-    if (!rasterise(scene, width, height, antialias, rgba, background)) {
-        error = "a picture of " + std::to_string(width) + " x " + std::to_string(height) +
-                " pixels cannot be made (each side 1 to " + std::to_string(kMaxPngSide) + ")";
-        return false;
-    }
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!png || !info) {
-        png_destroy_write_struct(&png, &info);
-        error = "the PNG encoder could not start";
-        return false;
-    }
-    std::string encoded;
-    std::vector<png_bytep> rows(static_cast<size_t>(height));
-    for (int y = 0; y < height; ++y) rows[size_t(y)] = rgba.data() + size_t(y) * size_t(width) * 4;
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        error = "the PNG encoder failed";
-        return false;
-    }
-    png_set_write_fn(png, &encoded, png_write, png_flush);
-    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_set_compression_level(png, 6);
-    png_write_info(png, info);
-    png_write_image(png, rows.data());
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    out = std::move(encoded);
-    return true;
+    cairo_surface_t* surface = draw_surface(scene, width, height, antialias, background, error);
+    if (surface == nullptr) return false;
+    bool ok = encode(surface, width, height, out, error);
+    cairo_surface_destroy(surface);
+    return ok;
 }
 
 }  // namespace emfrender

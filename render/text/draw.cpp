@@ -2,6 +2,8 @@
 #include <hb.h>
 
 #include <cmath>
+#include <mutex>
+#include <string>
 #include <numbers>
 #include <vector>
 
@@ -14,9 +16,21 @@ namespace {
 
 void set_colour(cairo_t* cr, Rgba c) { cairo_set_source_rgba(cr, c.r / 255.0, c.g / 255.0, c.b / 255.0, c.a / 255.0); }
 
-void place_glyphs(const TextOp& run, hb_font_t* shaper, std::vector<cairo_glyph_t>& glyphs) {
+// Faces that cairo finds through fontconfig itself share one FreeType library across the
+// process: the rare run drawn with one is drawn by one thread at a time.
+std::mutex& shared_face_lock() {
+    static std::mutex m;
+    return m;
+}
+
+// False when the shaping buffer could not be had.
+bool place_glyphs(const TextOp& run, hb_font_t* shaper, std::vector<cairo_glyph_t>& glyphs) {
     double unit = run.size / hb_face_get_upem(hb_font_get_face(shaper));
     hb_buffer_t* buf = shape_run(shaper, run.chars, run.glyph_chars);
+    if (!hb_buffer_allocation_successful(buf)) {
+        hb_buffer_destroy(buf);
+        return false;
+    }
     unsigned n = 0;
     hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf, &n);
     hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, &n);
@@ -32,12 +46,13 @@ void place_glyphs(const TextOp& run, hb_font_t* shaper, std::vector<cairo_glyph_
         within += pos[g].x_advance * unit;
     }
     hb_buffer_destroy(buf);
+    return true;
 }
 
 }  // namespace
 
-void draw_cairo(cairo_t* cr, const TextOp& run, FontCache& fonts, bool antialias) {
-    if (run.chars.empty() || !(run.size > 0) || !std::isfinite(run.size)) return;
+bool draw_cairo(cairo_t* cr, const TextOp& run, FontCache& fonts, bool antialias, std::string& error) {
+    if (run.chars.empty() || !(run.size > 0) || !std::isfinite(run.size)) return true;
     cairo_save(cr);
     cairo_translate(cr, run.origin_x, run.origin_y);
     const Affine& g = run.glyph_map;
@@ -69,9 +84,14 @@ void draw_cairo(cairo_t* cr, const TextOp& run, FontCache& fonts, bool antialias
         cairo_set_font_face(cr, face);
         cairo_set_font_size(cr, run.size);
         std::vector<cairo_glyph_t> glyphs;
-        place_glyphs(run, shaper, glyphs);
+        if (!place_glyphs(run, shaper, glyphs)) {
+            cairo_restore(cr);
+            error = "text could not be shaped: out of memory";
+            return false;
+        }
         if (!glyphs.empty()) cairo_show_glyphs(cr, glyphs.data(), int(glyphs.size()));
     } else {
+        std::lock_guard<std::mutex> lock(shared_face_lock());
         cairo_select_font_face(cr, "sans-serif", run.italic ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
                                run.weight >= 600 ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
         cairo_set_font_size(cr, run.size);
@@ -104,7 +124,13 @@ void draw_cairo(cairo_t* cr, const TextOp& run, FontCache& fonts, bool antialias
                         run.line_thickness);
         cairo_fill(cr);
     }
+    if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) {
+        error = "text could not be drawn: " + std::string(cairo_status_to_string(cairo_status(cr)));
+        cairo_restore(cr);
+        return false;
+    }
     cairo_restore(cr);
+    return true;
 }
 
 }  // namespace emfrender::text

@@ -1,6 +1,8 @@
 #include "render/text/fonts.h"
 
 #include <cairo-ft.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
 #include <fontconfig/fontconfig.h>
 #include <hb-ot.h>
 #include <hb.h>
@@ -281,6 +283,48 @@ const char* cjk_family(uint32_t code_page) {
                               : nullptr;
 }
 
+// A FreeType face is used by one thread at a time, and so is the library that made it; cairo's
+// own faces of a file are shared by the whole process over one library. So each conversion
+// draws a file through a face of its own, made in a library of its own: the two live as long
+// as cairo keeps the font face, whichever thread lets it go last.
+struct PrivateFace {
+    FT_Library library = nullptr;
+    FT_Face face = nullptr;
+};
+
+const cairo_user_data_key_t kPrivateFaceKey{};
+
+void release_private_face(void* data) {
+    auto* p = static_cast<PrivateFace*>(data);
+    if (p->face != nullptr) FT_Done_Face(p->face);
+    if (p->library != nullptr) FT_Done_FreeType(p->library);
+    delete p;
+}
+
+// A cairo face of a font file, unhinted, over a FreeType face of its own; null when the file
+// cannot be read as a font or a library call fails.
+cairo_font_face_t* private_face(const std::string& file, int32_t index) {
+    auto* p = new PrivateFace;
+    if (FT_Init_FreeType(&p->library) != 0) {
+        p->library = nullptr;
+        release_private_face(p);
+        return nullptr;
+    }
+    if (FT_New_Face(p->library, file.c_str(), index < 0 ? 0 : index, &p->face) != 0) {
+        p->face = nullptr;
+        release_private_face(p);
+        return nullptr;
+    }
+    cairo_font_face_t* face = cairo_ft_font_face_create_for_ft_face(p->face, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP);
+    if (cairo_font_face_status(face) != CAIRO_STATUS_SUCCESS ||
+        cairo_font_face_set_user_data(face, &kPrivateFaceKey, p, release_private_face) != CAIRO_STATUS_SUCCESS) {
+        cairo_font_face_destroy(face);
+        release_private_face(p);
+        return nullptr;
+    }
+    return face;
+}
+
 }  // namespace
 
 std::string face_as_sent(const std::string& utf8_face) {
@@ -331,6 +375,11 @@ double em_of_height(const FontMetrics& m, double height, bool cell_height) {
 }
 
 FontCache::FontCache() {
+    // HarfBuzz makes its process-wide default language on first use and publishes it through
+    // an atomic of its own; making it once here, before any conversion shapes text, orders
+    // that first use before every later one in a way that thread checkers can see.
+    static std::once_flag language_made;
+    std::call_once(language_made, [] { hb_language_get_default(); });
     std::lock_guard<std::mutex> lock(lifetime().m);
     ++lifetime().live;
 }
@@ -423,23 +472,8 @@ cairo_font_face_t* FontCache::cairo_face(const std::string& file, int32_t index)
     if (file.empty()) return nullptr;
     auto [it, fresh] = cairo_faces_.try_emplace(std::make_pair(file, index), nullptr);
     if (!fresh) return it->second;
-    cairo_font_face_t*& face = it->second;
-    {
-        std::lock_guard<std::mutex> lock(fontconfig_lock());
-        FcPattern* p = FcPatternCreate();
-        if (p != nullptr) {
-            FcPatternAddString(p, FC_FILE, reinterpret_cast<const FcChar8*>(file.c_str()));
-            FcPatternAddInteger(p, FC_INDEX, index);
-            FcPatternAddBool(p, FC_HINTING, FcFalse);
-            face = cairo_ft_font_face_create_for_pattern(p);
-            FcPatternDestroy(p);
-        }
-    }
-    if (face != nullptr && cairo_font_face_status(face) != CAIRO_STATUS_SUCCESS) {
-        cairo_font_face_destroy(face);
-        face = nullptr;
-    }
-    return face;
+    it->second = private_face(file, index);
+    return it->second;
 }
 
 std::shared_ptr<FontCache> make_font_cache() { return std::make_shared<FontCache>(); }

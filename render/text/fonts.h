@@ -97,7 +97,7 @@ public:
     const ResolvedFont& cjk_fallback(const FontRequest& request);
     // HarfBuzz font of a file (scale: font units), or null when the file cannot be read.
     hb_font_t* shaper(const std::string& file, int32_t index);
-    // Cairo face of a file, unhinted, or null.
+    // Cairo face of a file, unhinted, over a FreeType face that only this cache uses; or null.
     cairo_font_face_t* cairo_face(const std::string& file, int32_t index);
 
 private:

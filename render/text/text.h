@@ -113,7 +113,9 @@ private:
 // write_svg, with the glyphs of a run marked `outlined_in_svg` drawn by `glyphs`.
 void write_svg(std::string& out, const TextOp& run, const std::string& clip_attr, SvgGlyphs& glyphs);
 // Draws one run on a cairo context whose user space is device units (clip already set).
-void draw_cairo(cairo_t* cr, const TextOp& run, FontCache& fonts, bool antialias);
+// False, with the reason, when a library failed (the shaping buffer, a font face, or cairo
+// drawing the glyphs).
+bool draw_cairo(cairo_t* cr, const TextOp& run, FontCache& fonts, bool antialias, std::string& error);
 
 }  // namespace text
 }  // namespace emfrender

@@ -537,7 +537,7 @@ TEST(CEntryPoint, GivesPngAndSvgBytesAndWarnings) {
     uint8_t* out = nullptr;
     size_t n = 0;
     char* warnings = nullptr;
-    emfrender_options o{};
+    emfrender_options o = EMFRENDER_OPTIONS_INIT;
     o.width = 40;
     ASSERT_EQ(emfrender_convert(emf.data(), emf.size(), EMFRENDER_PNG, &o, &out, &n, &warnings), EMFRENDER_OK);
     ASSERT_GT(n, 8u);

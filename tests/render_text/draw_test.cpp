@@ -24,7 +24,8 @@ Picture draw(const std::vector<TextOp>& runs, FontCache& fonts, int w, int h) {
     cairo_t* cr = cairo_create(s);
     cairo_set_source_rgb(cr, 1, 1, 1);
     cairo_paint(cr);
-    for (const TextOp& r : runs) draw_cairo(cr, r, fonts, true);
+    std::string error;
+    for (const TextOp& r : runs) EXPECT_TRUE(draw_cairo(cr, r, fonts, true, error)) << error;
     cairo_destroy(cr);
     cairo_surface_flush(s);
     Picture p{w, h, {}};

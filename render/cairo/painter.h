@@ -1,0 +1,31 @@
+#pragma once
+// Draws a scene on a cairo context: what the PNG and PDF writers share. The context's user
+// space is the output's (pixels for PNG, points for PDF) when the painter starts.
+
+#include <string>
+
+#include "render/scene/scene.h"
+
+typedef struct _cairo cairo_t;
+
+namespace emfrender {
+
+// How the scene lies on the output.
+struct PaintTarget {
+    // Output units per device unit, across and down.
+    double sx = 1, sy = 1;
+    // One output pixel in output units: hairlines are this wide, and hatch tiles at least 8
+    // of them across.
+    double pixel = 1;
+    bool antialias = true;
+};
+
+// Draws every operation of the scene in order. False, with the reason, when a library failed
+// on the way (cairo's context, surface or pattern status, a font or a shaping buffer): the
+// output is then incomplete and must not be used.
+bool paint_scene(cairo_t* cr, const Scene& scene, const PaintTarget& target, std::string& error);
+
+// The message for a failed cairo status.
+std::string cairo_failure(int status);
+
+}  // namespace emfrender
