@@ -201,6 +201,29 @@ struct Reader::State {
     }
 
     void warn(const std::string& text) { scene.warnings.push_back({text, offset}); }
+
+    // Coordinates are held within 64 frames of the frame's centre: what lies further shows
+    // nothing, and the writers' rasterisers cannot follow numbers of any size.
+    double reach() const {
+        double extent = std::max({std::fabs(scene.frame_x), std::fabs(scene.frame_y), scene.frame_w, scene.frame_h, 1.0});
+        return 64 * (std::isfinite(extent) ? extent : 1.0);
+    }
+    PointD bounded(PointD p) const {
+        double r = reach();
+        auto b = [r](double v) { return std::isfinite(v) ? std::clamp(v, -r, r) : 0.0; };
+        return {b(p.x), b(p.y)};
+    }
+    void bound(Path& path) const {
+        for (PointD& q : path.points) q = bounded(q);
+    }
+    void bound_text(TextOp& t) const {
+        PointD o = bounded({t.origin_x, t.origin_y});
+        double r = reach();
+        for (double& x : t.x) x = std::isfinite(x) ? std::clamp(x, -r, r) : o.x;
+        t.baseline_y = std::isfinite(t.baseline_y) ? std::clamp(t.baseline_y, -r, r) : o.y;
+        t.origin_x = o.x, t.origin_y = o.y;
+        t.size = std::min(t.size, r);
+    }
     // Takes n units of work from the budget; false (and the stream given up) when it is spent.
     bool spend(uint64_t n) {
         if (failed) return false;
@@ -257,6 +280,7 @@ struct Reader::State {
             c.path.line_to({scene.frame_x - 10, scene.frame_y - 9});
             c.path.close();
         }
+        bound(c.path);
         scene.clips.push_back(std::move(c));
         clip_index = int32_t(scene.clips.size() - 1);
     }
@@ -371,6 +395,7 @@ struct Reader::State {
         s.fill = realised(paint, path, 0);
         s.path = std::move(path);
         s.rule = rule;
+        bound(s.path);
         scene.shapes.push_back(std::move(s));
         push(OpKind::Shape, uint32_t(scene.shapes.size() - 1));
     }
@@ -380,6 +405,7 @@ struct Reader::State {
         s.stroke = st;
         s.stroke.paint = realised(st.paint, path, st.width);
         s.path = std::move(path);
+        bound(s.path);
         scene.shapes.push_back(std::move(s));
         push(OpKind::Shape, uint32_t(scene.shapes.size() - 1));
     }
@@ -493,6 +519,7 @@ struct Reader::State {
         for (const auto& c : g.corners)
             if (!std::isfinite(c.at.x) || !std::isfinite(c.at.y)) return solid_of(p);
         if (g.corners.empty() || !spend(g.corners.size())) return solid_of(p);
+        for (auto& c : g.corners) c.at = bounded(c.at);
         scene.gradients.push_back(std::move(g));
         p.gradient = int32_t(scene.gradients.size() - 1);
         return p;
@@ -719,15 +746,29 @@ void Reader::State::draw_image(uint16_t flags, Cursor c, bool points) {
         dest.close();
         ClipPath cp;
         cp.path = std::move(dest);
+        bound(cp.path);
         cp.parent = clip_index;
         scene.clips.push_back(std::move(cp));
+        size_t shapes_before = scene.shapes.size(), clips_before = scene.clips.size();
+        size_t texts_before = scene.texts.size(), placed_before = scene.placed.size();
         compose(scene, part, into, int32_t(scene.clips.size() - 1), offset);
+        for (size_t i = shapes_before; i < scene.shapes.size(); ++i) bound(scene.shapes[i].path);
+        for (size_t i = clips_before; i < scene.clips.size(); ++i) bound(scene.clips[i].path);
+        for (size_t i = texts_before; i < scene.texts.size(); ++i) bound_text(scene.texts[i]);
+        for (size_t i = placed_before; i < scene.placed.size(); ++i) {
+            ImageOp& im = scene.placed[i];
+            PointD o = bounded({im.origin_x, im.origin_y}), u = bounded({im.origin_x + im.u_x, im.origin_y + im.u_y});
+            PointD v = bounded({im.origin_x + im.v_x, im.origin_y + im.v_y});
+            im.origin_x = o.x, im.origin_y = o.y, im.u_x = u.x - o.x, im.u_y = u.y - o.y, im.v_x = v.x - o.x, im.v_y = v.y - o.y;
+        }
         return;
     }
     if (img.scene_image < 0) return;
     ImageOp op;
     op.image = img.scene_image;
     op.src_x = src[0], op.src_y = src[1], op.src_w = src[2], op.src_h = src[3];
+    op.origin_x = p0.x, op.origin_y = p0.y;
+    p0 = bounded(p0), p1 = bounded(p1), p2 = bounded(p2);
     op.origin_x = p0.x, op.origin_y = p0.y;
     op.u_x = p1.x - p0.x, op.u_y = p1.y - p0.y;
     op.v_x = p2.x - p0.x, op.v_y = p2.y - p0.y;
@@ -760,6 +801,7 @@ void Reader::State::draw_string(uint16_t flags, Cursor c) {
     std::vector<TextOp> runs;
     layout_string(text, box, format, style, *fonts, runs, scene.warnings);
     for (TextOp& r : runs) {
+        bound_text(r);
         scene.texts.push_back(std::move(r));
         push(OpKind::Text, uint32_t(scene.texts.size() - 1));
     }
@@ -797,6 +839,7 @@ void Reader::State::draw_driver_string(uint16_t flags, Cursor c) {
     std::vector<TextOp> runs;
     place_glyphs(chars, pos, style, *fonts, runs, scene.warnings);
     for (TextOp& r : runs) {
+        bound_text(r);
         scene.texts.push_back(std::move(r));
         push(OpKind::Text, uint32_t(scene.texts.size() - 1));
     }

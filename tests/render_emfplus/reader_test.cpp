@@ -237,6 +237,9 @@ TEST(EmfPlusReader, FiguresFarOutsideTheNumbersStillClipAndDraw) {
     b.record(ep::kPlusSetClipPath, 1 << 8);
     b.record(ep::kPlusFillPath, 0 | ep::kPlusColourBrush).u32(kRed);
     b.record(ep::kPlusResetClip);
+    b.object(1, ep::kPlusPen, EmfPlusBuilder::pen(10, kRed));
+    b.record(ep::kPlusDrawPath, 0).u32(1);
+    b.record(ep::kPlusFillPath, 0 | ep::kPlusColourBrush).u32(0x40FF0000);
     b.fill_rect(kBlue, 80, 80, 10, 10);
     EXPECT_EQ(picture_of(b).rgb(85, 85), 0x0000FFu);
 }
