@@ -43,7 +43,7 @@ constexpr uint32_t kHeaderWithMicrometres = 108;
 }  // namespace
 
 void x_text_align(FilterProc& p, const RecordSpan& r) {
-    x_attr_value(p, EMF_XATTR_TEXT_ALIGN, head_of<12>(p, r).u32(8));
+    x_attr_value(p, EMF_XATTR_TEXT_ALIGN, first_field(p, r));
 }
 
 // The depth of saved states as GDI keeps it lives in the save area, so that a stretch read
@@ -58,7 +58,7 @@ void x_save_dc(FilterProc& p, const RecordSpan&) {
 // GDI restores nothing for 0 or a state beyond those saved; a negative request counts
 // back from the current depth, a positive one names a state.
 void x_restore_dc(FilterProc& p, const RecordSpan& r) {
-    int32_t requested = head_of<12>(p, r).i32(8);
+    int32_t requested = int32_t(first_field(p, r));
     uint32_t before = p.save.dc_depth;
     uint32_t after = before;
     if (requested < 0 && magnitude(requested) <= before) after = before - magnitude(requested);
@@ -75,11 +75,12 @@ void x_dc_value(FilterProc& p, const RecordSpan& r) {
     case EMR_SETMITERLIMIT: code = EMF_XATTR_MITER_LIMIT; break;
     default: code = EMF_XATTR_LAYOUT; break;
     }
-    x_attr_value(p, code, head_of<12>(p, r).u32(8));
+    x_attr_value(p, code, first_field(p, r));
 }
 
 void x_mapping(FilterProc& p, const RecordSpan& r) {
-    Head<24> h = head_of<24>(p, r);
+    Head<24> h;
+    read_head(p, r, h);
     uint32_t type = p.doc.record_type;
     MappingAttr m{type, {h.i32(8), 0, 0, 0}};
     if (type != EMR_SETMAPMODE) m.v[1] = h.i32(12);
@@ -88,14 +89,16 @@ void x_mapping(FilterProc& p, const RecordSpan& r) {
 }
 
 void x_world_transform(FilterProc& p, const RecordSpan& r) {
-    Head<36> h = head_of<36>(p, r);
+    Head<36> h;
+    read_head(p, r, h);
     WorldAttr w{p.doc.record_type == EMR_SETWORLDTRANSFORM ? 0 : h.u32(32), {}};
     for (uint32_t i = 0; i < 6; ++i) w.m[i] = h.u32(8 + 4 * i);
     x_attr(p, EMF_XATTR_WORLD_TRANSFORM, w);
 }
 
 void x_frame(FilterProc& p, const RecordSpan& r) {
-    Head<kHeaderWithMicrometres> h = head_of<kHeaderWithMicrometres>(p, r);
+    Head<kHeaderWithMicrometres> h;
+    read_head(p, r, h);
     FrameAttr f{h.rect(8), h.rect(24), h.point(72), h.point(80), {0, 0}, r.size, h.u32(44)};
     // The micrometre size is there only in a header that long whose description and pixel
     // format lie after it.
@@ -108,14 +111,15 @@ void x_frame(FilterProc& p, const RecordSpan& r) {
 }
 
 void x_object_use(FilterProc& p, const RecordSpan& r) {
-    x_attr(p, EMF_XATTR_OBJECT, ObjectAttr{p.doc.record_type, head_of<12>(p, r).u32(8)});
+    x_attr(p, EMF_XATTR_OBJECT, ObjectAttr{p.doc.record_type, first_field(p, r)});
 }
 
 // The region data: a 32-byte header (size, type, count, size of the rectangles, bounds),
 // then the rectangles; its rectangles are those within both the data size and the record.
 void x_clip_region(FilterProc& p, const RecordSpan& r) {
     constexpr uint32_t kData = 16, kRegionHeader = 32;
-    Head<kData + kRegionHeader> h = head_of<kData + kRegionHeader>(p, r);
+    Head<kData + kRegionHeader> h;
+    read_head(p, r, h);
     uint32_t data_size = h.u32(8);
     RecordSpan data{r.start, r.size};
     if (r.size >= kData && data_size <= r.size - kData) data.size = kData + data_size;
@@ -128,15 +132,19 @@ void x_clip_region(FilterProc& p, const RecordSpan& r) {
 
 void x_clip_rect(FilterProc& p, const RecordSpan& r) {
     uint16_t code = p.doc.record_type == EMR_EXCLUDECLIPRECT ? EMF_XATTR_CLIP_EXCLUDE : EMF_XATTR_CLIP_INTERSECT;
-    x_attr(p, code, head_of<24>(p, r).rect(8));
+    Head<24> h;
+    read_head(p, r, h);
+    x_attr(p, code, h.rect(8));
 }
 
 void x_clip_offset(FilterProc& p, const RecordSpan& r) {
-    x_attr(p, EMF_XATTR_CLIP_OFFSET, head_of<16>(p, r).point(8));
+    Head<16> h;
+    read_head(p, r, h);
+    x_attr(p, EMF_XATTR_CLIP_OFFSET, h.point(8));
 }
 
 void x_clip_path(FilterProc& p, const RecordSpan& r) {
-    x_attr_value(p, EMF_XATTR_CLIP_PATH, head_of<12>(p, r).u32(8));
+    x_attr_value(p, EMF_XATTR_CLIP_PATH, first_field(p, r));
 }
 
 void x_meta_region(FilterProc& p, const RecordSpan&) { x_attr(p, EMF_XATTR_META_REGION, nullptr, 0); }

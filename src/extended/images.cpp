@@ -58,7 +58,8 @@ void mask_fields(const Head<140>& h, const RecordSpan& r, uint32_t at, BitmapIte
 
 // Every bitmap record starts with its bounds; the fields after them differ by type.
 void x_bitmap(FilterProc& p, const RecordSpan& r) {
-    Head<140> h = head_of<140>(p, r);
+    Head<140> h;
+    read_head(p, r, h);
     BitmapItem b{};
     b.type = p.doc.record_type;
     b.bounds = h.rect(8);
@@ -117,7 +118,8 @@ void x_bitmap(FilterProc& p, const RecordSpan& r) {
 // Bounds, vertex count, mesh count, mode, then the vertices (16 bytes) and the meshes.
 void x_gradient_fill(FilterProc& p, const RecordSpan& r) {
     constexpr uint32_t kVertices = 36, kVertex = 16;
-    Head<kVertices> h = head_of<kVertices>(p, r);
+    Head<kVertices> h;
+    read_head(p, r, h);
     GradientItem g{};
     g.mode = h.u32(32);
     g.bounds = h.rect(8);
@@ -138,7 +140,8 @@ void x_gradient_fill(FilterProc& p, const RecordSpan& r) {
 // Data size, then the data; only comments whose data starts with "EMF+" are sent.
 void x_comment(FilterProc& p, const RecordSpan& r) {
     constexpr uint32_t kData = 12, kRecords = 16;
-    Head<kRecords> h = head_of<kRecords>(p, r);
+    Head<kRecords> h;
+    read_head(p, r, h);
     if (r.size < kRecords || h.u32(kData) != EMF_EMFPLUS_SIGNATURE) return;
     uint32_t data_size = h.u32(8);
     uint32_t size = data_size < 4 ? 0 : data_size - 4;

@@ -1,4 +1,6 @@
 // Extended calls of the object records: pens, brushes and fonts as their records define them.
+#include <cstring>
+
 #include "extended/record_bytes.h"
 
 namespace emf {
@@ -33,7 +35,8 @@ uint32_t usage_of(uint32_t brush_style, uint32_t colour) {
 // EMR_CREATEPEN: handle, style, width (x, y), colour. EMR_EXTCREATEPEN: handle, bitmap info
 // and bits (offset, size each), style, width, brush style, colour, hatch, dash count, dashes.
 void x_pen(FilterProc& p, const RecordSpan& r) {
-    Head<52> h = head_of<52>(p, r);
+    Head<52> h;
+    read_head(p, r, h);
     PenItem pen{};
     pen.handle = h.u32(8);
     pen.type = p.doc.record_type;
@@ -65,7 +68,8 @@ void x_pen(FilterProc& p, const RecordSpan& r) {
 // EMR_CREATEBRUSHINDIRECT: handle, style, colour, hatch. EMR_CREATEMONOBRUSH and
 // EMR_CREATEDIBPATTERNBRUSHPT: handle, usage, bitmap info and bits (offset, size each).
 void x_brush(FilterProc& p, const RecordSpan& r) {
-    Head<32> h = head_of<32>(p, r);
+    Head<32> h;
+    read_head(p, r, h);
     BrushItem b{};
     b.handle = h.u32(8);
     b.type = p.doc.record_type;
@@ -84,11 +88,11 @@ void x_brush(FilterProc& p, const RecordSpan& r) {
 }
 
 void x_font(FilterProc& p, const RecordSpan& r) {
+    Head<12 + sizeof(FontItem::logfont)> h;
+    read_head(p, r, h);
     FontItem f;
-    uint8_t handle[4];
-    fetch(p, r, 8, handle, 4);
-    f.handle = load_u32le(handle);
-    fetch(p, r, 12, f.logfont, sizeof(f.logfont));
+    f.handle = h.u32(8);
+    std::memcpy(f.logfont, h.b + 12, sizeof(f.logfont));
     x_item(p, EMF_XITEM_FONT, f);
 }
 

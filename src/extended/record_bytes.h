@@ -3,33 +3,57 @@
 // report: bytes outside the record or past the end of the input read as 0.
 
 #include <cstdint>
+#include <cstring>
 
+#include "extended/extended.h"
 #include "frame/arith.h"
 #include "frame/host.h"
+#include "frame/input.h"
 
 namespace emf {
-
-// The record being read: where it starts and its size as its header gives it.
-struct RecordSpan {
-    uint32_t start, size;
-};
 
 // Copies n bytes from record offset off into out, 0 where the record or the input has none;
 // returns how many bytes were really read (those before the first missing one).
 uint32_t fetch(FilterProc& p, const RecordSpan& r, uint32_t off, uint8_t* out, uint32_t n);
 
-// The first N bytes of a record.
+// The bytes of a record from its start, when the input buffer holds n of them (the input
+// is not moved); else null.
+inline const uint8_t* peek(FilterProc& p, const RecordSpan& r, uint32_t n) {
+    const InputBlock& in = *p.doc.input;
+    uint64_t into = uint64_t(int64_t(uint64_t(r.start)) - in.start);
+    if (in.start > int64_t(uint64_t(r.start)) || into > in.filled || in.filled - into < n) return nullptr;
+    return in.buffer + into;
+}
+
+// The first N bytes of a record, 0 where the record or the input has none: read in place
+// when the buffer holds them, else copied.
 template <uint32_t N> struct Head {
-    uint8_t b[N];
+    const uint8_t* b;
+    uint8_t copy[N];
     uint32_t u32(uint32_t off) const { return load_u32le(b + off); }
     int32_t i32(uint32_t off) const { return int32_t(load_u32le(b + off)); }
     RectI rect(uint32_t off) const { return {i32(off), i32(off + 4), i32(off + 8), i32(off + 12)}; }
     PointI point(uint32_t off) const { return {i32(off), i32(off + 4)}; }
 };
-template <uint32_t N> Head<N> head_of(FilterProc& p, const RecordSpan& r) {
-    Head<N> h;
-    fetch(p, r, 0, h.b, N);
-    return h;
+template <uint32_t N> void read_head(FilterProc& p, const RecordSpan& r, Head<N>& h) {
+    uint32_t n = r.size < N ? r.size : N;
+    h.b = peek(p, r, n);
+    if (h.b && n == N) return;
+    if (h.b) {
+        // A record shorter than its fields: what it lacks reads 0.
+        std::memcpy(h.copy, h.b, n);
+        std::memset(h.copy + n, 0, N - n);
+    } else {
+        fetch(p, r, 0, h.copy, N);
+    }
+    h.b = h.copy;
+}
+
+// The 32-bit field at record offset 8, the first after the record's type and size.
+inline uint32_t first_field(FilterProc& p, const RecordSpan& r) {
+    Head<12> h;
+    read_head(p, r, h);
+    return h.u32(8);
 }
 
 // Elements of elem bytes that a record holds from offset off, at most count of them.

@@ -143,3 +143,29 @@ TEST(FileSpans, PatternBrushAndStretchDibits) {
 }
 
 }  // namespace
+
+namespace {
+
+// Strings of one EMR_POLYTEXTOUTW that share their characters send no more than the
+// record holds: the first strings whole, the rest cut to what is left.
+TEST(TextBudget, SharedStringsBoundedByRecord) {
+    constexpr uint32_t kStrings = 10, kChars = 100;
+    EmfBuilder b;
+    b.record(EMR_POLYTEXTOUTW).rect(0, 0, 0, 0).u32(1).f32(0).f32(0).u32(kStrings);
+    uint32_t string_at = 8 + 32 + 40 * kStrings;
+    for (uint32_t i = 0; i < kStrings; ++i) b.pt32(0, 0).u32(kChars).u32(string_at).u32(0).rect(0, 0, 0, 0).u32(0);
+    b.utf16(std::u16string(kChars, u'x'));
+    emftest::RunResult r = emftest::convert(b.bytes(), emftest::extended());
+    std::vector<uint32_t> chars;
+    for (const auto& c : emftest::calls_of(r, EMF_RTN_ITEM, EMF_XITEM_TEXT)) chars.push_back(c.word(17));
+    uint32_t size = string_at + 2 * kChars;
+    ASSERT_EQ(chars.size(), size_t(kStrings));
+    uint32_t total = 0;
+    for (uint32_t n : chars) total += 2 * n;
+    EXPECT_LE(total, size);
+    EXPECT_EQ(chars[0], kChars);
+    EXPECT_EQ(chars[1], kChars);
+    EXPECT_EQ(chars.back(), 0u);
+}
+
+}  // namespace

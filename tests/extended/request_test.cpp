@@ -94,3 +94,56 @@ TEST(RecordMarks, BeforeTheCallsOfTheirRecord) {
 }
 
 }  // namespace
+
+namespace {
+
+// A host that reads the last announced image's stream during every extended call moves
+// the document's input; the record's default calls still read where they should.
+class StreamReader : public emfhost::CallSink {
+public:
+    emfhost::HostSession* session = nullptr;
+    void on_call(const emfhost::Call& c) override {
+        if (c.routine == EMF_RTN_TAGGED && c.args.size() == 4 && c.args[0] == 193) {
+            base_ = c.args[2];
+            pos_ = c.args[3];
+            announced_ = true;
+        } else if (announced_ && session && emftest::is_extended_call(c)) {
+            const emfhost::ModuleApi& api = session->api;
+            void* stream = nullptr;
+            if (api.DoSpecial(session->input, base_, &stream, pos_, 0, 0, session->proc) != 0 || !stream) return;
+            uint8_t buf[64];
+            uint32_t got = 0;
+            do api.SpecialRead(stream, buf, sizeof(buf), &got);
+            while (got != 0);
+            api.SpecialClose(stream);
+            ++reads;
+        }
+    }
+    int reads = 0;
+
+private:
+    uint32_t base_ = 0, pos_ = 0;
+    bool announced_ = false;
+};
+
+TEST(ExtendedCalls, AHostReadingAStreamInThemLeavesTheDefaultCalls) {
+    EmfBuilder b;
+    // A 1 by 1 24-bit bitmap placed by EMR_STRETCHDIBITS: header, bitmap info at 80, bits at 120.
+    b.record(EMR_STRETCHDIBITS).rect(0, 0, 9, 9).i32(0).i32(0).i32(0).i32(0).i32(1).i32(1);
+    b.u32(80).u32(40).u32(120).u32(4).u32(0).u32(0x00CC0020).i32(10).i32(10);
+    b.u32(40).i32(1).i32(1).u16(1).u16(24).u32(0).u32(4).i32(0).i32(0).u32(0).u32(0).u32(0x00112233);
+    for (int i = 0; i < 3; ++i) {
+        b.record(EMR_EXTTEXTOUTW).rect(0, 0, 9, 9).u32(1).f32(1).f32(1);
+        b.pt32(10, 20).u32(2).u32(76).u32(0).rect(0, 0, 0, 0).u32(80);
+        b.utf16(u"AB").i32(7).i32(8);
+        b.record(EMR_POLYLINE16).rect(0, 0, 9, 9).u32(2).pt16(1, 2).pt16(3, 4);
+    }
+    StreamReader reader;
+    emftest::RunOptions o;
+    o.sink = &reader;
+    o.after_section = [&reader](emfhost::HostSession& s) { reader.session = &s; };
+    xtest::extended_lines(b.bytes(), o);
+    EXPECT_GT(reader.reads, 5);
+}
+
+}  // namespace
