@@ -8,6 +8,7 @@ namespace {
 constexpr uint32_t kPlusSignature = 0x2B464D45;
 constexpr uint32_t kVersion = 0xDBC01002;
 constexpr uint32_t kGdiComment = 70;
+constexpr uint32_t kSelectObject = 37, kCreateBrushIndirect = 39, kRectangle = 43;
 
 struct Body {
     std::vector<uint8_t> d;
@@ -148,6 +149,18 @@ std::vector<uint8_t> EmfPlusBuilder::string_format(uint32_t flags, uint32_t alig
 
 void add_plus_comment(EmfBuilder& emf, const std::vector<uint8_t>& records) {
     emf.record(kGdiComment).u32(uint32_t(records.size() + 4)).u32(kPlusSignature).bytes(records);
+}
+
+std::vector<uint8_t> dual_sample() {
+    // The default header: a frame of 1000 x 1000 device pixels at 254 pixels per inch.
+    EmfBuilder b;
+    add_plus_comment(b, EmfPlusBuilder{}.header(true, 254).fill_rect(0xFF00FF00, 0, 0, 1000, 1000).bytes());
+    b.record(kSelectObject).u32(0x80000008);  // NULL_PEN
+    b.record(kCreateBrushIndirect).u32(1).u32(0).u32(0x00FF0000).u32(0);
+    b.record(kSelectObject).u32(1);
+    b.record(kRectangle).rect(0, 0, 1000, 1000);
+    add_plus_comment(b, EmfPlusBuilder{}.end_of_file().bytes());
+    return b.bytes();
 }
 
 }  // namespace emftest

@@ -97,4 +97,8 @@ private:
 // Appends an EMR_GDICOMMENT carrying these EMF+ records ("EMF+" and the bytes).
 void add_plus_comment(EmfBuilder& emf, const std::vector<uint8_t>& records);
 
+// A dual file of the default header's frame that shows a different colour each way: its EMF+
+// records fill the frame green (0x00FF00), its GDI fallback fills it blue (0x0000FF).
+std::vector<uint8_t> dual_sample();
+
 }  // namespace emftest
