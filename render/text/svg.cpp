@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "render/scene/markup.h"
+#include "render/scene/number.h"
 #include "render/text/decode.h"
 #include "render/text/text.h"
 
@@ -16,8 +17,7 @@ void number(std::string& out, double v) {
     if (!std::isfinite(v)) v = 0;
     if (std::abs(v) >= 1e15) {
         char buf[40];
-        auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 0);
-        out.append(buf, r.ptr);
+        out.append(buf, put_fixed_chars(buf, buf + sizeof buf, v, 0));
         return;
     }
     auto hundredths = static_cast<int64_t>(std::llround(v * 100));
