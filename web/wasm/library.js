@@ -1,0 +1,19 @@
+// What the module asks of the page: text measured with a canvas. Without one (node, or a
+// worker without OffscreenCanvas) both answer 0 and the renderer falls back on its defaults.
+mergeInto(LibraryManager.library, {
+  emfw_font_metrics: function (family, bold, italic, out) {
+    var m = Module.emfMeasure && Module.emfMeasure.metrics(UTF8ToString(family), bold, italic);
+    if (!m) return 0;
+    for (var i = 0; i < 6; i++) HEAP32[(out >> 2) + i] = Math.round(m[i] * 2048);
+    return 1;
+  },
+  emfw_measure_run: function (family, bold, italic, chars, n, out) {
+    if (!Module.emfMeasure) return 0;
+    var text = [];
+    for (var i = 0; i < n; i++) text.push(HEAPU32[(chars >> 2) + i]);
+    var adv = Module.emfMeasure.advances(UTF8ToString(family), bold, italic, text);
+    if (!adv) return 0;
+    for (var j = 0; j < n; j++) HEAPF64[(out >> 3) + j] = adv[j] || 0;
+    return 1;
+  },
+});
