@@ -122,6 +122,13 @@ const char* cjk_family(uint32_t code_page) {
                               : nullptr;
 }
 
+bool is_stand_in(const std::string& family) {
+    std::string key = lower_ascii(family);
+    for (const TableEntry& e : kTable)
+        if (!*e.file && lower_ascii(e.family) == key) return true;
+    return false;
+}
+
 std::string face_as_sent(const std::string& utf8_face) {
     std::string out;
     for (char32_t c : utf32_of(utf8_face)) {

@@ -19,4 +19,8 @@ void append_css_name(std::string& css, const std::string& name);
 // The CJK family that draws a double-byte code page, or null for other code pages.
 const char* cjk_family(uint32_t code_page);
 
+// Whether a family is an installed one (found through fontconfig, not a file of the table)
+// that the table draws in place of a Windows face; compared without case.
+bool is_stand_in(const std::string& family);
+
 }  // namespace emfrender::text

@@ -81,6 +81,29 @@ void chunk(std::string& out, const char* type, const std::string& data) {
     put32(out, crc_of(reinterpret_cast<const uint8_t*>(body.data()), body.size()));
 }
 
+// The PNG file up to its last whole chunk after the image data, ended by an IEND chunk when
+// what follows is not one: libpng stops reading once it has the pixels, stb_image reads every
+// chunk to IEND. Empty when the file needs no mending.
+std::string mended_png(const uint8_t* data, size_t size) {
+    static constexpr uint8_t kIend[12] = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
+    size_t at = 8;
+    bool image_data = false;
+    while (size >= 12 && at <= size - 12) {
+        const uint32_t length = uint32_t(data[at]) << 24 | uint32_t(data[at + 1]) << 16 | uint32_t(data[at + 2]) << 8 | data[at + 3];
+        const uint8_t* type = data + at + 4;
+        bool letters = true;
+        for (int i = 0; i < 4; ++i) letters = letters && ((type[i] | 0x20) >= 'a' && (type[i] | 0x20) <= 'z');
+        if (!letters || length > size - at - 12) break;
+        if (std::memcmp(type, "IEND", 4) == 0) return {};
+        image_data = image_data || std::memcmp(type, "IDAT", 4) == 0;
+        at += 12 + size_t(length);
+    }
+    if (!image_data) return {};
+    std::string out(reinterpret_cast<const char*>(data), at);
+    out.append(reinterpret_cast<const char*>(kIend), sizeof kIend);
+    return out;
+}
+
 }  // namespace
 
 bool decode_jpeg(const uint8_t* data, size_t size, Image& out, std::string& why) {
@@ -90,7 +113,9 @@ bool decode_jpeg(const uint8_t* data, size_t size, Image& out, std::string& why)
 }
 
 bool decode_png(const uint8_t* data, size_t size, Image& out, std::string& why) {
-    if (!decode_with_stb(data, size, out, why, "PNG")) return false;
+    const std::string mended = mended_png(data, size);
+    const auto* bytes = mended.empty() ? data : reinterpret_cast<const uint8_t*>(mended.data());
+    if (!decode_with_stb(bytes, mended.empty() ? size : mended.size(), out, why, "PNG")) return false;
     out.png.assign(reinterpret_cast<const char*>(data), size);
     return true;
 }
@@ -99,12 +124,14 @@ std::string encode_png(const Image& image) {
     if (image.width <= 0 || image.height <= 0 ||
         image.rgba.size() != 4 * size_t(image.width) * size_t(image.height))
         return {};
-    const size_t row = 1 + 4 * size_t(image.width);
+    // Opaque bitmaps as RGB, others as RGBA, as the native writer stores them.
+    const size_t channels = image.opaque ? 3 : 4;
     std::string raw;
-    raw.reserve(row * size_t(image.height));
+    raw.reserve((1 + channels * size_t(image.width)) * size_t(image.height));
+    const uint8_t* src = image.rgba.data();
     for (int32_t y = 0; y < image.height; ++y) {
         raw += '\0';
-        raw.append(reinterpret_cast<const char*>(image.rgba.data()) + (row - 1) * size_t(y), row - 1);
+        for (int32_t x = 0; x < image.width; ++x, src += 4) raw.append(reinterpret_cast<const char*>(src), channels);
     }
     // zlib stream of stored blocks (at most 65535 bytes each) and the Adler-32 of the rows.
     std::string z = "\x78\x01";
@@ -122,7 +149,7 @@ std::string encode_png(const Image& image) {
     std::string ihdr;
     put32(ihdr, uint32_t(image.width));
     put32(ihdr, uint32_t(image.height));
-    ihdr += std::string("\x08\x06\x00\x00\x00", 5);
+    ihdr += std::string(image.opaque ? "\x08\x02\x00\x00\x00" : "\x08\x06\x00\x00\x00", 5);
     std::string out = "\x89PNG\r\n\x1a\n";
     chunk(out, "IHDR", ihdr);
     chunk(out, "IDAT", z);

@@ -59,13 +59,21 @@ const ResolvedFont& FontCache::resolve(const FontRequest& q) {
     if (in_table && sub.generic == "fantasy" && !q.symbol_set) in_table = false;
     std::string display = face_display_name(q.face8);
     std::string generic = in_table ? sub.generic : generic_of(q.family_code);
-    if (in_table) {
+    if (!in_table) {
+        // A stand-in asked for by name is itself; any other face is what Debian's fontconfig
+        // gives for a face it does not know, named after the face so that pages with that
+        // family draw what the native tool draws.
+        r.family = is_stand_in(display) || display.rfind("DejaVu ", 0) == 0 ? display
+                   : generic == "serif"                                      ? "DejaVu Serif"
+                   : generic == "monospace"                                  ? "DejaVu Sans Mono"
+                                                                             : "DejaVu Sans";
+    } else {
         r.family = sub.family;
         r.symbol_unicode = !sub.file.empty() && sub.family == "Symbol";
         r.symbol_glyphs = !sub.file.empty() && !r.symbol_unicode && sub.generic == "fantasy";
     }
     // The page picks the face from the CSS list; the run is never without one.
-    r.file = css_token(q.bold, q.italic, r.family.empty() ? display : r.family);
+    r.file = css_token(q.bold, q.italic, r.family);
     append_css_name(r.css_family, display);
     if (!r.family.empty() && lower_ascii(r.family) != lower_ascii(display)) append_css_name(r.css_family, r.family);
     if (!r.css_family.empty()) r.css_family += ", ";
