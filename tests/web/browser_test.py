@@ -121,11 +121,23 @@ def main():
     os.symlink(os.path.abspath(a.corpus), os.path.join(harness, 'corpus'))
     subprocess.run([a.tool, 'svg', '-q', a.corpus, '-o', os.path.join(harness, 'native')], check=False)
     names = sorted(f[:-4] for f in os.listdir(a.corpus) if f.endswith('.emf'))
+    failures = []
+
+    # The page starts its converter from file:// too (the module is inside emfilter-inline.js).
+    profile = tempfile.mkdtemp(prefix='profile-', dir=a.work)
+    argv = [browser, '--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
+            '--user-data-dir=' + profile, '--virtual-time-budget=10000', '--dump-dom',
+            'file://' + os.path.join(root, 'site', 'index.html')]
+    if os.geteuid() == 0:
+        argv.insert(2, '--no-sandbox')
+    dom = subprocess.run(argv, capture_output=True, text=True, timeout=120, env=dict(os.environ, HOME=profile)).stdout
+    shutil.rmtree(profile, ignore_errors=True)
+    if not re.search(r'<span id="status"[^>]*>Ready<', dom):
+        failures.append('the viewer opened from file:// does not start its converter')
 
     reports = Reports()
     server = serve(root, reports)
     base = 'http://127.0.0.1:%d/' % server.server_address[1]
-    failures = []
 
     # Every corpus file through the module, beside the native SVG.
     run_browser(browser, base + 'harness/harness.html?convert=' + ','.join(names), a.work, reports.done)
