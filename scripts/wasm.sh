@@ -11,16 +11,21 @@ build=${EMFILTER_WASM_BUILD_DIR:-build-wasm}
 jobs=$(nproc)
 [ "$jobs" -gt 8 ] && jobs=8
 
-if ! dpkg-query -W -f='${Status}' emscripten 2>/dev/null | grep -q 'install ok installed'; then
+# emscripten, and pako for the deflate of the bitmaps' PNG files.
+missing=()
+for pkg in emscripten node-pako; do
+  dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")
+done
+if [ ${#missing[@]} -gt 0 ]; then
   as_root=()
   if [ "$(id -u)" -ne 0 ]; then
     if command -v sudo >/dev/null 2>&1; then as_root=(sudo); else
-      echo "wasm: emscripten is missing and neither root nor sudo can install it" >&2; exit 1; fi
+      echo "wasm: missing ${missing[*]} and neither root nor sudo to install them" >&2; exit 1; fi
   fi
-  echo "wasm: installing emscripten"
+  echo "wasm: installing ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
   "${as_root[@]}" apt-get update -qq
-  "${as_root[@]}" apt-get install -y -qq --no-install-recommends emscripten
+  "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 # Debian's emscripten finds its node packages (acorn, terser...) there.
 export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}

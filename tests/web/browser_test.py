@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """The browser build in a real browser: headless Chromium loads pages from a static server on
 127.0.0.1, converts every corpus file through the WebAssembly module and compares each SVG
-with the native tool's (byte for byte where neither text layout nor bitmaps are involved, else
-the two documents as this browser draws them, by the fidelity kit's agreement score), then
+with the native tool's (byte for byte where no text is laid out, else the two documents as
+this browser draws them, by the fidelity kit's agreement score), then
 opens the viewer page with a damaged file and corpus files, reads what each card shows and
 looks at a screenshot of it.
 
@@ -152,9 +152,8 @@ def main():
         if item['svg'] == native:
             identical += 1
             continue
-        laid_out = '<text' in native or 'data:image/' in native
-        if not laid_out:
-            failures.append(f'{n}: the SVG differs from the native one though no text or bitmap is in it')
+        if '<text' not in native:
+            failures.append(f'{n}: the SVG differs from the native one though no text is laid out in it')
             continue
         if warnings_comment(item['svg']) != warnings_comment(native):
             failures.append(f'{n}: warnings differ: {warnings_comment(item["svg"])!r} (native {warnings_comment(native)!r})')

@@ -1,10 +1,14 @@
 // Embedded JPEG and PNG images decoded by stb_image (shipped with Debian's emscripten), and
-// bitmaps encoded as PNG files of stored deflate blocks: valid everywhere, bigger than a
-// compressing encoder's, and with no compression library to bring into the module.
+// bitmaps encoded as PNG files as the native writer's libpng writes them: rows filtered by
+// their left neighbours, deflated by the page (pako, a port of zlib, through the JavaScript
+// module) with libpng's settings, in chunks of libpng's size, so that the files come out
+// byte for byte the same. Without the page's deflate the rows go in stored blocks.
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 #include <string>
 
 #define STBI_ONLY_JPEG
@@ -20,6 +24,12 @@
 #pragma clang diagnostic pop
 
 #include "render/image/dib.h"
+
+extern "C" {
+// Deflates `size` bytes into a zlib stream as zlib does with these settings; returns its
+// length and sets *out to memory the caller frees, or 0 when the page has no deflate.
+size_t emfw_deflate(const uint8_t* data, size_t size, int level, int window_bits, int strategy, uint8_t** out);
+}
 
 namespace emfrender::image {
 namespace {
@@ -104,6 +114,66 @@ std::string mended_png(const uint8_t* data, size_t size) {
     return out;
 }
 
+// libpng's deflate settings for the image data (level 5, the filtered strategy since rows
+// are filtered, a window no larger than the data needs) and its chunk size.
+constexpr int kLevel = 5, kFilteredStrategy = 1;
+constexpr size_t kIdatSize = 8192;
+
+int window_bits_for(size_t size) {
+    int bits = 15;
+    if (size <= 16384) {
+        size_t half = size_t(1) << (bits - 1);
+        while (size + 262 <= half) half >>= 1, --bits;
+    }
+    return bits < 9 ? 9 : bits;
+}
+
+// libpng writes the smallest window that covers the data into the stream's header.
+void shrink_window_field(std::string& z, size_t size) {
+    if (z.size() < 2 || size > 16384) return;
+    unsigned cmf = uint8_t(z[0]);
+    if ((cmf & 0x0f) != 8 || (cmf & 0xf0) > 0x70) return;
+    unsigned cinfo = cmf >> 4;
+    size_t half = size_t(1) << (cinfo + 7);
+    if (size > half) return;
+    do {
+        half >>= 1;
+        --cinfo;
+    } while (cinfo > 0 && size <= half);
+    cmf = (cmf & 0x0f) | (cinfo << 4);
+    unsigned flg = uint8_t(z[1]) & 0xe0;
+    flg += 0x1f - ((cmf << 8) + flg) % 0x1f;
+    z[0] = char(cmf), z[1] = char(flg);
+}
+
+// The zlib stream of the rows: the page's deflate, else stored blocks (at most 65535 bytes
+// each) and the Adler-32 of the rows.
+std::string deflated(const std::string& raw) {
+    uint8_t* made = nullptr;
+    const size_t n = emfw_deflate(reinterpret_cast<const uint8_t*>(raw.data()), raw.size(), kLevel,
+                                  window_bits_for(raw.size()), kFilteredStrategy, &made);
+    if (n > 0 && made != nullptr) {
+        std::string z(reinterpret_cast<const char*>(made), n);
+        std::free(made);
+        shrink_window_field(z, raw.size());
+        return z;
+    }
+    std::free(made);
+    std::string z = "\x78\x01";
+    for (size_t at = 0;; at += 65535) {
+        const size_t len = std::min<size_t>(65535, raw.size() - at);
+        const bool last = at + len >= raw.size();
+        const char head[5] = {char(last), char(len), char(len >> 8), char(~len), char(~len >> 8)};
+        z.append(head, 5);
+        z.append(raw, at, len);
+        if (last) break;
+    }
+    uint32_t a = 1, b = 0;
+    for (unsigned char c : raw) a = (a + c) % 65521, b = (b + a) % 65521;
+    put32(z, b << 16 | a);
+    return z;
+}
+
 }  // namespace
 
 bool decode_jpeg(const uint8_t* data, size_t size, Image& out, std::string& why) {
@@ -124,35 +194,28 @@ std::string encode_png(const Image& image) {
     if (image.width <= 0 || image.height <= 0 ||
         image.rgba.size() != 4 * size_t(image.width) * size_t(image.height))
         return {};
-    // Opaque bitmaps as RGB, others as RGBA, as the native writer stores them.
+    // Opaque bitmaps as RGB, others as RGBA, each row after filter byte 1 (each byte less
+    // the one a pixel to its left), as the native writer stores them.
     const size_t channels = image.opaque ? 3 : 4;
+    const size_t row = channels * size_t(image.width);
     std::string raw;
-    raw.reserve((1 + channels * size_t(image.width)) * size_t(image.height));
+    raw.reserve((1 + row) * size_t(image.height));
+    std::vector<uint8_t> line(row);
     const uint8_t* src = image.rgba.data();
     for (int32_t y = 0; y < image.height; ++y) {
-        raw += '\0';
-        for (int32_t x = 0; x < image.width; ++x, src += 4) raw.append(reinterpret_cast<const char*>(src), channels);
+        for (size_t x = 0, i = 0; x < size_t(image.width); ++x, src += 4)
+            for (size_t c = 0; c < channels; ++c) line[i++] = src[c];
+        raw += '\1';
+        for (size_t i = 0; i < row; ++i) raw += char(i < channels ? line[i] : uint8_t(line[i] - line[i - channels]));
     }
-    // zlib stream of stored blocks (at most 65535 bytes each) and the Adler-32 of the rows.
-    std::string z = "\x78\x01";
-    for (size_t at = 0; at < raw.size() || at == 0; at += 65535) {
-        const size_t n = std::min<size_t>(65535, raw.size() - at);
-        const bool last = at + n >= raw.size();
-        const char head[5] = {char(last), char(n), char(n >> 8), char(~n), char(~n >> 8)};
-        z.append(head, 5);
-        z.append(raw, at, n);
-        if (last) break;
-    }
-    uint32_t a = 1, b = 0;
-    for (unsigned char c : raw) a = (a + c) % 65521, b = (b + a) % 65521;
-    put32(z, b << 16 | a);
+    std::string z = deflated(raw);
     std::string ihdr;
     put32(ihdr, uint32_t(image.width));
     put32(ihdr, uint32_t(image.height));
     ihdr += std::string(image.opaque ? "\x08\x02\x00\x00\x00" : "\x08\x06\x00\x00\x00", 5);
     std::string out = "\x89PNG\r\n\x1a\n";
     chunk(out, "IHDR", ihdr);
-    chunk(out, "IDAT", z);
+    for (size_t at = 0; at < z.size(); at += kIdatSize) chunk(out, "IDAT", z.substr(at, kIdatSize));
     chunk(out, "IEND", {});
     return out;
 }

@@ -7,6 +7,18 @@ mergeInto(LibraryManager.library, {
     for (var i = 0; i < 6; i++) HEAP32[(out >> 2) + i] = Math.round(m[i] * 2048);
     return 1;
   },
+  emfw_deflate: function (data, size, level, windowBits, strategy, out) {
+    HEAPU32[out >> 2] = 0;
+    if (!Module.emfDeflate) return 0;
+    var z = Module.emfDeflate(HEAPU8.subarray(data, data + size), level, windowBits, strategy);
+    if (!z) return 0;
+    var p = _malloc(z.length || 1);
+    if (!p) return 0;
+    HEAPU8.set(z, p);
+    HEAPU32[out >> 2] = p;
+    return z.length;
+  },
+  emfw_deflate__deps: ['malloc'],
   emfw_measure_run: function (family, bold, italic, chars, n, out) {
     if (!Module.emfMeasure) return 0;
     var text = [];

@@ -39,6 +39,8 @@
   }
 
   Module.emfMeasure = canvasMeasure();
+  // zlib's deflate for the bitmaps' PNG files, when the build has it (see CMakeLists.txt).
+  Module.emfDeflate = typeof emfilterDeflate === 'function' ? emfilterDeflate : null;
 
   function convert(bytes, options) {
     options = options || {};
