@@ -7,7 +7,8 @@
 // Extra flags (before the Google Benchmark ones):
 //   --emf_small       the stress inputs at test scale (what ctest's smoke run uses)
 //   --emf_huge=PATH   also writes a 1 GiB polyline file at PATH and streams it from disk
-//   --emf_once=WHAT   no benchmark: converts once, for callgrind (WHAT: corpus, walk, load)
+//   --emf_once=WHAT   no benchmark: converts once, for callgrind (WHAT: corpus, corpus_extended,
+//                     walk, load)
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -27,6 +28,7 @@
 #include "harness.h"
 #include "host_file.h"
 #include "platform/heap.h"
+#include "platform/plxut.h"
 #include "recorder.h"
 #include "stress_inputs.h"
 
@@ -241,10 +243,16 @@ int run_once(const std::string& what) {
     for (const auto& f : c.files) files.push_back(std::make_unique<emfhost::MemoryFile>(f));
     if (what == "corpus") {
         for (auto& f : files) convert_null(*f);
+    } else if (what == "corpus_extended") {
+        // The same with extended output asked for at each open.
+        uint32_t on = EMF_EXTENDED_REQUEST;
+        UTSetGlobalOption(EMF_OPTION_EXTENDED, &on, sizeof(on));
+        for (auto& f : files) convert_null(*f);
+        UTSetGlobalOption(EMF_OPTION_EXTENDED, nullptr, 0);
     } else if (what == "walk") {
         records = walk_all(c);
     } else if (what != "load") {
-        std::fprintf(stderr, "--emf_once: corpus, walk or load\n");
+        std::fprintf(stderr, "--emf_once: corpus, corpus_extended, walk or load\n");
         return 2;
     }
     std::printf("files %zu bytes %llu records %llu\n", c.files.size(), static_cast<unsigned long long>(c.bytes),

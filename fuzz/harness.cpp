@@ -119,8 +119,9 @@ private:
 
 const emfhost::ModuleApi& module() { return emfhost::static_module(); }
 
-void convert_checked(const uint8_t* file, size_t size, emfhost::RunOptions opts) {
+emfhost::RunResult convert_checked(const uint8_t* file, size_t size, emfhost::RunOptions opts) {
     int64_t before = emf::heap_test::outstanding();
+    emfhost::RunResult result;
     {
         emfhost::MemoryFile host_file(std::vector<uint8_t>(file, file + size));
         ImageReader reader;
@@ -135,7 +136,7 @@ void convert_checked(const uint8_t* file, size_t size, emfhost::RunOptions opts)
             reader.read_last_again();
             if (between) between(s);
         };
-        emfhost::run_document(module(), host_file, opts);
+        result = emfhost::run_document(module(), host_file, opts);
     }
     int64_t now = emf::heap_test::outstanding();
     if (now != before) {
@@ -143,6 +144,7 @@ void convert_checked(const uint8_t* file, size_t size, emfhost::RunOptions opts)
                      static_cast<long long>(now - before));
         std::abort();
     }
+    return result;
 }
 
 emfhost::RunOptions options_from(uint8_t b, uint32_t read_cap) {

@@ -20,8 +20,8 @@ emfhost::RunOptions options_from(uint8_t b, uint32_t read_cap);
 // While each bitmap is placed, and for the last one placed again between reads, it opens
 // the embedded image stream, seeks and reads it as a host does, and closes it. Aborts when
 // a stream delivers more than asked, writes outside the buffer or leaves its bounds, and
-// when the module's heap holds other blocks after.
-void convert_checked(const uint8_t* file, size_t size, emfhost::RunOptions opts);
+// when the module's heap holds other blocks after. Returns what the conversion did.
+emfhost::RunResult convert_checked(const uint8_t* file, size_t size, emfhost::RunOptions opts);
 
 // One input of each target (the libFuzzer entry points and the replay call these).
 int fuzz_read_one(const uint8_t* data, size_t size);

@@ -27,6 +27,7 @@ HostSession::HostSession(const ModuleApi& a, HostFileBase& f, const RunOptions& 
     previous_ = Recorder::current();
     Recorder::current() = &recorder;
 
+    extended_ = opts.extended;
     proc = api.AllocProc();
     if (!proc) return;
     if (opts.option112) {
@@ -65,7 +66,13 @@ template <class Body> bool HostSession::run(Body&& body) {
 std::optional<uint16_t> HostSession::open() {
     uint16_t status = 0;
     file_info.fill(kSentinel);
-    if (!run([&] { status = api.StreamOpen(input, 0, "document.emf", file_info.data(), proc); })) return std::nullopt;
+    if (extended_) {
+        uint32_t on = EMF_EXTENDED_REQUEST;
+        UTSetGlobalOption(EMF_OPTION_EXTENDED, &on, sizeof(on));
+    }
+    bool returned = run([&] { status = api.StreamOpen(input, 0, "document.emf", file_info.data(), proc); });
+    if (extended_) UTSetGlobalOption(EMF_OPTION_EXTENDED, nullptr, 0);
+    if (!returned) return std::nullopt;
     return status;
 }
 

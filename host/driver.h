@@ -28,6 +28,9 @@ struct RunOptions {
     bool host64 = false;
     // Global option 112 during VwLocalUp (unset: the option is absent).
     std::optional<uint32_t> option112;
+    // Asks for extended output: the global option EMF_OPTION_EXTENDED is set during
+    // VwStreamOpen (and removed after it).
+    bool extended = false;
     // At most this many VwStreamRead calls.
     uint32_t read_cap = 1u << 20;
     // First id routine 91 answers.
@@ -128,6 +131,7 @@ private:
     template <class Body> bool run(Body&& body);
     Recorder* previous_ = nullptr;
     bool finished_ = false;
+    bool extended_ = false;
 };
 
 // Converts a whole document: the full host sequence with the options.

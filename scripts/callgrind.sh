@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Instructions per record of the null-host conversion of the corpus under callgrind: the
 # noise-free figure to compare before and after a change. Runs the Release benchmark binary
-# three times (load only, bare walk, conversion) and subtracts the load from the others.
+# four times (load only, bare walk, conversion, conversion with extended output) and subtracts
+# the load from the others.
 #
 #   scripts/callgrind.sh [BUILD_DIR]      (default build-rel, configured with -DCMAKE_BUILD_TYPE=Release)
 #
@@ -30,6 +31,7 @@ instructions() {
 load=$(instructions load)
 walk=$(instructions walk)
 convert=$(instructions corpus)
+extended=$(instructions corpus_extended)
 read -r _ files _ bytes _ records < "$work/corpus.txt"
 if [ "${records:-0}" -eq 0 ]; then
   echo "callgrind: no corpus records (is ../shared/corpus there?)" >&2
@@ -37,8 +39,9 @@ if [ "${records:-0}" -eq 0 ]; then
 fi
 [ "${CALLGRIND_KEEP:-0}" = 1 ] && cp "$work/callgrind.out.corpus" "$build/callgrind.out.convert"
 
-awk -v l="$load" -v w="$walk" -v c="$convert" -v n="$records" -v f="$files" -v b="$bytes" 'BEGIN {
+awk -v l="$load" -v w="$walk" -v c="$convert" -v x="$extended" -v n="$records" -v f="$files" -v b="$bytes" 'BEGIN {
   printf "corpus: %d files, %d bytes, %d records\n", f, b, n
   printf "bare walk:       %8.1f instructions per record\n", (w - l) / n
   printf "null-host filter: %7.1f instructions per record (%.1f times the walk)\n", (c - l) / n, (c - l) / (w - l)
+  printf "extended output:  %7.1f instructions per record (%+.1f%%)\n", (x - l) / n, 100 * (x - c) / (c - l)
 }'

@@ -15,6 +15,7 @@ packages=(
   libjpeg-dev librsvg2-bin
   libexpat1-dev
   python3 python3-venv python3-setuptools python3-pip python3-pil python3-pytest python3-distributed poppler-utils
+  zlib1g-dev help2man
 )
 
 missing=()

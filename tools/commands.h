@@ -23,6 +23,10 @@ int run_images(int argc, char** argv);
 int run_svg(int argc, char** argv);
 // emfilter png: EMF pictures as PNG images.
 int run_png(int argc, char** argv);
+// emfilter pdf: EMF pictures as PDF documents.
+int run_pdf(int argc, char** argv);
+// emfilter convert: EMF pictures as the output's extension or --format says.
+int run_convert(int argc, char** argv);
 
 // The module to load: the explicit path when given, else EMFILTER_MODULE, else
 // libemfilter.so beside the tool, else in the library folder of an installed tool.

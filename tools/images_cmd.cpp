@@ -12,6 +12,7 @@
 #include "host_file.h"
 #include "le32.h"
 #include "module_api.h"
+#include "output_file.h"
 
 namespace {
 
@@ -154,19 +155,9 @@ std::string describe(const std::vector<uint8_t>& info) {
 
 bool write_file(const fs::path& path, const std::vector<uint8_t>& head, const std::vector<uint8_t>& body,
                 std::string& why) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) {
-        why = std::strerror(errno);
-        return false;
-    }
-    out.write(reinterpret_cast<const char*>(head.data()), std::streamsize(head.size()));
-    out.write(reinterpret_cast<const char*>(body.data()), std::streamsize(body.size()));
-    out.close();
-    if (!out) {
-        why = "write failed";
-        return false;
-    }
-    return true;
+    std::string data(head.begin(), head.end());
+    data.append(body.begin(), body.end());
+    return write_whole_file(path.string(), data, why);
 }
 
 void write_embedded(const fs::path& bmp, const std::vector<uint8_t>& bytes, uint64_t info_size, std::string& note) {

@@ -48,6 +48,15 @@ const char kHelp[] =
     "                     then calls VwStreamRead again, so the trace shows resumption\n"
     "  --resume-check     convert twice, once with a break after every record and once\n"
     "                     without, and report any difference in the call sequence\n"
+    "  --extended         ask for extended output (global option EMF_OPTION_EXTENDED at\n"
+    "                     VwStreamOpen): the same calls plus, with codes from 0x8000 on\n"
+    "                     (names x_...), a mark before every record (type, position,\n"
+    "                     size) and the records' fields as the file gives them: text\n"
+    "                     alignment, saved-state depths, clip regions and rectangles,\n"
+    "                     mapping and world transform, the header's frame, pens, brushes\n"
+    "                     and fonts as defined, text records with their characters and\n"
+    "                     spacing, gradient fills, bitmap records and EMF+ comments;\n"
+    "                     long data comes in pieces between a begin and an x_end\n"
     "  --option112 N      set global option 112 (input buffer size in KiB) to N\n"
     "  --host64           the host file offers the 64-bit seek and tell\n"
     "  --leaving-exit     routine 20 (the error exit) leaves by longjmp instead of returning\n"
@@ -76,6 +85,7 @@ struct Args {
     std::optional<uint32_t> option112;
     bool host64 = false;
     bool leaving = false;
+    bool extended = false;
 };
 
 bool parse_u32(const char* s, uint32_t& out) {
@@ -108,6 +118,8 @@ int parse(int argc, char** argv, Args& a) {
             a.summary = true;
         } else if (o == "--resume-check") {
             a.resume_check = true;
+        } else if (o == "--extended") {
+            a.extended = true;
         } else if (o == "--host64") {
             a.host64 = true;
         } else if (o == "--leaving-exit") {
@@ -214,6 +226,7 @@ RunOptions options_of(const Args& a, uint32_t break_every, uint64_t file_length)
     o.break_every = break_every;
     o.host64 = a.host64;
     o.option112 = a.option112;
+    o.extended = a.extended;
     o.keep_calls = false;
     return o;
 }

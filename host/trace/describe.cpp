@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "emfilter/emfilter.h"
+#include "calls.h"
 #include "le32.h"
 #include "trace/number.h"
 #include "trace/run_text.h"
@@ -275,176 +276,506 @@ Value raw_bytes(std::span<const uint8_t> d) {
     return Value::name(s.empty() ? "-" : s);
 }
 
-Value transform_record(const Bytes& b, size_t off) {
-    Value t = Value::object();
-    t.add("flags", Value::name(transform_flags(b.u32(off))));
-    t.add("origin", b.pt(off + 4));
-    t.add("offset", b.pt(off + 12));
-    t.add("m11", Value::ratio(b.u32(off + 20)));
-    t.add("m22", Value::ratio(b.u32(off + 24)));
-    t.add("m21", Value::ratio(b.u32(off + 28)));
-    t.add("m12", Value::ratio(b.u32(off + 32)));
-    if (b.u32(off + 36) != 0) t.add("last", Value::hex(b.u32(off + 36)));
-    return t;
+Value pt(const calls::Point& p) { return Value::point(p.x, p.y); }
+Value rc(const calls::Rect& r) { return Value::rect(r.left, r.top, r.right, r.bottom); }
+Value span(const calls::FileSpan& s) { return Value::point(s.at, s.size); }
+Value float_value(calls::Float v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.9g", double(v.value()));
+    return Value::name(buf);
 }
 
-void pen_fields(const Bytes& b, Fields& f) {
-    f.emplace_back("style", Value::name(pen_style(b.u32(0))));
-    f.emplace_back("width", Value::point(b.i32(4), b.i32(8)));
-    f.emplace_back("colour", Value::hex(b.u32(12)));
+Value transform_record(const calls::TransformRecord& t) {
+    Value v = Value::object();
+    v.add("flags", Value::name(transform_flags(t.flags)));
+    v.add("origin", pt(t.origin));
+    v.add("offset", pt(t.offset));
+    v.add("m11", Value::ratio(t.m11.packed));
+    v.add("m22", Value::ratio(t.m22.packed));
+    v.add("m21", Value::ratio(t.m21.packed));
+    v.add("m12", Value::ratio(t.m12.packed));
+    if (t.last != 0) v.add("last", Value::hex(t.last));
+    return v;
 }
 
-// Expected payload size of an item code, or -1 when it varies.
-int item_size(uint16_t code) {
+void pen_fields(const calls::Pen& p, Fields& f) {
+    f.emplace_back("style", Value::name(pen_style(p.style)));
+    f.emplace_back("width", pt(p.width));
+    f.emplace_back("colour", Value::hex(p.colour));
+}
+
+std::string pen_def_style(const calls::PenDef& p) {
+    static constexpr std::array<const char*, 9> dash = {"solid", "dash", "dot", "dashdot", "dashdotdot", "null",
+                                                        "insideframe", "userstyle", "alternate"};
+    std::string out = pick(dash, p.dash_style());
+    out += p.geometric() ? "|geometric" : "|cosmetic";
+    out += p.end_cap() == 0x100 ? "|cap_square" : p.end_cap() == 0x200 ? "|cap_flat" : "|cap_round";
+    out += p.join() == 0x1000 ? "|join_bevel" : p.join() == 0x2000 ? "|join_miter" : "|join_round";
+    uint32_t rest = p.style & ~0xFFF0Fu;
+    if (rest) out += "|" + fmt_hex(rest, 1);
+    return out;
+}
+
+std::string utf8_of(const char16_t* s, size_t n) {
+    std::string out;
+    for (size_t i = 0; i < n; ++i) append_utf8(out, s[i]);
+    return out;
+}
+
+std::string ext_text_options(uint32_t v) {
+    return flag_names(v,
+                      {{0x2u, "opaque"}, {0x4u, "clipped"}, {0x10u, "glyph_index"}, {0x80u, "rtl_reading"},
+                       {0x100u, "no_rect"}, {0x200u, "small_chars"}, {0x2000u, "pdy"}},
+                      "none");
+}
+
+// The fields of a piece of long data of routine 38 or 39.
+void piece_fields(const calls::Piece& p, int routine, uint16_t code, Fields& f) {
+    size_t n = p.count();
+    Value list = Value::array();
     switch (code) {
-    case EMF_ITEM_STOCK_PEN: return 16;
-    case EMF_ITEM_ARC: case EMF_ITEM_CHORD: case EMF_ITEM_PIE: case EMF_ITEM_ARC_CW: return 32;
-    case EMF_ITEM_ELLIPSE: case EMF_ITEM_RECTANGLE: case EMF_ITEM_LINE: return 16;
-    case EMF_ITEM_FLOOD_FILL: case EMF_ITEM_PIXEL: return 12;
-    case EMF_ITEM_POINTS_BEGIN: return 8;
-    case EMF_ITEM_POINTS_END: case EMF_ITEM_GROUP_END: case EMF_ITEM_CLOSE_FIGURE: return 0;
-    case EMF_ITEM_GROUP_BEGIN: return 24;
-    case EMF_ITEM_DRAW_MODE: return 4;
-    case EMF_ITEM_ROUND_RECT: return 24;
-    case EMF_ITEM_TEXT_BEGIN: return 16;
-    case EMF_ITEM_ANGLE_ARC: case EMF_ITEM_ANGLE_ARC_CW: return 24;
-    case EMF_ITEM_MOVE_TO: case EMF_ITEM_LINE_TO: return 8;
-    case EMF_ITEM_TEXT_BEGIN_ROTATED: return 40;
-    case EMF_ITEM_TEXT_END_ROTATED: case EMF_ITEM_CHARS_BEGIN: case EMF_ITEM_CHARS_END: return 0;
-    default: return -1;
+    case EMF_XITEM_EMFPLUS_DATA:
+    case EMF_XITEM_TEXT_CHARS:
+        // Bytes as the file holds them (characters of 1 or 2 bytes, as their begin says).
+        f.emplace_back("n", Value::integer(int64_t(n)));
+        f.emplace_back("bytes", raw_bytes(std::span<const uint8_t>(p.bytes.data, p.bytes.size)));
+        return;
+    default: break;
     }
+    if (routine == EMF_RTN_ATTR) {
+        for (size_t i = 0; i < p.bytes.size / 16; ++i) list.push(rc(p.rect(i)));
+    } else if (code == EMF_XITEM_GRADIENT_VERTICES) {
+        for (size_t i = 0; i < p.bytes.size / 16; ++i) {
+            calls::Vertex v = p.vertex(i);
+            Value o = Value::object();
+            o.add("at", pt(v.at));
+            o.add("rgba", Value::array()
+                              .push(Value::name(fmt_hex(v.red, 4)))
+                              .push(Value::name(fmt_hex(v.green, 4)))
+                              .push(Value::name(fmt_hex(v.blue, 4)))
+                              .push(Value::name(fmt_hex(v.alpha, 4))));
+            list.push(std::move(o));
+        }
+    } else {
+        for (size_t i = 0; i < p.bytes.size / 4; ++i) list.push(Value::integer(p.i32(i)));
+    }
+    f.emplace_back("n", Value::integer(int64_t(list.items.size())));
+    f.emplace_back("values", std::move(list));
 }
 
-bool item_size_ok(uint16_t code, size_t size) {
-    if (code == EMF_ITEM_TRANSFORM) return size == 44 || size == 84;
-    if (code == EMF_ITEM_POINTS) return size >= 8 && size <= 1024 && size % 8 == 0;
-    return item_size(code) >= 0 && size_t(item_size(code)) == size;
-}
-
-void item_fields(uint16_t code, const Bytes& b, Fields& f) {
+void item_fields(uint16_t code, const calls::Payload& b, Fields& f) {
     switch (code) {
-    case EMF_ITEM_STOCK_PEN: pen_fields(b, f); break;
+    case EMF_ITEM_STOCK_PEN: {
+        calls::Pen p;
+        if (calls::read(b, p)) pen_fields(p, f);
+        break;
+    }
     case EMF_ITEM_TRANSFORM: {
-        uint32_t count = b.u32(0);
-        f.emplace_back("count", Value::integer(count));
-        f.emplace_back("first", transform_record(b, 4));
-        if (b.d.size() == 84) f.emplace_back("second", transform_record(b, 44));
+        calls::TransformList t;
+        if (!calls::read(b, t)) break;
+        f.emplace_back("count", Value::integer(t.count));
+        f.emplace_back("first", transform_record(t.first));
+        if (t.has_second) f.emplace_back("second", transform_record(t.second));
         break;
     }
-    case EMF_ITEM_ARC: case EMF_ITEM_CHORD: case EMF_ITEM_PIE: case EMF_ITEM_ARC_CW:
-        f.emplace_back("box", b.rc(0));
-        f.emplace_back("start", b.pt(16));
-        f.emplace_back("end", b.pt(24));
+    case EMF_ITEM_ARC: case EMF_ITEM_CHORD: case EMF_ITEM_PIE: case EMF_ITEM_ARC_CW: {
+        calls::ArcItem a;
+        if (!calls::read(b, a)) break;
+        f.emplace_back("box", rc(a.box));
+        f.emplace_back("start", pt(a.start));
+        f.emplace_back("end", pt(a.end));
         break;
-    case EMF_ITEM_ELLIPSE: case EMF_ITEM_RECTANGLE: f.emplace_back("box", b.rc(0)); break;
-    case EMF_ITEM_FLOOD_FILL: case EMF_ITEM_PIXEL:
-        f.emplace_back("at", b.pt(0));
-        f.emplace_back("colour", Value::hex(b.u32(8)));
+    }
+    case EMF_ITEM_ELLIPSE: case EMF_ITEM_RECTANGLE: {
+        calls::BoxItem r;
+        if (calls::read(b, r)) f.emplace_back("box", rc(r.box));
         break;
-    case EMF_ITEM_LINE:
-        f.emplace_back("from", b.pt(0));
-        f.emplace_back("to", b.pt(8));
+    }
+    case EMF_ITEM_FLOOD_FILL: case EMF_ITEM_PIXEL: {
+        calls::PixelItem x;
+        if (!calls::read(b, x)) break;
+        f.emplace_back("at", pt(x.at));
+        f.emplace_back("colour", Value::hex(x.colour));
         break;
-    case EMF_ITEM_POINTS_BEGIN:
-        f.emplace_back("kind", Value::name(points_kind(b.u32(0))));
-        f.emplace_back("count", Value::integer(b.u32(4)));
+    }
+    case EMF_ITEM_LINE: {
+        calls::LineItem l;
+        if (!calls::read(b, l)) break;
+        f.emplace_back("from", pt(l.from));
+        f.emplace_back("to", pt(l.to));
         break;
-    case EMF_ITEM_GROUP_BEGIN:
-        if (b.u32(0) != 24) f.emplace_back("size", Value::integer(b.u32(0)));
-        f.emplace_back("bounds", b.rc(4));
-        if (b.u32(20) != 0) f.emplace_back("last", Value::hex(b.u32(20)));
+    }
+    case EMF_ITEM_POINTS_BEGIN: {
+        calls::PointsBegin pb;
+        if (!calls::read(b, pb)) break;
+        f.emplace_back("kind", Value::name(points_kind(pb.kind)));
+        f.emplace_back("count", Value::integer(pb.count));
         break;
-    case EMF_ITEM_DRAW_MODE: f.emplace_back("mode", Value::name(draw_mode(b.u32(0)))); break;
-    case EMF_ITEM_ROUND_RECT:
-        f.emplace_back("box", b.rc(0));
-        f.emplace_back("corner", b.pt(16));
+    }
+    case EMF_ITEM_GROUP_BEGIN: {
+        calls::GroupBegin g;
+        if (!calls::read(b, g)) break;
+        if (g.size != 24) f.emplace_back("size", Value::integer(g.size));
+        f.emplace_back("bounds", rc(g.bounds));
+        if (g.last != 0) f.emplace_back("last", Value::hex(g.last));
         break;
-    case EMF_ITEM_TEXT_BEGIN:
-        f.emplace_back("at", b.pt(0));
-        f.emplace_back("align", Value::name(text_align(b.u32(8))));
-        f.emplace_back("count", Value::integer(b.u32(12)));
+    }
+    case EMF_ITEM_DRAW_MODE: {
+        calls::Value v;
+        if (calls::read(b, v)) f.emplace_back("mode", Value::name(draw_mode(v.value)));
         break;
+    }
+    case EMF_ITEM_ROUND_RECT: {
+        calls::RoundRectItem r;
+        if (!calls::read(b, r)) break;
+        f.emplace_back("box", rc(r.box));
+        f.emplace_back("corner", pt(r.corner));
+        break;
+    }
+    case EMF_ITEM_TEXT_BEGIN: {
+        calls::TextBegin t;
+        if (!calls::read(b, t)) break;
+        f.emplace_back("at", pt(t.at));
+        f.emplace_back("align", Value::name(text_align(t.align)));
+        f.emplace_back("count", Value::integer(t.count));
+        break;
+    }
     case EMF_ITEM_POINTS: {
-        size_t n = b.d.size() / 8;
+        calls::PointsChunk c;
+        if (!calls::read(b, c)) break;
+        size_t n = c.count();
         f.emplace_back("n", Value::integer(int64_t(n)));
         Value list = Value::array();
         list.items.reserve(n);
-        for (size_t i = 0; i < n; ++i) list.push(b.pt(8 * i));
+        for (size_t i = 0; i < n; ++i) list.push(pt(c.at(i)));
         f.emplace_back("points", std::move(list));
         break;
     }
-    case EMF_ITEM_ANGLE_ARC: case EMF_ITEM_ANGLE_ARC_CW:
-        f.emplace_back("box", b.rc(0));
-        f.emplace_back("start_tenths", Value::integer(b.i32(16)));
-        f.emplace_back("end_tenths", Value::integer(b.i32(20)));
+    case EMF_ITEM_ANGLE_ARC: case EMF_ITEM_ANGLE_ARC_CW: {
+        calls::AngleArcItem a;
+        if (!calls::read(b, a)) break;
+        f.emplace_back("box", rc(a.box));
+        f.emplace_back("start_tenths", Value::integer(a.start));
+        f.emplace_back("end_tenths", Value::integer(a.end));
         break;
-    case EMF_ITEM_MOVE_TO: case EMF_ITEM_LINE_TO: f.emplace_back("to", b.pt(0)); break;
-    case EMF_ITEM_TEXT_BEGIN_ROTATED:
-        f.emplace_back("box", b.rc(0));
-        f.emplace_back("constant", Value::integer(b.u32(16)));
-        f.emplace_back("width", Value::integer(b.i32(20)));
-        f.emplace_back("minus_orientation", Value::integer(b.i32(24)));
-        f.emplace_back("at", b.pt(28));
-        if (b.u32(36) != 0) f.emplace_back("last", Value::hex(b.u32(36)));
+    }
+    case EMF_ITEM_MOVE_TO: case EMF_ITEM_LINE_TO: {
+        calls::PointItem m;
+        if (calls::read(b, m)) f.emplace_back("to", pt(m.at));
         break;
+    }
+    case EMF_ITEM_TEXT_BEGIN_ROTATED: {
+        calls::TextBeginRotated t;
+        if (!calls::read(b, t)) break;
+        f.emplace_back("box", rc(t.box));
+        f.emplace_back("constant", Value::integer(t.constant));
+        f.emplace_back("width", Value::integer(t.width));
+        f.emplace_back("minus_orientation", Value::integer(t.minus_orientation));
+        f.emplace_back("at", pt(t.at));
+        if (t.last != 0) f.emplace_back("last", Value::hex(t.last));
+        break;
+    }
+    case EMF_XITEM_RECORD: {
+        calls::RecordMark m;
+        if (!calls::read(b, m)) break;
+        f.emplace_back("type", Value::name(record_name(m.type)));
+        f.emplace_back("at", Value::integer(m.at));
+        f.emplace_back("size", Value::integer(m.size));
+        break;
+    }
+    case EMF_XITEM_EMFPLUS: {
+        calls::EmfPlusBegin e;
+        if (!calls::read(b, e)) break;
+        f.emplace_back("record_at", Value::integer(e.record_at));
+        f.emplace_back("record_size", Value::integer(e.record_size));
+        f.emplace_back("data_at", Value::integer(e.data_at));
+        f.emplace_back("data_size", Value::integer(e.data_size));
+        break;
+    }
+    case EMF_XITEM_PEN: {
+        calls::PenDef p;
+        if (!calls::read(b, p)) break;
+        f.emplace_back("handle", Value::integer(p.handle));
+        f.emplace_back("record", Value::name(record_name(p.record_type)));
+        f.emplace_back("style", Value::name(pen_def_style(p)));
+        f.emplace_back("width", Value::integer(p.width));
+        f.emplace_back("colour", Value::hex(p.colour));
+        if (p.record_type == EMR_EXTCREATEPEN) {
+            f.emplace_back("brush_style", Value::integer(p.brush_style));
+            f.emplace_back("hatch", Value::integer(p.hatch));
+            f.emplace_back("usage", Value::integer(p.usage));
+            f.emplace_back("bitmap_info", span(p.bitmap_info));
+            f.emplace_back("bits", span(p.bits));
+            f.emplace_back("dashes", Value::integer(p.dashes));
+            if (p.dashes_as_read != p.dashes) f.emplace_back("dashes_as_read", Value::integer(p.dashes_as_read));
+        }
+        break;
+    }
+    case EMF_XITEM_BRUSH: {
+        calls::BrushDef d;
+        if (!calls::read(b, d)) break;
+        f.emplace_back("handle", Value::integer(d.handle));
+        f.emplace_back("record", Value::name(record_name(d.record_type)));
+        f.emplace_back("style", Value::integer(d.style));
+        f.emplace_back("colour", Value::hex(d.colour));
+        f.emplace_back("hatch", Value::integer(d.hatch));
+        f.emplace_back("usage", Value::integer(d.usage));
+        f.emplace_back("bitmap_info", span(d.bitmap_info));
+        f.emplace_back("bits", span(d.bits));
+        break;
+    }
+    case EMF_XITEM_FONT: {
+        calls::FontDef d;
+        if (!calls::read(b, d)) break;
+        f.emplace_back("handle", Value::integer(d.handle));
+        f.emplace_back("height", Value::integer(d.height));
+        f.emplace_back("width", Value::integer(d.width));
+        f.emplace_back("escapement", Value::integer(d.escapement));
+        f.emplace_back("orientation", Value::integer(d.orientation));
+        f.emplace_back("weight", Value::integer(d.weight));
+        f.emplace_back("italic", Value::integer(d.italic));
+        f.emplace_back("underline", Value::integer(d.underline));
+        f.emplace_back("strike_out", Value::integer(d.strike_out));
+        f.emplace_back("charset", Value::integer(d.charset));
+        f.emplace_back("out_precision", Value::integer(d.out_precision));
+        f.emplace_back("clip_precision", Value::integer(d.clip_precision));
+        f.emplace_back("quality", Value::integer(d.quality));
+        f.emplace_back("pitch_and_family", Value::hex(d.pitch_and_family));
+        f.emplace_back("face", Value::text(utf8_of(d.face, d.face_length)));
+        break;
+    }
+    case EMF_XITEM_TEXT: {
+        calls::TextDef t;
+        if (!calls::read(b, t)) break;
+        f.emplace_back("record", Value::name(record_name(t.record_type)));
+        if (t.record_type == EMR_POLYTEXTOUTA || t.record_type == EMR_POLYTEXTOUTW)
+            f.emplace_back("string", Value::integer(t.string_index));
+        f.emplace_back("graphics_mode", Value::integer(t.graphics_mode));
+        f.emplace_back("scale", Value::array().push(float_value(t.x_scale)).push(float_value(t.y_scale)));
+        f.emplace_back("at", pt(t.reference));
+        f.emplace_back("options", Value::name(ext_text_options(t.options)));
+        f.emplace_back("rect", rc(t.rectangle));
+        f.emplace_back("bounds", rc(t.bounds));
+        f.emplace_back("count", Value::integer(t.count_as_read));
+        f.emplace_back("char_size", Value::integer(t.char_size));
+        f.emplace_back("chars", Value::integer(t.chars));
+        f.emplace_back("spacing", Value::integer(t.spacing));
+        break;
+    }
+    case EMF_XITEM_GRADIENT: {
+        calls::GradientDef g;
+        if (!calls::read(b, g)) break;
+        static constexpr std::array<const char*, 3> modes = {"rect_h", "rect_v", "triangle"};
+        f.emplace_back("mode", Value::name(pick(modes, g.mode)));
+        f.emplace_back("bounds", rc(g.bounds));
+        f.emplace_back("vertices", Value::integer(g.vertices));
+        f.emplace_back("meshes", Value::integer(g.meshes));
+        f.emplace_back("mesh_size", Value::integer(g.mesh_size));
+        if (g.vertices_as_read != g.vertices) f.emplace_back("vertices_as_read", Value::integer(g.vertices_as_read));
+        if (g.meshes_as_read != g.meshes) f.emplace_back("meshes_as_read", Value::integer(g.meshes_as_read));
+        break;
+    }
+    case EMF_XITEM_BITMAP: {
+        calls::BitmapDef d;
+        if (!calls::read(b, d)) break;
+        f.emplace_back("record", Value::name(record_name(d.record_type)));
+        f.emplace_back("bounds", rc(d.bounds));
+        if (d.record_type == EMR_PLGBLT) {
+            Value pl = Value::array();
+            for (const auto& q : d.parallelogram) pl.push(pt(q));
+            f.emplace_back("parallelogram", std::move(pl));
+        } else {
+            f.emplace_back("dest", Value::rect(d.x, d.y, d.cx, d.cy));
+        }
+        f.emplace_back("rop", Value::hex(d.rop));
+        if (d.record_type == EMR_ALPHABLEND) f.emplace_back("blend", Value::hex(d.blend));
+        if (d.record_type == EMR_TRANSPARENTBLT) f.emplace_back("transparent", Value::hex(d.transparent));
+        f.emplace_back("src", Value::rect(d.src_x, d.src_y, d.src_cx, d.src_cy));
+        Value xf = Value::array();
+        for (const auto& m : d.src_transform) xf.push(float_value(m));
+        f.emplace_back("src_transform", std::move(xf));
+        f.emplace_back("src_bk_colour", Value::hex(d.src_bk_colour));
+        f.emplace_back("usage", Value::integer(d.src_usage));
+        f.emplace_back("bitmap_info", span(d.src_info));
+        f.emplace_back("bits", span(d.src_bits));
+        if (d.record_type == EMR_MASKBLT || d.record_type == EMR_PLGBLT) {
+            f.emplace_back("mask_at", Value::point(d.mask_x, d.mask_y));
+            f.emplace_back("mask_usage", Value::integer(d.mask_usage));
+            f.emplace_back("mask_info", span(d.mask_info));
+            f.emplace_back("mask_bits", span(d.mask_bits));
+        }
+        if (d.record_type == EMR_SETDIBITSTODEVICE) {
+            f.emplace_back("start_scan", Value::integer(d.start_scan));
+            f.emplace_back("scans", Value::integer(d.scans));
+        }
+        break;
+    }
+    case EMF_XITEM_END: {
+        calls::End e;
+        if (calls::read(b, e)) f.emplace_back("of", Value::name(item_name(e.begin)));
+        break;
+    }
     default: break;
     }
 }
 
-bool attr_size_ok(uint16_t code, size_t size) {
+void attr_fields(uint16_t code, const calls::Payload& b, Fields& f) {
+    calls::Value v;
+    bool value = b.size == 4 && calls::read(b, v);
     switch (code) {
-    case EMF_ATTR_PEN: return size == 16;
-    case EMF_ATTR_BRUSH: return size == 12;
-    case EMF_ATTR_BK_COLOR: return size == 4 || size == 12;
-    case EMF_ATTR_FILL_MODE: case EMF_ATTR_ROP2: case EMF_ATTR_TEXT_COLOR: case EMF_ATTR_BK_MODE:
-    case EMF_ATTR_CLIP: case EMF_ATTR_SECTION_START: return size == 4;
-    case EMF_ATTR_BRUSH_ORIGIN: return size == 20;
-    case EMF_ATTR_POSITION: return size == 8;
-    default: return false;
-    }
-}
-
-void attr_fields(uint16_t code, const Bytes& b, Fields& f) {
-    switch (code) {
-    case EMF_ATTR_PEN: pen_fields(b, f); break;
-    case EMF_ATTR_BRUSH: {
-        uint32_t style = b.u32(0), third = b.u32(8);
-        f.emplace_back("style", Value::name(brush_style(style)));
-        f.emplace_back("colour", Value::hex(b.u32(4)));
-        if (style == EMF_BRUSH_HATCHED) f.emplace_back("hatch", Value::name(hatch_name(third)));
-        else if (style == EMF_BRUSH_MONO_PATTERN) f.emplace_back("pattern", Value::integer(third));
-        else if (style == EMF_BRUSH_IMAGE_PATTERN) f.emplace_back("image", Value::integer(third));
-        else f.emplace_back("hatch", Value::integer(third));
+    case EMF_ATTR_PEN: {
+        calls::Pen p;
+        if (calls::read(b, p)) pen_fields(p, f);
         break;
     }
-    case EMF_ATTR_FILL_MODE: f.emplace_back("mode", Value::name(fill_mode(b.u32(0)))); break;
-    case EMF_ATTR_ROP2: f.emplace_back("rop2", Value::name(rop2_name(b.u32(0)))); break;
-    case EMF_ATTR_TEXT_COLOR: f.emplace_back("colour", Value::hex(b.u32(0))); break;
-    case EMF_ATTR_BK_MODE: f.emplace_back("mode", Value::name(bk_mode(b.u32(0)))); break;
-    case EMF_ATTR_BK_COLOR:
-        if (b.d.size() == 4) {
-            f.emplace_back("colour", Value::hex(b.u32(0)));
-        } else {
-            f.emplace_back("second_colour", Value::hex(b.u32(0)));
-            f.emplace_back("pattern", Value::integer(b.u32(4)));
-            f.emplace_back("bits_size", Value::integer(b.u32(8)));
+    case EMF_ATTR_BRUSH: {
+        calls::Brush br;
+        if (!calls::read(b, br)) break;
+        f.emplace_back("style", Value::name(brush_style(br.style)));
+        f.emplace_back("colour", Value::hex(br.colour));
+        if (br.style == EMF_BRUSH_HATCHED) f.emplace_back("hatch", Value::name(hatch_name(br.extra)));
+        else if (br.style == EMF_BRUSH_MONO_PATTERN) f.emplace_back("pattern", Value::integer(br.extra));
+        else if (br.style == EMF_BRUSH_IMAGE_PATTERN) f.emplace_back("image", Value::integer(br.extra));
+        else f.emplace_back("hatch", Value::integer(br.extra));
+        break;
+    }
+    case EMF_ATTR_FILL_MODE: if (value) f.emplace_back("mode", Value::name(fill_mode(v.value))); break;
+    case EMF_ATTR_ROP2: if (value) f.emplace_back("rop2", Value::name(rop2_name(v.value))); break;
+    case EMF_ATTR_TEXT_COLOR: if (value) f.emplace_back("colour", Value::hex(v.value)); break;
+    case EMF_ATTR_BK_MODE: if (value) f.emplace_back("mode", Value::name(bk_mode(v.value))); break;
+    case EMF_ATTR_BK_COLOR: {
+        calls::PatternColours pc;
+        if (value) {
+            f.emplace_back("colour", Value::hex(v.value));
+        } else if (calls::read(b, pc)) {
+            f.emplace_back("second_colour", Value::hex(pc.second_colour));
+            f.emplace_back("pattern", Value::integer(pc.pattern));
+            f.emplace_back("bits_size", Value::integer(pc.bits_size));
         }
         break;
-    case EMF_ATTR_CLIP: {
-        uint32_t v = b.u32(0);
-        f.emplace_back("state", Value::name(v == 0 ? "off" : v == 1 ? "on" : unknown(v)));
+    }
+    case EMF_ATTR_CLIP:
+        if (value) f.emplace_back("state", Value::name(v.value == 0 ? "off" : v.value == 1 ? "on" : unknown(v.value)));
+        break;
+    case EMF_ATTR_SECTION_START: {
+        calls::SectionStart s;
+        if (!calls::read(b, s)) break;
+        f.emplace_back("first", Value::integer(s.first));
+        f.emplace_back("second", Value::integer(s.second));
         break;
     }
-    case EMF_ATTR_SECTION_START:
-        f.emplace_back("first", Value::integer(b.u16(0)));
-        f.emplace_back("second", Value::integer(b.u16(2)));
+    case EMF_ATTR_BRUSH_ORIGIN: {
+        calls::BrushOrigin o;
+        if (!calls::read(b, o)) break;
+        if (o.size != 12) f.emplace_back("size", Value::integer(o.size));
+        f.emplace_back("frame", pt(o.frame));
+        f.emplace_back("origin", pt(o.origin));
         break;
-    case EMF_ATTR_BRUSH_ORIGIN:
-        if (b.u32(0) != 12) f.emplace_back("size", Value::integer(b.u32(0)));
-        f.emplace_back("frame", b.pt(4));
-        f.emplace_back("origin", b.pt(12));
+    }
+    case EMF_ATTR_POSITION: {
+        calls::PointItem m;
+        if (calls::read(b, m)) f.emplace_back("at", pt(m.at));
         break;
-    case EMF_ATTR_POSITION: f.emplace_back("at", b.pt(0)); break;
+    }
+    case EMF_XATTR_TEXT_ALIGN: if (value) f.emplace_back("align", Value::name(text_align(v.value))); break;
+    case EMF_XATTR_ARC_DIRECTION:
+        if (value) f.emplace_back("direction", Value::name(v.value == 1 ? "counterclockwise" : v.value == 2 ? "clockwise" : unknown(v.value)));
+        break;
+    case EMF_XATTR_MITER_LIMIT:
+        if (value) {
+            f.emplace_back("raw", Value::hex(v.value));
+            char buf[32];
+            std::snprintf(buf, sizeof buf, "%.9g", calls::miter_limit(v.value));
+            f.emplace_back("limit", Value::name(buf));
+        }
+        break;
+    case EMF_XATTR_STRETCH_MODE: case EMF_XATTR_LAYOUT: case EMF_XATTR_CLIP_PATH:
+        if (value) f.emplace_back("mode", Value::integer(v.value));
+        break;
+    case EMF_XATTR_SAVE_DC: {
+        calls::SaveDc s;
+        if (!calls::read(b, s)) break;
+        f.emplace_back("depth", Value::integer(s.depth_after));
+        break;
+    }
+    case EMF_XATTR_RESTORE_DC: {
+        calls::RestoreDc r;
+        if (!calls::read(b, r)) break;
+        f.emplace_back("requested", Value::integer(r.requested));
+        f.emplace_back("depth_before", Value::integer(r.depth_before));
+        f.emplace_back("depth", Value::integer(r.depth_after));
+        if (!r.restored()) f.emplace_back("restored", Value::name("nothing"));
+        break;
+    }
+    case EMF_XATTR_MAPPING: {
+        calls::Mapping m;
+        if (!calls::read(b, m)) break;
+        f.emplace_back("record", Value::name(record_name(m.record_type)));
+        Value vals = Value::array();
+        for (int32_t x : m.v) vals.push(Value::integer(x));
+        f.emplace_back("values", std::move(vals));
+        break;
+    }
+    case EMF_XATTR_WORLD_TRANSFORM: {
+        calls::WorldTransform w;
+        if (!calls::read(b, w)) break;
+        static constexpr std::array<const char*, 5> modes = {"set_world", "identity", "left_multiply",
+                                                             "right_multiply", "set"};
+        f.emplace_back("mode", Value::name(pick(modes, w.mode)));
+        f.emplace_back("m", Value::array()
+                                .push(float_value(w.m11))
+                                .push(float_value(w.m12))
+                                .push(float_value(w.m21))
+                                .push(float_value(w.m22))
+                                .push(float_value(w.dx))
+                                .push(float_value(w.dy)));
+        break;
+    }
+    case EMF_XATTR_FRAME: {
+        calls::Frame fr;
+        if (!calls::read(b, fr)) break;
+        f.emplace_back("bounds", rc(fr.bounds));
+        f.emplace_back("frame_hundredths_mm", rc(fr.frame));
+        f.emplace_back("device_px", pt(fr.device));
+        f.emplace_back("device_mm", pt(fr.millimetres));
+        f.emplace_back("device_um", pt(fr.micrometres));
+        f.emplace_back("header_size", Value::integer(fr.header_size));
+        f.emplace_back("version", Value::hex(fr.version));
+        break;
+    }
+    case EMF_XATTR_OBJECT: {
+        calls::ObjectUse o;
+        if (!calls::read(b, o)) break;
+        f.emplace_back("record", Value::name(record_name(o.record_type)));
+        if (o.stock()) f.emplace_back("stock", Value::integer(o.handle & 0x7FFFFFFFu));
+        else f.emplace_back("handle", Value::integer(o.handle));
+        break;
+    }
+    case EMF_XATTR_CLIP_REGION: {
+        calls::ClipRegion c;
+        if (!calls::read(b, c)) break;
+        static constexpr std::array<const char*, 6> modes = {"", "and", "or", "xor", "diff", "copy"};
+        f.emplace_back("mode", Value::name(pick(modes, c.mode)));
+        f.emplace_back("bounds", rc(c.bounds));
+        f.emplace_back("rects", Value::integer(c.rects));
+        if (c.rects_as_read != c.rects) f.emplace_back("rects_as_read", Value::integer(c.rects_as_read));
+        break;
+    }
+    case EMF_XATTR_CLIP_INTERSECT: case EMF_XATTR_CLIP_EXCLUDE: {
+        calls::BoxItem r;
+        if (calls::read(b, r)) f.emplace_back("rect", rc(r.box));
+        break;
+    }
+    case EMF_XATTR_CLIP_OFFSET: {
+        calls::PointItem m;
+        if (calls::read(b, m)) f.emplace_back("by", pt(m.at));
+        break;
+    }
+    case EMF_XATTR_END: {
+        calls::End e;
+        if (calls::read(b, e)) f.emplace_back("of", Value::name(attr_name(e.begin)));
+        break;
+    }
     default: break;
     }
 }
@@ -568,6 +899,21 @@ std::string item_name(uint16_t code) {
     case EMF_ITEM_TEXT_END_ROTATED: return "text_end_rotated";
     case EMF_ITEM_CHARS_BEGIN: return "chars_begin";
     case EMF_ITEM_CHARS_END: return "chars_end";
+    case EMF_XITEM_RECORD: return "x_record";
+    case EMF_XITEM_EMFPLUS: return "x_emfplus";
+    case EMF_XITEM_EMFPLUS_DATA: return "x_emfplus_data";
+    case EMF_XITEM_PEN: return "x_pen";
+    case EMF_XITEM_PEN_DASHES: return "x_pen_dashes";
+    case EMF_XITEM_BRUSH: return "x_brush";
+    case EMF_XITEM_FONT: return "x_font";
+    case EMF_XITEM_TEXT: return "x_text";
+    case EMF_XITEM_TEXT_CHARS: return "x_text_chars";
+    case EMF_XITEM_TEXT_SPACING: return "x_text_spacing";
+    case EMF_XITEM_GRADIENT: return "x_gradient";
+    case EMF_XITEM_GRADIENT_VERTICES: return "x_gradient_vertices";
+    case EMF_XITEM_GRADIENT_MESH: return "x_gradient_mesh";
+    case EMF_XITEM_BITMAP: return "x_bitmap";
+    case EMF_XITEM_END: return "x_end";
     default: return "";
     }
 }
@@ -585,6 +931,25 @@ std::string attr_name(uint16_t code) {
     case EMF_ATTR_SECTION_START: return "section_start";
     case EMF_ATTR_BRUSH_ORIGIN: return "brush_origin";
     case EMF_ATTR_POSITION: return "position";
+    case EMF_XATTR_TEXT_ALIGN: return "x_text_align";
+    case EMF_XATTR_SAVE_DC: return "x_save_dc";
+    case EMF_XATTR_RESTORE_DC: return "x_restore_dc";
+    case EMF_XATTR_ARC_DIRECTION: return "x_arc_direction";
+    case EMF_XATTR_MITER_LIMIT: return "x_miter_limit";
+    case EMF_XATTR_STRETCH_MODE: return "x_stretch_mode";
+    case EMF_XATTR_LAYOUT: return "x_layout";
+    case EMF_XATTR_MAPPING: return "x_mapping";
+    case EMF_XATTR_WORLD_TRANSFORM: return "x_world_transform";
+    case EMF_XATTR_FRAME: return "x_frame";
+    case EMF_XATTR_OBJECT: return "x_object";
+    case EMF_XATTR_CLIP_REGION: return "x_clip_region";
+    case EMF_XATTR_CLIP_RECTS: return "x_clip_rects";
+    case EMF_XATTR_CLIP_INTERSECT: return "x_clip_intersect";
+    case EMF_XATTR_CLIP_EXCLUDE: return "x_clip_exclude";
+    case EMF_XATTR_CLIP_OFFSET: return "x_clip_offset";
+    case EMF_XATTR_CLIP_PATH: return "x_clip_path";
+    case EMF_XATTR_META_REGION: return "x_meta_region";
+    case EMF_XATTR_END: return "x_end";
     default: return "";
     }
 }
@@ -647,14 +1012,18 @@ void describe(const CallView& c, Description& d) {
         d.code_name = item ? item_name(d.code) : attr_name(d.code);
         size_t declared = size_t(arg(c, 1));
         if (declared != c.data.size()) f.emplace_back("declared_size", Value::integer(int64_t(declared)));
-        bool ok = item ? item_size_ok(d.code, c.data.size()) : attr_size_ok(d.code, c.data.size());
-        if (!ok) {
+        calls::Payload payload(c.data.data(), c.data.size());
+        calls::Piece piece;
+        size_t element = calls::piece_element(c.routine, d.code);
+        if (!calls::size_fits(c.routine, d.code, c.data.size())) {
             f.emplace_back("size", Value::integer(int64_t(c.data.size())));
             f.emplace_back("bytes", raw_bytes(c.data));
+        } else if (element && calls::read_piece(payload, element, piece)) {
+            piece_fields(piece, c.routine, d.code, f);
         } else if (item) {
-            item_fields(d.code, b, f);
+            item_fields(d.code, payload, f);
         } else {
-            attr_fields(d.code, b, f);
+            attr_fields(d.code, payload, f);
         }
         break;
     }

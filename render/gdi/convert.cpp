@@ -18,6 +18,7 @@ namespace {
 // Second word of the user pair, telling the renderer's calls from stray ones.
 constexpr uint64_t kUserTag = 0x454D4652454E4452ull;
 constexpr uint32_t kFileKind = 0;
+constexpr uint32_t kUtf16Charset = 0x14B00000;
 
 class Conversion;
 
@@ -28,7 +29,7 @@ Conversion* from(uint64_t u1, uint64_t u2) {
 class Conversion {
 public:
     Conversion(const emfhost::ModuleApi& api, const std::vector<uint8_t>& bytes, Scene& scene)
-        : api_(api), bytes_(bytes), source_(api, bytes), interp_(scene, source_) {}
+        : api_(api), bytes_(bytes), scene_(scene), source_(api, bytes), interp_(scene, source_) {}
 
     Interpreter& interp() { return interp_; }
     bool locate = false;
@@ -36,6 +37,19 @@ public:
     int64_t record_at = -1;
     std::vector<uint32_t> errors;
     uint64_t calls = 0;
+    // The count a text run declares and the units sent for it (a pair of a double-byte set
+    // counts two); a run sent short of its count is told, with its record once located.
+    uint32_t run_count = 0, run_units = 0, charset = 0;
+    bool short_run = false;
+    void end_run() {
+        if (run_units < run_count) short_run = true;
+        if (run_units < run_count && locate)
+            scene_.warnings.push_back({"the text run declares " + std::to_string(run_count) + " characters; " +
+                                           std::to_string(run_units) + " are drawn (the record at offset " +
+                                           std::to_string(record_at) + ")",
+                                       record_at});
+        run_count = run_units = 0;
+    }
 
     // Runs the host sequence; false when the file is not an EMF file or the module failed.
     Status run();
@@ -46,6 +60,7 @@ private:
 
     const emfhost::ModuleApi& api_;
     const std::vector<uint8_t>& bytes_;
+    Scene& scene_;
     ModuleSource source_;
     Interpreter interp_;
 };
@@ -53,10 +68,15 @@ private:
 template <class Fn> VwProc as_proc(Fn fn) { return reinterpret_cast<VwProc>(fn); }
 
 void r_char(uint16_t ch, uint64_t u1, uint64_t u2) {
-    if (Conversion* c = from(u1, u2)) ++c->calls, c->interp().on_char(ch);
+    if (Conversion* c = from(u1, u2))
+        ++c->calls, c->run_units += ch > 0xFF && c->charset != kUtf16Charset ? 2 : 1, c->interp().on_char(ch);
 }
 void r_text_code(uint16_t code, uint64_t u1, uint64_t u2) {
-    if (Conversion* c = from(u1, u2)) ++c->calls, c->interp().on_text_code(code);
+    if (Conversion* c = from(u1, u2)) {
+        ++c->calls, c->run_units += code == EMF_TEXT_TAB || code == EMF_TEXT_LINE_BREAK;
+        if (code == EMF_TEXT_END_RUN) c->end_run();
+        c->interp().on_text_code(code);
+    }
 }
 int32_t r_break(uint16_t code, uint32_t, uint64_t u1, uint64_t u2) {
     Conversion* c = from(u1, u2);
@@ -82,8 +102,11 @@ void r_graphic_header(const void* h, uint64_t u1, uint64_t u2) {
     if (Conversion* c = from(u1, u2)) ++c->calls, c->interp().on_graphic_header(static_cast<const uint8_t*>(h));
 }
 void r_item(uint16_t code, uint16_t size, const void* payload, uint64_t u1, uint64_t u2) {
-    if (Conversion* c = from(u1, u2))
+    if (Conversion* c = from(u1, u2)) {
+        if (code == EMF_ITEM_TEXT_BEGIN && payload && size >= 16)
+            std::memcpy(&c->run_count, static_cast<const uint8_t*>(payload) + 12, 4), c->run_units = 0;
         ++c->calls, c->interp().on_item(code, payload ? size : 0, static_cast<const uint8_t*>(payload));
+    }
 }
 void r_attr(uint16_t code, uint16_t size, const void* payload, uint64_t u1, uint64_t u2) {
     if (Conversion* c = from(u1, u2))
@@ -106,7 +129,7 @@ void r_image_place(uint32_t, uint32_t number, const void* placement, uint64_t u1
         ++c->calls, c->interp().on_image_place(number, static_cast<const uint8_t*>(placement));
 }
 void r_charset(uint32_t charset, uint64_t u1, uint64_t u2) {
-    if (Conversion* c = from(u1, u2)) ++c->calls, c->interp().on_charset(charset);
+    if (Conversion* c = from(u1, u2)) ++c->calls, c->charset = charset, c->interp().on_charset(charset);
 }
 void r_pattern(uint32_t, uint32_t, uint32_t, const void* block, uint32_t* id, uint64_t u1, uint64_t u2) {
     Conversion* c = from(u1, u2);
@@ -184,7 +207,11 @@ Status Conversion::run() {
         // Every read makes progress of at least one record, so the file's size bounds them.
         uint64_t cap = locate ? bytes_.size() / 8 + 16 : 64;
         for (uint64_t reads = 0; reads < cap && !eof; ++reads) {
-            if (locate) record_at = saved_position(proc);
+            // Position 0 is before the first read, which starts after the header; a position past
+            // the end belongs to the record cut short there, the last one inside.
+            uint32_t at = locate ? saved_position(proc) : 0;
+            if (at == 0 && bytes_.size() >= 8) std::memcpy(&at, bytes_.data() + 4, 4);
+            if (locate && at < bytes_.size()) record_at = at;
             uint16_t st = api_.StreamRead(input, proc);
             if (st != EMF_STATUS_OK) break;
         }
@@ -196,6 +223,8 @@ Status Conversion::run() {
     api_.LocalDown(input, &back);
     api_.FreeProc(proc);
     if (status == Status::Ok && !errors.empty()) status = Status::Errors;
+    // The header's own frame (rclFrame, 0.01 mm), for telling what is wrong with an unusable one.
+    if (bytes_.size() >= 40) std::memcpy(interp_.header_frame, bytes_.data() + 24, 16);
     return status;
 }
 
@@ -243,7 +272,7 @@ BuildInfo build_scene(const emfhost::ModuleApi& api, const std::vector<uint8_t>&
         info.status = c.run();
         info.errors = c.errors;
         info.calls = c.calls;
-        if (info.status == Status::Errors) {
+        if (info.status == Status::Errors || c.short_run) {
             // Converted again with a stop at every record, which places each error in the
             // record the read stopped at; the calls are the same.
             scene = Scene{};

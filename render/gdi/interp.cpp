@@ -685,7 +685,13 @@ void Interpreter::finish() {
             }
         if (any && x1 > x0 && y1 > y0) {
             scene_.frame_x = x0, scene_.frame_y = y0, scene_.frame_w = x1 - x0, scene_.frame_h = y1 - y0;
-            warn("the picture's frame has no area; the extent of its drawing is shown instead");
+            const int32_t* f = header_frame;
+            bool has_area = int64_t(f[2]) > f[0] && int64_t(f[3]) > f[1];
+            warn(has_area ? "the picture's frame (" + std::to_string(f[0]) + ", " + std::to_string(f[1]) + ", " +
+                                std::to_string(f[2]) + ", " + std::to_string(f[3]) +
+                                " in 0.01 mm) could not be brought to device units; the extent of its drawing "
+                                "is shown instead"
+                          : "the picture's frame has no area; the extent of its drawing is shown instead");
         } else {
             scene_.frame_w = std::max(std::isfinite(scene_.frame_w) ? scene_.frame_w : 1.0, 1.0);
             scene_.frame_h = std::max(std::isfinite(scene_.frame_h) ? scene_.frame_h : 1.0, 1.0);

@@ -46,6 +46,9 @@ public:
     void on_image_tail(uint8_t* tail) { images_.on_image_tail(tail); }
     void on_image_place(uint32_t number, const uint8_t* placement);
 
+    // The frame of the file's header in 0.01 mm (left, top, right, bottom), as the file has it.
+    int32_t header_frame[4] = {};
+
     // Ends the conversion: draws what is pending, counts what was approximated, makes sure
     // the frame is usable.
     void finish();

@@ -7,18 +7,65 @@ namespace {
 
 VwProc dummy() { return reinterpret_cast<VwProc>(&SODummy); }
 
+// A do-nothing routine of exactly the type Fn, answering 0 where it has a result: a slot
+// without a host routine holds the one of its routine's type, so that no routine is ever
+// called through another function type.
+template <class Fn> struct Nothing;
+template <class R, class... Args> struct Nothing<R (*)(Args...)> {
+    static R call(Args...) { return R(); }
+};
+template <class Fn> VwProc nothing() { return reinterpret_cast<VwProc>(&Nothing<Fn>::call); }
+
+// The do-nothing routine of an ID; SODummy for the IDs the filter never calls.
+VwProc nothing_for(int id) {
+    switch (id) {
+    case EMF_RTN_CHAR: return nothing<EmfRtnChar>();
+    case EMF_RTN_TEXT_CODE: return nothing<EmfRtnTextCode>();
+    case EMF_RTN_BREAK: return nothing<EmfRtnBreak>();
+    case EMF_RTN_SECTION: return nothing<EmfRtnSection>();
+    case EMF_RTN_ERROR: return nothing<EmfRtnError>();
+    case EMF_RTN_PALETTE_BEGIN: return nothing<EmfRtnPaletteBegin>();
+    case EMF_RTN_PALETTE_ENTRY: return nothing<EmfRtnPaletteEntry>();
+    case EMF_RTN_PALETTE_END: return nothing<EmfRtnPaletteEnd>();
+    case EMF_RTN_FONT_FACE: return nothing<EmfRtnFontFace>();
+    case EMF_RTN_GRAPHIC_HEADER: return nothing<EmfRtnGraphicHeader>();
+    case EMF_RTN_ITEM: return nothing<EmfRtnItem>();
+    case EMF_RTN_ATTR: return nothing<EmfRtnAttr>();
+    case EMF_RTN_PATTERN_DESC: return nothing<EmfRtnPatternDesc>();
+    case EMF_RTN_IMAGE_DESC: return nothing<EmfRtnImageDesc>();
+    case EMF_RTN_IMAGE_BEGIN: return nothing<EmfRtnImageBegin>();
+    case EMF_RTN_IMAGE_END: return nothing<EmfRtnImageEnd>();
+    case EMF_RTN_IMAGE_PLACE: return nothing<EmfRtnImagePlace>();
+    case EMF_RTN_CHARSET: return nothing<EmfRtnCharset>();
+    case EMF_RTN_PATTERN: return nothing<EmfRtnPattern>();
+    case EMF_RTN_IMAGE_TAIL: return nothing<EmfRtnImageTail>();
+    case EMF_RTN_TAGGED: return nothing<EmfRtnTagged>();
+    case EMF_RTN_FONT_STYLE: return nothing<EmfRtnFontStyle>();
+    default: return dummy();
+    }
+}
+
 }  // namespace
 
 int slot_of(int id) { return (id < EMF_RTN_FIRST_ID || id > EMF_RTN_LAST_ID) ? -1 : kSlotOf.slot[id]; }
 
 void reset_routines(FilterProc& p) {
+    // Slots of no ID are never called.
     for (VwProc& r : p.routines) r = dummy();
+    for (int id = EMF_RTN_FIRST_ID; id <= EMF_RTN_LAST_ID; ++id)
+        if (int slot = slot_of(id); slot >= 0) p.routines[slot] = nothing_for(id);
 }
 
 void register_routine(FilterProc& p, int id, VwProc fn) {
     int slot = slot_of(id);
     if (slot < 0) return;
-    p.routines[slot] = fn ? fn : dummy();
+    // SODummy registered, or null, stands for doing nothing.
+    p.routines[slot] = fn && fn != dummy() ? fn : nothing_for(id);
+}
+
+bool does_nothing(const FilterProc& p, int id) {
+    int slot = slot_of(id);
+    return slot >= 0 && p.routines[slot] == nothing_for(id);
 }
 
 void report(FilterProc& p, HostError e) {

@@ -44,10 +44,13 @@ template <class Fn, int kId> Fn routine_at(const FilterProc& p) {
 
 // The routine slot of an ID (1..144), or -1 for IDs without a slot.
 int slot_of(int id);
-// Resets every slot to SODummy.
+// Resets every slot to the do-nothing routine of its ID's type.
 void reset_routines(FilterProc& p);
-// Stores a routine under its ID; unknown IDs are ignored, null stands for SODummy.
+// Stores a routine under its ID; unknown IDs are ignored, null and SODummy stand for the
+// do-nothing routine of the ID's own type.
 void register_routine(FilterProc& p, int id, VwProc routine);
+// True when the slot of an ID holds no host routine (its do-nothing routine).
+bool does_nothing(const FilterProc& p, int id);
 
 // Routine 38 with a payload whose size is the type's size.
 inline void emit_bytes(FilterProc& p, Item code, const void* payload, uint16_t size) {

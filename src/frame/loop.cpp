@@ -4,6 +4,7 @@
 #include "frame/arith.h"
 #include "frame/host.h"
 #include "frame/input.h"
+#include "extended/extended.h"
 #include "geometry/paths.h"
 #include "geometry/points.h"
 #include "geometry/regions.h"
@@ -172,13 +173,9 @@ constexpr uint16_t kGoOn = 0xFFFF;
     return kGoOn;
 }
 
-}  // namespace
-
-uint16_t read_records(FilterProc& p, InputBlock* input) {
-    if (p.doc.released) return EMF_STATUS_NO_MEMORY;
-    if (input) p.doc.input = input;
-    if (!p.doc.input) return EMF_STATUS_NO_MEMORY;
-    InputBlock& in = *p.doc.input;
+// The record loop; with extended output (kExtended) each record's mark and extended
+// calls come before its handler. Two instances keep the default loop free of the test.
+template <bool kExtended> [[gnu::always_inline]] inline uint16_t record_loop(FilterProc& p, InputBlock& in) {
     Document& d = p.doc;
     seek(in, p.save.saved_position);
     d.break_answer = 0;
@@ -212,6 +209,7 @@ uint16_t read_records(FilterProc& p, InputBlock* input) {
         // A known type, a size from 8 to 2^31 - 1 and an end below 2^31: the record then ends
         // well when the input is at its end after the handler.
         if (type - 1u < EMR_LAST_TYPE && size - 8u < 0x7FFFFFF8u && int32_t(end) >= 0) [[likely]] {
+            if constexpr (kExtended) extended_record(p, type, start, size, true);
             output = handle_plain_record(p, type, end);
             if (output == kFailed) [[unlikely]] return EMF_STATUS_NO_MEMORY;
             if (position(in) != end) [[unlikely]] {
@@ -222,6 +220,7 @@ uint16_t read_records(FilterProc& p, InputBlock* input) {
             }
             start = end;
         } else {
+            if constexpr (kExtended) extended_record(p, type, start, size, false);
             uint16_t status = odd_record(p, type, start, size, header_reports);
             if (status != kGoOn) return status;
             start = position(in);
@@ -237,6 +236,19 @@ uint16_t read_records(FilterProc& p, InputBlock* input) {
         p.save.saved_position = start;
         return EMF_STATUS_OK;
     }
+}
+
+// The loop with extended output, out of the way of the default one.
+[[gnu::noinline]] uint16_t extended_loop(FilterProc& p, InputBlock& in) { return record_loop<true>(p, in); }
+
+}  // namespace
+
+uint16_t read_records(FilterProc& p, InputBlock* input) {
+    if (p.doc.released) return EMF_STATUS_NO_MEMORY;
+    if (input) p.doc.input = input;
+    if (!p.doc.input) return EMF_STATUS_NO_MEMORY;
+    if (p.doc.extended) return extended_loop(p, *p.doc.input);
+    return record_loop<false>(p, *p.doc.input);
 }
 
 }  // namespace emf

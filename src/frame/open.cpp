@@ -4,6 +4,7 @@
 #include "frame/arith.h"
 #include "frame/document.h"
 #include "frame/input.h"
+#include "extended/extended.h"
 #include "objects/object_table.h"
 #include "platform/heap.h"
 
@@ -79,6 +80,7 @@ uint16_t open_document(FilterProc& p, InputBlock* input, void* file_info) {
     std::memset(&p.save, 0, sizeof(p.save));
     clear_document(p.doc);
     p.doc.input = input;
+    p.doc.extended = extended_requested() ? 1 : 0;
     fill_file_info(file_info);
     if (!input) return EMF_STATUS_NO_MEMORY;
 

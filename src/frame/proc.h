@@ -45,7 +45,10 @@ struct SaveData {
     PointI window_extent;
     PointI window_origin;
     uint16_t save_level;
-    uint8_t reserved[10];
+    uint8_t pad1[2];
+    // Extended output only (0 otherwise): the depth of saved states as GDI counts them.
+    uint32_t dc_depth;
+    uint8_t reserved[4];
 };
 static_assert(sizeof(SaveData) == EMF_SAVEDATA_SIZE);
 static_assert(std::is_trivially_copyable_v<SaveData> && std::is_standard_layout_v<SaveData>);
@@ -75,6 +78,7 @@ static_assert(offsetof(SaveData, viewport_origin) == 216);
 static_assert(offsetof(SaveData, window_extent) == 224);
 static_assert(offsetof(SaveData, window_origin) == 232);
 static_assert(offsetof(SaveData, save_level) == 240);
+static_assert(offsetof(SaveData, dc_depth) == 244);
 
 // Document fields that are not saved; cleared by VwStreamOpen.
 struct Document {
@@ -93,6 +97,8 @@ struct Document {
     // Set once the document's buffers were released after a failure: every later read
     // returns 13 without touching them.
     uint8_t released;
+    // Non-zero when the host asked for extended output at open.
+    uint8_t extended;
     GraphicHeader header;
     int32_t device_cx, device_cy;
     int32_t mm_cx, mm_cy;

@@ -1,4 +1,5 @@
 // Every allocation of the frame failing in turn, and both error exits releasing everything.
+#include "frame/host.h"
 #include "frame/input.h"
 #include "frame/proc.h"
 #include "support.h"
@@ -30,7 +31,7 @@ TEST(NoMemory, LocalUpStoresNullWhenEitherAllocationFailsAndStillResetsTheRoutin
         heap_fail_nth(0);
         EXPECT_EQ(input, nullptr);
         EXPECT_EQ(heap_outstanding(), base) << "the block is released when its buffer cannot be had";
-        for (VwProc r : p->routines) ASSERT_EQ(r, as_proc(&SODummy));
+        for (int id = 1; id <= 144; ++id) ASSERT_TRUE(emf::slot_of(id) < 0 || emf::does_nothing(*p, id)) << id;
         VwFreeProc(p);
     }
 }

@@ -177,7 +177,7 @@ TEST(RoutineSlots, RegistrationStoresEachIdInItsSlot) {
     EXPECT_EQ(d.p->routines[127], as_proc(&SODummy));
 }
 
-TEST(RoutineSlots, UnknownIdsChangeNothingAndNullStoresTheDummy) {
+TEST(RoutineSlots, UnknownIdsChangeNothingAndNullDoesNothing) {
     Proc d;
     ASSERT_NE(d.p, nullptr);
     VwSetSoRtn(38, marker(1), d.p);
@@ -190,7 +190,11 @@ TEST(RoutineSlots, UnknownIdsChangeNothingAndNullStoresTheDummy) {
         VwSetSoRtn(id, marker(3), d.p);
     EXPECT_EQ(std::memcmp(before.data(), d.p->routines, sizeof(d.p->routines)), 0);
     VwSetSoRtn(38, nullptr, d.p);
-    EXPECT_EQ(d.p->routines[emf::slot_of(38)], as_proc(&SODummy));
+    EXPECT_TRUE(emf::does_nothing(*d.p, 38));
+    // SODummy itself stands for doing nothing too: no routine is called through another type.
+    VwSetSoRtn(5, as_proc(&SODummy), d.p);
+    EXPECT_TRUE(emf::does_nothing(*d.p, 5));
+    EXPECT_NE(d.p->routines[emf::slot_of(5)], as_proc(&SODummy));
 }
 
 TEST(RoutineSlots, LocalUpResetsEverySlotSoEarlierRegistrationsAreLost) {
@@ -201,7 +205,12 @@ TEST(RoutineSlots, LocalUpResetsEverySlotSoEarlierRegistrationsAreLost) {
     InputBlock* input = nullptr;
     VwLocalUp(file.file(), &input, p);
     ASSERT_NE(input, nullptr);
-    for (VwProc r : p->routines) EXPECT_EQ(r, as_proc(&SODummy));
+    for (int id = 1; id <= 144; ++id) {
+        if (emf::slot_of(id) >= 0) {
+            EXPECT_TRUE(emf::does_nothing(*p, id)) << "id " << id;
+        }
+    }
+    EXPECT_EQ(p->routines[126], as_proc(&SODummy));
     VwLocalDown(input, nullptr);
     VwFreeProc(p);
 }

@@ -3,6 +3,8 @@
 // the read statuses, the file information and the bytes of every image stream, under
 // several ways of driving the reads (breaks, save areas copied out and in, a save area of
 // an earlier or a later read, both error exits, a small buffer over short host reads).
+// Each way is also driven with extended output asked for: without its extended calls the
+// conversion is the recorded one.
 //
 // EMF_GOLDEN_WRITE=<path> writes the table anew instead of comparing; EMF_STRESS_DUMP=<dir>
 // also writes the stress inputs there as files. EMF_GOLDEN_EXTRA=<dir> adds every file of
@@ -153,6 +155,8 @@ RunResult run(const std::vector<uint8_t>& bytes, RunOptions o, uint64_t& hash) {
         if (then) then(s);
     };
     RunResult r = emftest::convert(bytes, o);
+    // Extended output less its extended calls is the default output, call for call.
+    if (o.extended) r = emftest::without_extended(r);
     hash = hash_of(r, images);
     return r;
 }
@@ -261,9 +265,17 @@ protected:
                 auto it = table.find(key);
                 if (it == table.end()) {
                     ADD_FAILURE() << key << ": not in " << table_path();
-                } else {
-                    EXPECT_EQ(it->second, h) << key << ": the host calls differ from the recorded ones";
+                    continue;
                 }
+                EXPECT_EQ(it->second, h) << key << ": the host calls differ from the recorded ones";
+                // The same mode with extended output asked for, its extended calls removed.
+                RunOptions x = emftest::extended();
+                x.read_cap = o.read_cap;
+                m.set(x, areas);
+                uint64_t hx = 0;
+                run(*e.bytes, x, hx);
+                EXPECT_EQ(it->second, hx) << key << " extended: without its extended calls, the extended output "
+                                          << "differs from the recorded default calls";
             }
         }
     }

@@ -11,6 +11,7 @@
 
 #include "program_run.h"
 #include "support.h"
+#include "tool_support.h"
 
 namespace {
 
@@ -28,18 +29,8 @@ std::string write_file(const std::string& name, const std::vector<uint8_t>& byte
     return path;
 }
 
-// Runs the tool with arguments and standard input from a file.
-ToolRun tool(const std::vector<std::string>& args, const std::string& input = "/dev/null") {
-    return emftest::run_program(EMFILTER_TOOL_PATH, args, input);
-}
-
-std::vector<uint8_t> red_square() {
-    EmfBuilder b;
-    b.record(EMR_CREATEBRUSHINDIRECT).u32(1).u32(0).u32(0x000000FF).u32(0);
-    b.record(EMR_SELECTOBJECT).u32(1);
-    b.record(EMR_RECTANGLE).rect(200, 200, 400, 400);
-    return b.bytes();
-}
+using rendertool::red_square;
+using rendertool::tool;
 
 std::vector<uint8_t> damaged() {
     EmfBuilder b;

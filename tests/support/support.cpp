@@ -78,6 +78,34 @@ std::vector<Call> calls_of(const RunResult& r, int routine, uint16_t code) {
     return out;
 }
 
+bool is_extended_call(const Call& c) {
+    return (c.routine == EMF_RTN_ITEM || c.routine == EMF_RTN_ATTR) && (c.code() & EMF_X_CODE_BIT) != 0;
+}
+
+RunResult without_extended(const RunResult& r) {
+    RunResult out = r;
+    out.calls.clear();
+    // kept[i]: the calls kept among the first i.
+    std::vector<size_t> kept(r.calls.size() + 1, 0);
+    for (size_t i = 0; i < r.calls.size(); ++i) {
+        kept[i + 1] = kept[i];
+        if (is_extended_call(r.calls[i])) continue;
+        out.calls.push_back(r.calls[i]);
+        ++kept[i + 1];
+    }
+    auto recount = [&kept](size_t n) { return n < kept.size() ? kept[n] : kept.back(); };
+    out.open_end = recount(r.open_end);
+    out.section_end = recount(r.section_end);
+    for (size_t& e : out.read_ends) e = recount(e);
+    out.call_count = out.calls.size();
+    return out;
+}
+
+RunOptions extended(RunOptions opts) {
+    opts.extended = true;
+    return opts;
+}
+
 RunOptions with_exit(Exit e, RunOptions opts) {
     opts.leaving_exit = e == Exit::Leaving;
     return opts;

@@ -50,6 +50,14 @@ std::vector<Call> section_calls(const RunResult& r);
 // The calls of one routine (and, when code is non-zero, of one item or attribute code).
 std::vector<Call> calls_of(const RunResult& r, int routine, uint16_t code = 0);
 
+// True for an extended call (routine 38 or 39 with a code from 0x8000 on).
+bool is_extended_call(const Call& c);
+// The conversion as a host that did not ask for extended output sees it: every extended
+// call removed, the call counts at the end of open, section and each read counted anew.
+RunResult without_extended(const RunResult& r);
+// Options that ask for extended output.
+RunOptions extended(RunOptions opts = {});
+
 // The error exit a test runs under.
 enum class Exit { Returning, Leaving };
 // Options with the error exit set.

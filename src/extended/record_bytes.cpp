@@ -1,0 +1,58 @@
+#include "extended/record_bytes.h"
+
+#include <cstring>
+
+#include "frame/input.h"
+
+namespace emf {
+
+uint32_t fetch(FilterProc& p, const RecordSpan& r, uint32_t off, uint8_t* out, uint32_t n) {
+    std::memset(out, 0, n);
+    if (off >= r.size) return 0;
+    if (n > r.size - off) n = r.size - off;
+    InputBlock& in = input_of(p);
+    seek(in, r.start + off);
+    uint32_t got = 0;
+    while (got < n) {
+        if (in.count_left <= 0) {
+            uint32_t c = take_byte(in);
+            if (c == kEndMark) break;
+            out[got++] = uint8_t(c);
+            continue;
+        }
+        uint32_t k = uint32_t(in.count_left) < n - got ? uint32_t(in.count_left) : n - got;
+        const uint8_t* b = take_held(in, int32_t(k));
+        std::memcpy(out + got, b, k);
+        got += k;
+    }
+    return got;
+}
+
+uint32_t send_pieces(FilterProc& p, const RecordSpan& r, bool attribute, uint16_t code, uint32_t off,
+                     uint32_t count, uint32_t elem) {
+    uint8_t piece[EMF_X_PIECE_MAX];
+    const uint32_t per_piece = EMF_X_PIECE_MAX / elem;
+    uint32_t sent = 0;
+    while (sent < count) {
+        uint32_t n = count - sent < per_piece ? count - sent : per_piece;
+        // count elements lie within the record, so the offset cannot wrap.
+        uint32_t at = off + sent * elem;
+        // The payload is a copy: a host that reads an image stream during the call moves
+        // the input and may fill its buffer anew.
+        uint32_t got = n;
+        if (const uint8_t* held = peek(p, RecordSpan{r.start + at, n * elem}, n * elem)) {
+            std::memcpy(piece, held, n * elem);
+        } else {
+            got = fetch(p, r, at, piece, n * elem) / elem;
+        }
+        if (got != 0) {
+            if (attribute) x_attr(p, code, piece, uint16_t(got * elem));
+            else x_item(p, code, piece, uint16_t(got * elem));
+        }
+        sent += got;
+        if (got < n) break;
+    }
+    return sent;
+}
+
+}  // namespace emf
