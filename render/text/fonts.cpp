@@ -236,13 +236,7 @@ const ResolvedFont& FontCache::resolve(const FontRequest& q) {
     auto it = resolved_.find(key);
     if (it != resolved_.end()) return it->second;
     ResolvedFont r;
-    Substitute sub;
-    bool in_table = substitute_for(q.face8, q.code_page, sub);
-    // A picture font (its glyphs at the symbol set's codes) asked for in a text character set
-    // is drawn as text in an ordinary face, as the reference renderers draw it.
-    if (in_table && sub.generic == "fantasy" && !q.symbol_set) in_table = false;
-    std::string display = face_display_name(q.face8);
-    std::string generic = in_table ? sub.generic : generic_of(q.family_code);
+    const auto [in_table, sub, display, generic] = table_answer(q);
     if (in_table && !sub.file.empty()) {
         std::string file = sub.file;
         if (q.bold && file.size() > 10 && file.compare(file.size() - 10, 10, "tahoma.ttf") == 0)
@@ -257,11 +251,7 @@ const ResolvedFont& FontCache::resolve(const FontRequest& q) {
         std::string want = in_table ? sub.family : display;
         if (!match_family(want, generic.c_str(), q.bold, q.italic, r.file, r.index, r.family)) r.file.clear();
     }
-    append_css_name(r.css_family, display);
-    if (!r.family.empty() && lower_ascii(r.family) != lower_ascii(display)) append_css_name(r.css_family, r.family);
-    if (!r.css_family.empty()) r.css_family += ", ";
-    r.css_family += generic;
-    if (display.empty()) r.css_family = generic;
+    r.css_family = css_family_list(display, r.family, generic);
     r.metrics = metrics_of(shaper(r.file, r.index));
     return resolved_.emplace(key, std::move(r)).first->second;
 }

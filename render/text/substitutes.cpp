@@ -122,6 +122,25 @@ const char* cjk_family(uint32_t code_page) {
                               : nullptr;
 }
 
+TableAnswer table_answer(const FontRequest& q) {
+    TableAnswer a;
+    a.in_table = substitute_for(q.face8, q.code_page, a.sub);
+    // A picture font (its glyphs at the symbol set's codes) asked for in a text character set
+    // is drawn as text in an ordinary face, as the reference renderers draw it.
+    if (a.in_table && a.sub.generic == "fantasy" && !q.symbol_set) a.in_table = false;
+    a.display = face_display_name(q.face8);
+    a.generic = a.in_table ? a.sub.generic : generic_of(q.family_code);
+    return a;
+}
+
+std::string css_family_list(const std::string& display, const std::string& family, const std::string& generic) {
+    if (display.empty()) return generic;
+    std::string css;
+    append_css_name(css, display);
+    if (!family.empty() && lower_ascii(family) != lower_ascii(display)) append_css_name(css, family);
+    return css + ", " + generic;
+}
+
 bool is_stand_in(const std::string& family) {
     std::string key = lower_ascii(family);
     for (const TableEntry& e : kTable)

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "render/text/fonts.h"
+
 namespace emfrender::text {
 
 // Lower-case ASCII letters of s (other bytes kept).
@@ -18,6 +20,21 @@ void append_css_name(std::string& css, const std::string& name);
 
 // The CJK family that draws a double-byte code page, or null for other code pages.
 const char* cjk_family(uint32_t code_page);
+
+// What the table says of a request.
+struct TableAnswer {
+    // The request's face has a stand-in in the table (a picture font asked for in a text
+    // character set has none: it is drawn as text in an ordinary face).
+    bool in_table = false;
+    Substitute sub;
+    // The Windows face as text, and the CSS generic family of the run.
+    std::string display, generic;
+};
+TableAnswer table_answer(const FontRequest& q);
+
+// The CSS family list of a run: the Windows face, the family drawn when it is another one,
+// and the generic family (alone when there is no face name).
+std::string css_family_list(const std::string& display, const std::string& family, const std::string& generic);
 
 // Whether a family is an installed one (found through fontconfig, not a file of the table)
 // that the table draws in place of a Windows face; compared without case.

@@ -156,7 +156,8 @@ def main():
             failures.append(f'{n}: the SVG differs from the native one though no text is laid out in it')
             continue
         if warnings_comment(item['svg']) != warnings_comment(native):
-            failures.append(f'{n}: warnings differ: {warnings_comment(item["svg"])!r} (native {warnings_comment(native)!r})')
+            failures.append(f'{n}: warnings differ: {warnings_comment(item["svg"])!r} '
+                            f'(native {warnings_comment(native)!r})')
         if not item.get('ours_png') or not item.get('native_png'):
             failures.append(f'{n}: the browser could not draw one of the SVGs')
             continue
@@ -208,7 +209,8 @@ def main():
             if ink < 0.01:
                 failures.append(f'the viewer shows nothing where {name} is')
             if name == 'damaged.emf' and (red < 0.05 or blue < 0.05):
-                failures.append(f'the damaged file does not show the boxes before the damage ({red:.1%} red, {blue:.1%} blue)')
+                failures.append(f'the damaged file does not show the boxes before the damage '
+                                f'({red:.1%} red, {blue:.1%} blue)')
         print('viewer screenshot:', shot)
     for f in failures:
         print('FAIL', f)

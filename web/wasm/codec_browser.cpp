@@ -8,8 +8,8 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 #include <string>
+#include <vector>
 
 #define STBI_ONLY_JPEG
 #define STBI_ONLY_PNG
@@ -38,7 +38,8 @@ bool decode_with_stb(const uint8_t* data, size_t size, Image& out, std::string& 
     out = Image{};
     int w = 0, h = 0, n = 0;
     if (size < 4 || size > size_t(INT32_MAX) || !stbi_info_from_memory(data, int(size), &w, &h, &n)) {
-        why = "its " + kind + " image is corrupt (" + (stbi_failure_reason() ? stbi_failure_reason() : "unreadable") + ")";
+        const char* reason = stbi_failure_reason();
+        why = "its " + kind + " image is corrupt (" + (reason ? reason : "unreadable") + ")";
         return false;
     }
     const uint64_t pixels = uint64_t(w) * uint64_t(h);
@@ -99,7 +100,8 @@ std::string mended_png(const uint8_t* data, size_t size) {
     size_t at = 8;
     bool image_data = false;
     while (size >= 12 && at <= size - 12) {
-        const uint32_t length = uint32_t(data[at]) << 24 | uint32_t(data[at + 1]) << 16 | uint32_t(data[at + 2]) << 8 | data[at + 3];
+        const uint32_t length =
+            uint32_t(data[at]) << 24 | uint32_t(data[at + 1]) << 16 | uint32_t(data[at + 2]) << 8 | data[at + 3];
         const uint8_t* type = data + at + 4;
         bool letters = true;
         for (int i = 0; i < 4; ++i) letters = letters && ((type[i] | 0x20) >= 'a' && (type[i] | 0x20) <= 'z');

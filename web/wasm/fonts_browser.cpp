@@ -53,12 +53,7 @@ const ResolvedFont& FontCache::resolve(const FontRequest& q) {
     auto it = resolved_.find(key);
     if (it != resolved_.end()) return it->second;
     ResolvedFont r;
-    Substitute sub;
-    bool in_table = substitute_for(q.face8, q.code_page, sub);
-    // A picture font asked for in a text character set is drawn as text in an ordinary face.
-    if (in_table && sub.generic == "fantasy" && !q.symbol_set) in_table = false;
-    std::string display = face_display_name(q.face8);
-    std::string generic = in_table ? sub.generic : generic_of(q.family_code);
+    const auto [in_table, sub, display, generic] = table_answer(q);
     if (!in_table) {
         // A stand-in asked for by name is itself; any other face is what Debian's fontconfig
         // gives for a face it does not know, named after the face so that pages with that
@@ -74,11 +69,7 @@ const ResolvedFont& FontCache::resolve(const FontRequest& q) {
     }
     // The page picks the face from the CSS list; the run is never without one.
     r.file = css_token(q.bold, q.italic, r.family);
-    append_css_name(r.css_family, display);
-    if (!r.family.empty() && lower_ascii(r.family) != lower_ascii(display)) append_css_name(r.css_family, r.family);
-    if (!r.css_family.empty()) r.css_family += ", ";
-    r.css_family += generic;
-    if (display.empty()) r.css_family = generic;
+    r.css_family = css_family_list(display, r.family, generic);
     r.metrics = measured(r.css_family, q.bold, q.italic);
     return resolved_.emplace(key, std::move(r)).first->second;
 }
