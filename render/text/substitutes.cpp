@@ -141,6 +141,12 @@ std::string css_family_list(const std::string& display, const std::string& famil
     return css + ", " + generic;
 }
 
+std::vector<std::string> table_faces() {
+    std::vector<std::string> faces;
+    for (const TableEntry& e : kTable) faces.emplace_back(e.windows_face);
+    return faces;
+}
+
 bool is_stand_in(const std::string& family) {
     std::string key = lower_ascii(family);
     for (const TableEntry& e : kTable)

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "render/text/fonts.h"
 
@@ -35,6 +36,9 @@ TableAnswer table_answer(const FontRequest& q);
 // The CSS family list of a run: the Windows face, the family drawn when it is another one,
 // and the generic family (alone when there is no face name).
 std::string css_family_list(const std::string& display, const std::string& family, const std::string& generic);
+
+// The Windows faces of the table, in its order (UTF-8).
+std::vector<std::string> table_faces();
 
 // Whether a family is an installed one (found through fontconfig, not a file of the table)
 // that the table draws in place of a Windows face; compared without case.

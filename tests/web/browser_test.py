@@ -152,6 +152,9 @@ def main():
         if item['svg'] == native:
             identical += 1
             continue
+        os.makedirs(os.path.join(a.work, 'differ'), exist_ok=True)
+        with open(os.path.join(a.work, 'differ', n + '.svg'), 'w', encoding='utf-8') as f:
+            f.write(item['svg'])
         if '<text' not in native:
             failures.append(f'{n}: the SVG differs from the native one though no text is laid out in it')
             continue

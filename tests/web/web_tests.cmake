@@ -8,3 +8,11 @@ add_test(NAME web_browser
                  --maker $<TARGET_FILE:emf_make_damaged> --corpus ${EMF_CORPUS_DIR}/real
                  --kit ${CMAKE_SOURCE_DIR}/../shared/fidelity --work ${CMAKE_CURRENT_BINARY_DIR}/web)
 set_tests_properties(web_browser PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 1200)
+
+# The browser build's table of font metrics is what the installed fonts give.
+add_executable(emf_metrics_table ${CMAKE_SOURCE_DIR}/web/wasm/metrics_table.cpp)
+target_link_libraries(emf_metrics_table PRIVATE emfrender_text)
+emf_target_options(emf_metrics_table)
+add_test(NAME web_font_metrics
+         COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:emf_metrics_table> -DOUT=${CMAKE_CURRENT_BINARY_DIR}/font_metrics.inc
+                 -DEXPECTED=${CMAKE_SOURCE_DIR}/web/wasm/font_metrics.inc -P ${CMAKE_SOURCE_DIR}/tests/web/compare_output.cmake)

@@ -29,8 +29,26 @@ std::string css_token(bool bold, bool italic, const std::string& family) {
     return std::string("css:") + (bold ? 'b' : '-') + (italic ? 'i' : '-') + ':' + family;
 }
 
-FontMetrics measured(const std::string& css, bool bold, bool italic) {
+// The design metrics of the stand-ins as the native build reads them from their files.
+struct KnownMetrics {
+    const char* family;
+    int bold, italic;
+    int32_t v[9];
+};
+constexpr KnownMetrics kKnown[] = {
+#include "font_metrics.inc"
+};
+
+// The metrics of a family: the native build's where the table has them, else the page's.
+FontMetrics measured(const std::string& family, const std::string& css, bool bold, bool italic) {
     FontMetrics m;
+    for (const KnownMetrics& k : kKnown) {
+        if (family != k.family || bold != bool(k.bold) || italic != bool(k.italic)) continue;
+        m.units_per_em = k.v[0], m.ascent = k.v[1], m.descent = k.v[2], m.line_ascent = k.v[3];
+        m.line_descent = k.v[4], m.underline_offset = k.v[5], m.underline_size = k.v[6];
+        m.strike_offset = k.v[7], m.strike_size = k.v[8];
+        return m;
+    }
     int32_t v[6] = {};
     if (emfw_font_metrics(css.c_str(), bold, italic, v) == 0) return m;
     m.units_per_em = kUnits;
@@ -70,7 +88,7 @@ const ResolvedFont& FontCache::resolve(const FontRequest& q) {
     // The page picks the face from the CSS list; the run is never without one.
     r.file = css_token(q.bold, q.italic, r.family);
     r.css_family = css_family_list(display, r.family, generic);
-    r.metrics = measured(r.css_family, q.bold, q.italic);
+    r.metrics = measured(r.family, r.css_family, q.bold, q.italic);
     return resolved_.emplace(key, std::move(r)).first->second;
 }
 
@@ -89,7 +107,7 @@ const ResolvedFont& FontCache::cjk_fallback(const FontRequest& q) {
     if (!display.empty()) append_css_name(css, display);
     append_css_name(css, r.family);
     r.css_family = css + ", sans-serif";
-    r.metrics = measured(r.css_family, q.bold, q.italic);
+    r.metrics = measured(r.family, r.css_family, q.bold, q.italic);
     return cjk_.emplace(key, std::move(r)).first->second;
 }
 
