@@ -122,8 +122,8 @@
       img.onload = () => {
         const w = img.naturalWidth || r.width, h = img.naturalHeight || r.height;
         control.size(w, h);
-        info.textContent = `${Math.round(w)} × ${Math.round(h)} px at 96 dpi · ${(r.svg.length / 1024).toFixed(1)} KB SVG · ` +
-          `${ms.toFixed(1)} ms` + (r.status === 'errors' ? ' · drawn up to the damage' : '');
+        info.textContent = `${Math.round(w)} × ${Math.round(h)} px at 96 dpi · ${(r.svg.length / 1024).toFixed(1)} KB SVG` +
+          (ms >= 0.05 ? ` · ${ms.toFixed(1)} ms` : '') + (r.status === 'errors' ? ' · drawn up to the damage' : '');
         resolve();
       };
       img.onerror = () => { info.textContent = 'The browser could not draw the SVG'; resolve(); };

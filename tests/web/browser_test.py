@@ -24,7 +24,7 @@ def chromium():
 
 class Reports:
     def __init__(self):
-        self.items, self.cards, self.done = [], None, threading.Event()
+        self.items, self.cards, self.viewer, self.done = [], None, {}, threading.Event()
 
 
 def serve(root, reports):
@@ -40,7 +40,7 @@ def serve(root, reports):
             if body['kind'] == 'file':
                 reports.items.append(body['item'])
             elif body['kind'] == 'viewer':
-                reports.cards = body['cards']
+                reports.cards, reports.viewer = body['cards'], body
             elif body['kind'] == 'done':
                 reports.done.set()
             self.send_response(204)
@@ -215,6 +215,17 @@ def main():
                 failures.append(f'the damaged file does not show the boxes before the damage '
                                 f'({red:.1%} red, {blue:.1%} blue)')
         print('viewer screenshot:', shot)
+        zoom = reports.viewer.get('zoom', 0)
+        if abs(zoom - 1.25) > 0.01:
+            failures.append(f'the zoom button scales the picture by {zoom}, not 1.25')
+        png = png_array(reports.viewer['png']).convert('RGB') if reports.viewer.get('png') else None
+        if png is None or png.size[0] != 200:
+            failures.append(f'toPng gives {png and png.size}, not a picture 200 pixels wide')
+        else:
+            px = np.asarray(png).astype(int)
+            red = ((px[..., 0] > 200) & (px[..., 1] < 60) & (px[..., 2] < 60)).mean()
+            if red < 0.05:
+                failures.append(f'the PNG of the damaged file has {red:.1%} red')
     for f in failures:
         print('FAIL', f)
     return 1 if failures else 0
