@@ -16,7 +16,8 @@ namespace {
 void number(std::string& out, double v) {
     if (!std::isfinite(v)) v = 0;
     if (std::abs(v) >= 1e15) {
-        char buf[40];
+        // Room for the digits of any double (1.8e308 has 309).
+        char buf[320];
         out.append(buf, put_fixed_chars(buf, buf + sizeof buf, v, 0));
         return;
     }

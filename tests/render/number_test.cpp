@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "render/scene/number.h"
+#include "render/text/text.h"
 
 namespace {
 
@@ -96,4 +97,19 @@ TEST(Number, FixedFormsAgreeWithToChars) {
     char small[4];
     EXPECT_EQ(emfrender::put_fixed_printf(small, small + sizeof small, 12345.5, 1), small + sizeof small);
     EXPECT_EQ(emfrender::put_fixed_chars(small, small + sizeof small, 12345.5, 1), small + sizeof small);
+}
+
+// Text positions beyond 1e15 are written with all their digits, however large.
+TEST(Number, TextPositionsOfAnyMagnitudeAreWrittenWhole) {
+    for (double v : {1e15, -3.5e20, 1e39, 1e40, -2e150, 1.7e308}) {
+        emfrender::TextOp run;
+        run.chars = U"A";
+        run.x = {v};
+        run.origin_x = v;
+        std::string svg;
+        emfrender::text::write_svg(svg, run, "");
+        char buf[400];
+        std::string digits(buf, std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 0).ptr);
+        EXPECT_NE(svg.find("x=\"" + digits + "\""), std::string::npos) << v << ": " << svg.substr(0, 200);
+    }
 }
