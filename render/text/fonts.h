@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <tuple>
+#include <vector>
 
 typedef struct hb_font_t hb_font_t;
 typedef struct _cairo_font_face cairo_font_face_t;
@@ -95,6 +96,13 @@ public:
     const ResolvedFont& resolve(const FontRequest& request);
     // A face that draws the CJK ideographs, kana and hangul, for runs the stand-in cannot draw.
     const ResolvedFont& cjk_fallback(const FontRequest& request);
+    // Whether the font surely has no glyph for c (false when that cannot be told).
+    bool lacks_glyph(const ResolvedFont& font, char32_t c);
+    // Adds each character's advance along the run, in font units times `unit`, to adv (one
+    // entry per character, ligatures counted on their first); false when the font cannot be
+    // measured (adv is then left alone).
+    bool advances(const ResolvedFont& font, const std::u32string& chars, const std::u32string& glyph_chars,
+                  double unit, std::vector<double>& adv);
     // HarfBuzz font of a file (scale: font units), or null when the file cannot be read.
     hb_font_t* shaper(const std::string& file, int32_t index);
     // Cairo face of a file, unhinted, over a FreeType face that only this cache uses; or null.

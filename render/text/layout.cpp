@@ -1,7 +1,5 @@
 #include "render/text/layout.h"
 
-#include <hb.h>
-
 #include <cmath>
 #include <numbers>
 #include <set>
@@ -172,13 +170,10 @@ bool TextBuilder::State::finish(const TextContext& ctx, TextOp& out, std::vector
     bool all_dx = false;
     std::u32string glyph_chars;
     std::u32string chars = decode(*font, decode_page, dx, all_dx, glyph_chars);
-    hb_font_t* shaper = fonts->shaper(font->file, font->index);
-    if (shaper != nullptr && !font->symbol_glyphs) {
+    if (!font->symbol_glyphs) {
         for (char32_t c : chars) {
-            hb_codepoint_t g = 0;
-            if (c >= 0x2E80 && !hb_font_get_nominal_glyph(shaper, c, &g)) {
+            if (c >= 0x2E80 && fonts->lacks_glyph(*font, c)) {
                 font = &fonts->cjk_fallback(q);
-                shaper = fonts->shaper(font->file, font->index);
                 break;
             }
         }
@@ -203,15 +198,7 @@ bool TextBuilder::State::finish(const TextContext& ctx, TextOp& out, std::vector
     std::vector<double> adv(chars.size(), 0.0);
     if (all_dx) {
         for (size_t i = 0; i < chars.size(); ++i) adv[i] = dx[i] * sx;
-    } else if (shaper != nullptr) {
-        hb_buffer_t* buf = shape_run(shaper, chars, glyph_chars);
-        unsigned n = 0;
-        hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf, &n);
-        hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, &n);
-        for (unsigned g = 0; g < n; ++g)
-            if (info[g].cluster < adv.size()) adv[info[g].cluster] += pos[g].x_advance * unit;
-        hb_buffer_destroy(buf);
-    } else {
+    } else if (!fonts->advances(*font, chars, glyph_chars, unit, adv)) {
         for (double& a : adv) a = size / 2;
     }
     // A LOGFONT width other than the font's own average makes the face narrower or wider.
@@ -359,18 +346,5 @@ bool TextBuilder::on_item(uint16_t code, const uint8_t* payload, uint16_t size, 
     }
 }
 
-hb_buffer_t* shape_run(hb_font_t* shaper, const std::u32string& chars, const std::u32string& glyph_chars) {
-    hb_buffer_t* buf = hb_buffer_create();
-    bool glyphs = glyph_chars.size() == chars.size();
-    for (size_t i = 0; i < chars.size(); ++i) {
-        char32_t c = glyphs ? glyph_chars[i] : chars[i];
-        hb_buffer_add(buf, c < 0x20 ? U' ' : c, unsigned(i));
-    }
-    hb_buffer_set_content_type(buf, HB_BUFFER_CONTENT_TYPE_UNICODE);
-    hb_buffer_guess_segment_properties(buf);
-    hb_buffer_set_direction(buf, HB_DIRECTION_LTR);
-    hb_shape(shaper, buf, nullptr, 0);
-    return buf;
-}
 
 }  // namespace emfrender::text
