@@ -3,8 +3,10 @@
 #include <hb.h>
 
 #include <cmath>
+#include <map>
 #include <numbers>
 #include <set>
+#include <unordered_map>
 
 #include "host/calls.h"
 #include "render/scene/scene.h"
@@ -96,7 +98,25 @@ struct TextBuilder::State {
     bool finish(const TextContext& ctx, TextOp& out, std::vector<Warning>& warnings);
     std::u32string decode(const ResolvedFont& font, uint32_t code_page, std::vector<double>& dx, bool& all_dx,
                           std::u32string& glyph_chars);
+    // The character each glyph of a face is the nominal glyph of (the lowest one), per face.
+    std::map<std::pair<std::string, int32_t>, std::unordered_map<uint32_t, char32_t>> glyph_characters;
+    const std::unordered_map<uint32_t, char32_t>& characters_of_glyphs(const ResolvedFont& font, hb_font_t* shaper);
 };
+
+const std::unordered_map<uint32_t, char32_t>& TextBuilder::State::characters_of_glyphs(const ResolvedFont& font,
+                                                                                       hb_font_t* shaper) {
+    auto [it, added] = glyph_characters.try_emplace({font.file, font.index});
+    if (!added) return it->second;
+    hb_set_t* set = hb_set_create();
+    hb_face_collect_unicodes(hb_font_get_face(shaper), set);
+    hb_codepoint_t c = HB_SET_VALUE_INVALID;
+    while (hb_set_next(set, &c)) {
+        hb_codepoint_t g = 0;
+        if (hb_font_get_nominal_glyph(shaper, c, &g)) it->second.try_emplace(g, char32_t(c));
+    }
+    hb_set_destroy(set);
+    return it->second;
+}
 
 std::u32string TextBuilder::State::decode(const ResolvedFont& font, uint32_t code_page, std::vector<double>& dx,
                                           bool& all_dx, std::u32string& glyph_chars) {
@@ -171,9 +191,23 @@ bool TextBuilder::State::finish(const TextContext& ctx, TextOp& out, std::vector
     std::vector<double> dx;
     bool all_dx = false;
     std::u32string glyph_chars;
-    std::u32string chars = decode(*font, decode_page, dx, all_dx, glyph_chars);
     hb_font_t* shaper = fonts->shaper(font->file, font->index);
-    if (shaper != nullptr && !font->symbol_glyphs) {
+    std::u32string chars;
+    if (ctx.glyph_indices && shaper != nullptr) {
+        // Glyph indices, drawn as the glyphs of those indices in the face that draws the run:
+        // each as the character the face maps to it (U+FFFD for a glyph no character maps to).
+        const std::unordered_map<uint32_t, char32_t>& of = characters_of_glyphs(*font, shaper);
+        all_dx = true;
+        for (const Unit& u : units) {
+            auto it = of.find(u.ch);
+            chars += u.control ? char32_t(u.ch) : it != of.end() ? it->second : U'\uFFFD';
+            dx.push_back(u.dx);
+            all_dx = all_dx && u.has_dx;
+        }
+    } else {
+        chars = decode(*font, decode_page, dx, all_dx, glyph_chars);
+    }
+    if (shaper != nullptr && !font->symbol_glyphs && !ctx.glyph_indices) {
         for (char32_t c : chars) {
             hb_codepoint_t g = 0;
             if (c >= 0x2E80 && !hb_font_get_nominal_glyph(shaper, c, &g)) {
