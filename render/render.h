@@ -61,6 +61,10 @@ bool rasterise(const Scene& scene, int width, int height, bool antialias, std::v
 // The scene as PNG bytes of exactly width x height; false (with the reason) on failure.
 bool write_png(const Scene& scene, int width, int height, bool antialias, std::string& out, std::string& error,
                Rgba background = kWhiteBackground);
+// The same, appending to `warnings` what the picture draws otherwise than the scene says (a
+// path of very many figures outlined in batches, whose smoothed edges may differ slightly).
+bool write_png(const Scene& scene, int width, int height, bool antialias, std::string& out, std::string& error,
+               Rgba background, std::vector<Warning>& warnings);
 
 // The scene as a PDF document of one page, the frame's physical size (vector shapes, text as
 // text, images at their resolution); false (with the reason) on failure.

@@ -12,7 +12,7 @@ corpus=${EMFILTER_CORPUS_DIR:-../shared/corpus}
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DEMFILTER_FUZZ=ON -DEMFILTER_TESTS=OFF -DEMFILTER_BENCH=OFF \
   -DEMFILTER_SANITIZE=fuzzer-no-link,address,undefined >/dev/null
-cmake --build "$build" --target fuzz_read fuzz_savedata fuzz_render -- -j"$(nproc)"
+cmake --build "$build" --target fuzz_read fuzz_savedata fuzz_render fuzz_seeds -- -j"$(nproc)"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -29,6 +29,8 @@ else
 fi
 cp fuzz/crashers/*.emf "$work/seeds_read/" 2>/dev/null || true
 cp fuzz/crashers/*.emf "$work/seeds_render/" 2>/dev/null || true
+# The renderer's stress patterns (wide pens over many figures, a large picture).
+ASAN_OPTIONS=detect_leaks=0 "$build/fuzz/fuzz_seeds" "$work/seeds_render"
 
 export ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:abort_on_error=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1

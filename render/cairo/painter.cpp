@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <utility>
+#include <vector>
 
 #include "render/image/image.h"
 #include "render/scene/blend.h"
@@ -15,6 +18,11 @@ namespace emfrender {
 namespace {
 
 constexpr int kHatchSize = 8;
+// Strokes of paths of very many figures or segments: the rows of a band, the segments of a
+// batch, and the depth to which outlines pile up on average beyond which batches are used.
+constexpr int kBandRows = 32;
+constexpr size_t kSegmentsPerBatch = 48;
+constexpr double kHeavyOverlap = 16;
 
 cairo_fill_rule_t cairo_rule(FillRule r) {
     return r == FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING;
@@ -22,30 +30,61 @@ cairo_fill_rule_t cairo_rule(FillRule r) {
 
 void set_colour(cairo_t* cr, Rgba c) { cairo_set_source_rgba(cr, c.r / 255.0, c.g / 255.0, c.b / 255.0, c.a / 255.0); }
 
-void add_path(cairo_t* cr, const Path& p) {
-    cairo_new_path(cr);
-    size_t k = 0;
-    for (Verb v : p.verbs) {
+// Appends figures [first, first + count) of a path to the current path; `verb` and `point`
+// are where figure `first` starts and move on to where the next one starts.
+void add_figures(cairo_t* cr, const Path& p, size_t& verb, size_t& point, size_t count) {
+    const size_t start = verb;
+    size_t done = 0;
+    for (; verb < p.verbs.size(); ++verb) {
+        Verb v = p.verbs[verb];
+        if (v == Verb::Move && verb != start && ++done == count) return;
         switch (v) {
         case Verb::Move:
-            if (k >= p.points.size()) return;
-            cairo_move_to(cr, p.points[k].x, p.points[k].y);
-            ++k;
+            if (point >= p.points.size()) return;
+            cairo_move_to(cr, p.points[point].x, p.points[point].y);
+            ++point;
             break;
         case Verb::Line:
-            if (k >= p.points.size()) return;
-            cairo_line_to(cr, p.points[k].x, p.points[k].y);
-            ++k;
+            if (point >= p.points.size()) return;
+            cairo_line_to(cr, p.points[point].x, p.points[point].y);
+            ++point;
             break;
         case Verb::Cubic:
-            if (k + 3 > p.points.size()) return;
-            cairo_curve_to(cr, p.points[k].x, p.points[k].y, p.points[k + 1].x, p.points[k + 1].y, p.points[k + 2].x,
-                           p.points[k + 2].y);
-            k += 3;
+            if (point + 3 > p.points.size()) return;
+            cairo_curve_to(cr, p.points[point].x, p.points[point].y, p.points[point + 1].x, p.points[point + 1].y,
+                           p.points[point + 2].x, p.points[point + 2].y);
+            point += 3;
             break;
         case Verb::Close: cairo_close_path(cr); break;
         }
     }
+}
+
+void add_path(cairo_t* cr, const Path& p) {
+    cairo_new_path(cr);
+    size_t verb = 0, point = 0;
+    add_figures(cr, p, verb, point, std::numeric_limits<size_t>::max());
+}
+
+size_t figure_count(const Path& p) { return size_t(std::count(p.verbs.begin(), p.verbs.end(), Verb::Move)); }
+
+// The rows in output units that the figure starting at `verb` and `point` spans under `m`
+// (control points included); moves both on to the next figure. False when it has no point.
+bool figure_rows(const Path& p, const cairo_matrix_t& m, size_t& verb, size_t& point, double& top, double& bottom) {
+    bool any = false;
+    for (bool first = true; verb < p.verbs.size(); ++verb, first = false) {
+        Verb v = p.verbs[verb];
+        if (v == Verb::Move && !first) break;
+        size_t n = v == Verb::Cubic ? 3 : v == Verb::Close ? 0 : 1;
+        for (size_t k = 0; k < n && point < p.points.size(); ++k, ++point) {
+            double x = p.points[point].x, y = p.points[point].y;
+            cairo_matrix_transform_point(&m, &x, &y);
+            if (!std::isfinite(y)) continue;
+            if (!any) top = bottom = y, any = true;
+            top = std::min(top, y), bottom = std::max(bottom, y);
+        }
+    }
+    return any;
 }
 
 // The 8 by 8 tile of a hatch: lines in the hatch colour over the background (or nothing).
@@ -76,7 +115,8 @@ cairo_surface_t* hatch_tile(const Paint& p) {
 class Painter {
 public:
     Painter(const Scene& s, cairo_t* cr, const PaintTarget& t)
-        : s_(s), cr_(cr), aa_(t.antialias), whole_pixels_(t.whole_pixel_pens), sx_(t.sx), sy_(t.sy), pixel_(t.pixel) {
+        : s_(s), cr_(cr), aa_(t.antialias), sx_(t.sx), sy_(t.sy), pixel_(t.pixel), raster_(t.raster),
+          many_figures_(t.many_figures), warnings_(t.warnings) {
         // Output pixels per device unit.
         double px = std::min(sx_, sy_) / pixel_;
         tile_unit_ = s.tiles_in_pixels && px > 0 && px < 1 ? 1 / px : 1;
@@ -173,6 +213,8 @@ private:
             else cairo_fill(cr_);
         }
         if (!stroke) return;
+        cairo_matrix_t path_matrix;
+        cairo_get_matrix(cr_, &path_matrix);
         const Stroke& st = sh.stroke;
         set_colour(cr_, st.paint.colour);
         cairo_set_line_cap(cr_, st.cap == LineCap::Round    ? CAIRO_LINE_CAP_ROUND
@@ -199,16 +241,191 @@ private:
             cairo_identity_matrix(cr_);
             cairo_set_line_width(cr_, width);
             set_dashes(st, dash_scale, outline_length(sh.path) * std::max(sx_, sy_));
-            cairo_stroke(cr_);
+            stroke_figures(sh.path, path_matrix, width);
             cairo_restore(cr_);
             return;
         }
+        // On a raster a pen covers whole output pixels, as GDI draws it on its device.
         double width = st.width;
-        if (whole_pixels_) width = std::max(1.0, std::round(thinnest / pixel_)) * pixel_ / std::min(sx_, sy_);
+        if (raster_) width = std::max(1.0, std::round(thinnest / pixel_)) * pixel_ / std::min(sx_, sy_);
         cairo_set_line_width(cr_, width);
         set_dashes(st, 1, outline_length(sh.path));
-        cairo_stroke(cr_);
+        stroke_figures(sh.path, path_matrix, thinnest);
         cairo_set_dash(cr_, nullptr, 0, 0);
+    }
+
+    // Strokes the current path, which is `path` added under `path_matrix`, with `pen` the
+    // line width in output units. Cairo holds the outline of the whole path at once, and on
+    // a raster its time grows with the square of the outlines that overlap (on a PDF page
+    // its memory does): a path of very many figures is stroked in parts.
+    void stroke_figures(const Path& path, const cairo_matrix_t& path_matrix, double pen) {
+        // Figures and their segments (lines, curves and closes).
+        size_t figures = figure_count(path), parts = path.verbs.size() - figures;
+        if (parts <= many_figures_) {
+            cairo_stroke(cr_);
+            return;
+        }
+        cairo_matrix_t stroke_matrix;
+        cairo_get_matrix(cr_, &stroke_matrix);
+        double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        cairo_identity_matrix(cr_);
+        cairo_clip_extents(cr_, &x0, &y0, &x1, &y1);
+        cairo_set_matrix(cr_, &stroke_matrix);
+        double area = (x1 - x0) * (y1 - y0) / (pixel_ * pixel_), pen_px = pen / pixel_;
+        double depth = area > 0 ? double(parts) * (pen_px + 1) * (pen_px + 1) / area : 0;
+        cairo_surface_t* target = cairo_get_target(cr_);
+        if (depth > kHeavyOverlap) {
+            stroke_in_batches(path, path_matrix, stroke_matrix, parts);
+        } else if (figures > many_figures_ && raster_ && cairo_surface_get_type(target) == CAIRO_SURFACE_TYPE_IMAGE) {
+            stroke_in_bands(path, path_matrix, stroke_matrix, pen, cairo_image_surface_get_width(target),
+                            cairo_image_surface_get_height(target));
+        } else {
+            cairo_stroke(cr_);
+        }
+    }
+
+    // Exact: the picture in bands of rows, each band clipped to whole pixels and stroked
+    // with the figures that can reach it, so that cairo holds one band's outlines at a time.
+    void stroke_in_bands(const Path& path, const cairo_matrix_t& path_matrix, const cairo_matrix_t& stroke_matrix,
+                         double pen, int width, int height) {
+        // How far an outline reaches beyond its figure: half the pen, as far again for
+        // mitred corners up to the limit and square caps, and a pixel of smoothing.
+        double reach = pen / 2 * std::max(cairo_get_miter_limit(cr_), 1.5) + 2;
+        const int bands = (height + kBandRows - 1) / kBandRows;
+        std::vector<std::vector<std::pair<size_t, size_t>>> in_band(static_cast<size_t>(bands));
+        size_t verb = 0, point = 0;
+        while (verb < path.verbs.size()) {
+            size_t v0 = verb, p0 = point;
+            double top = 0, bottom = 0;
+            bool any = figure_rows(path, path_matrix, verb, point, top, bottom);
+            if (verb == v0) break;
+            if (!any) continue;
+            double lo = std::max(0.0, std::floor((top - reach) / kBandRows));
+            double hi = std::min(double(bands - 1), std::floor((bottom + reach) / kBandRows));
+            for (double b = lo; b <= hi; ++b) in_band[size_t(b)].push_back({v0, p0});
+        }
+        for (int b = 0; b < bands; ++b) {
+            if (in_band[size_t(b)].empty()) continue;
+            cairo_save(cr_);
+            cairo_identity_matrix(cr_);
+            cairo_new_path(cr_);
+            cairo_rectangle(cr_, 0, b * kBandRows, width, kBandRows);
+            cairo_clip(cr_);
+            cairo_set_matrix(cr_, &path_matrix);
+            for (auto [v, p] : in_band[size_t(b)]) add_figures(cr_, path, v, p, 1);
+            cairo_set_matrix(cr_, &stroke_matrix);
+            cairo_stroke(cr_);
+            cairo_restore(cr_);
+            in_band[size_t(b)] = {};
+        }
+        cairo_new_path(cr_);
+    }
+
+    // Approximate: outlines that pile up many deep (a wide pen over very many small
+    // figures or segments) are stroked a few segments at a time, into a group painted once
+    // when the colour is not opaque or the operator not the plain one. A figure is cut
+    // between two batches only at a vertex where the joins are round and the line is not
+    // dashed, with a dot of the pen there in place of the join (the outline stays the same
+    // area). Without smoothing the pixels come out as one stroke makes them (up to how a
+    // round join and a dot are flattened); with it, edge pixels where the outlines of two
+    // batches overlap come out a little darker (their coverages add up), and a warning says so.
+    void stroke_in_batches(const Path& path, const cairo_matrix_t& path_matrix, const cairo_matrix_t& stroke_matrix,
+                           size_t parts) {
+        if (aa_ && raster_ && warnings_ != nullptr && !warned_) {
+            warned_ = true;
+            warnings_->push_back({"an outline of " + std::to_string(parts) +
+                                      " segments under a wide pen is drawn a few segments at a time to bound the "
+                                      "time: where the parts overlap, their smoothed edges may come out a little "
+                                      "darker",
+                                  -1});
+        }
+        double alpha = alpha_of_source();
+        const bool group = cairo_get_operator(cr_) != CAIRO_OPERATOR_OVER || alpha < 1;
+        if (group) {
+            double r = 0, g = 0, b = 0, a = 0;
+            cairo_pattern_get_rgba(cairo_get_source(cr_), &r, &g, &b, &a);
+            cairo_push_group(cr_);
+            cairo_set_operator(cr_, CAIRO_OPERATOR_OVER);
+            cairo_set_source_rgb(cr_, r, g, b);
+        }
+        const bool may_cut = cairo_get_line_join(cr_) == CAIRO_LINE_JOIN_ROUND && cairo_get_dash_count(cr_) == 0;
+        std::vector<PointD> dots;
+        size_t in_batch = 0;
+        auto flush = [&] {
+            cairo_set_matrix(cr_, &stroke_matrix);
+            cairo_stroke(cr_);
+            if (!dots.empty()) {
+                cairo_line_cap_t cap = cairo_get_line_cap(cr_);
+                cairo_set_line_cap(cr_, CAIRO_LINE_CAP_ROUND);
+                cairo_set_matrix(cr_, &path_matrix);
+                for (PointD d : dots) cairo_move_to(cr_, d.x, d.y), cairo_line_to(cr_, d.x, d.y);
+                cairo_set_matrix(cr_, &stroke_matrix);
+                cairo_stroke(cr_);
+                cairo_set_line_cap(cr_, cap);
+                dots.clear();
+            }
+            cairo_set_matrix(cr_, &path_matrix);
+            in_batch = 0;
+        };
+        // Starts a new batch at the vertex the current figure has reached.
+        auto cut = [&](PointD at) {
+            flush();
+            cairo_move_to(cr_, at.x, at.y);
+            dots.push_back(at);
+        };
+        cairo_new_path(cr_);
+        cairo_set_matrix(cr_, &path_matrix);
+        PointD start, current;
+        bool was_cut = false, open = false;
+        const std::vector<PointD>& pts = path.points;
+        size_t k = 0;
+        for (Verb v : path.verbs) {
+            if (v == Verb::Move) {
+                if (k >= pts.size()) break;
+                if (in_batch >= kSegmentsPerBatch) flush();
+                start = current = pts[k++];
+                cairo_move_to(cr_, start.x, start.y);
+                was_cut = false, open = true;
+                continue;
+            }
+            if (!open) break;
+            if (in_batch >= kSegmentsPerBatch && may_cut) {
+                cut(current);
+                was_cut = true;
+            }
+            ++in_batch;
+            if (v == Verb::Line) {
+                if (k >= pts.size()) break;
+                current = pts[k++];
+                cairo_line_to(cr_, current.x, current.y);
+            } else if (v == Verb::Cubic) {
+                if (k + 3 > pts.size()) break;
+                cairo_curve_to(cr_, pts[k].x, pts[k].y, pts[k + 1].x, pts[k + 1].y, pts[k + 2].x, pts[k + 2].y);
+                current = pts[k + 2];
+                k += 3;
+            } else if (was_cut) {
+                // The figure's closing segment, and its join at the start, which a cut
+                // batch cannot close onto.
+                cairo_line_to(cr_, start.x, start.y);
+                dots.push_back(start);
+                current = start;
+            } else {
+                cairo_close_path(cr_);
+                current = start;
+            }
+        }
+        flush();
+        if (group) {
+            cairo_pop_group_to_source(cr_);
+            cairo_paint_with_alpha(cr_, alpha);
+        }
+        cairo_new_path(cr_);
+    }
+
+    double alpha_of_source() {
+        double r = 0, g = 0, b = 0, a = 1;
+        if (cairo_pattern_get_rgba(cairo_get_source(cr_), &r, &g, &b, &a) != CAIRO_STATUS_SUCCESS) return 1;
+        return a;
     }
 
     // Dashes scaled by `scale` along an outline `length` long in the same units.
@@ -225,8 +442,12 @@ private:
 
     const Scene& s_;
     cairo_t* cr_;
-    bool aa_, whole_pixels_;
+    bool aa_;
     double sx_, sy_, pixel_, tile_unit_ = 1;
+    bool raster_;
+    size_t many_figures_;
+    std::vector<Warning>* warnings_;
+    bool warned_ = false;
 };
 
 }  // namespace

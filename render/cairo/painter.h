@@ -2,7 +2,9 @@
 // Draws a scene on a cairo context: what the PNG and PDF writers share. The context's user
 // space is the output's (pixels for PNG, points for PDF) when the painter starts.
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 #include "render/scene/scene.h"
 
@@ -18,9 +20,13 @@ struct PaintTarget {
     // of them across.
     double pixel = 1;
     bool antialias = true;
-    // Pens cover whole output pixels, as GDI draws them on the device it plays to (for a
-    // raster output).
-    bool whole_pixel_pens = false;
+    // The output is pixels (a cairo image surface), not vectors.
+    bool raster = false;
+    // A path of more figures than this is outlined in parts (bands of rows on a raster, or
+    // batches of figures where the outlines pile up).
+    size_t many_figures = 1000;
+    // Receives what the painter drew otherwise than the scene says (may be null).
+    std::vector<Warning>* warnings = nullptr;
 };
 
 // Draws every operation of the scene in order. False, with the reason, when a library failed

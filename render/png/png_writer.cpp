@@ -22,7 +22,7 @@ void png_flush(png_structp) {}
 // A width x height surface of the background colour with the scene drawn on it; null, with
 // the reason, when the surface cannot be had or the drawing failed.
 cairo_surface_t* draw_surface(const Scene& scene, int width, int height, bool antialias, Rgba background,
-                              std::string& error) {
+                              std::string& error, std::vector<Warning>* warnings) {
     if (width <= 0 || height <= 0 || width > kMaxPngSide || height > kMaxPngSide) {
         error = "a picture of " + std::to_string(width) + " x " + std::to_string(height) +
                 " pixels cannot be made (each side 1 to " + std::to_string(kMaxPngSide) + ")";
@@ -43,7 +43,8 @@ cairo_surface_t* draw_surface(const Scene& scene, int width, int height, bool an
     PaintTarget target;
     target.sx = width / scene.frame_w, target.sy = height / scene.frame_h;
     target.antialias = antialias;
-    target.whole_pixel_pens = true;
+    target.raster = true;
+    target.warnings = warnings;
     bool ok = paint_scene(cr, scene, target, error);
     cairo_destroy(cr);
     cairo_surface_flush(surface);
@@ -130,7 +131,7 @@ void png_size(const Scene& scene, int width, int height, double dpi, int& out_w,
 bool rasterise(const Scene& scene, int width, int height, bool antialias, std::vector<uint8_t>& rgba,
                Rgba background) {
     std::string error;
-    cairo_surface_t* surface = draw_surface(scene, width, height, antialias, background, error);
+    cairo_surface_t* surface = draw_surface(scene, width, height, antialias, background, error, nullptr);
     if (surface == nullptr) return false;
     rgba.resize(size_t(width) * size_t(height) * 4);
     for (int y = 0; y < height; ++y) unpremultiply_row(surface, y, width, rgba.data() + size_t(y) * size_t(width) * 4);
@@ -139,12 +140,18 @@ bool rasterise(const Scene& scene, int width, int height, bool antialias, std::v
 }
 
 bool write_png(const Scene& scene, int width, int height, bool antialias, std::string& out, std::string& error,
-               Rgba background) {
-    cairo_surface_t* surface = draw_surface(scene, width, height, antialias, background, error);
+               Rgba background, std::vector<Warning>& warnings) {
+    cairo_surface_t* surface = draw_surface(scene, width, height, antialias, background, error, &warnings);
     if (surface == nullptr) return false;
     bool ok = encode(surface, width, height, out, error);
     cairo_surface_destroy(surface);
     return ok;
+}
+
+bool write_png(const Scene& scene, int width, int height, bool antialias, std::string& out, std::string& error,
+               Rgba background) {
+    std::vector<Warning> ignored;
+    return write_png(scene, width, height, antialias, out, error, background, ignored);
 }
 
 }  // namespace emfrender

@@ -2,7 +2,10 @@
 // written as a cut picture.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "render/render.h"
@@ -47,6 +50,38 @@ TEST(Failure, ASizeBeyondTheLargestIsRefusedWithTheLimit) {
     std::string png, error;
     EXPECT_FALSE(emfrender::write_png(scene_with_bitmap(4), emfrender::kMaxPngSide + 1, 10, true, png, error));
     EXPECT_NE(error.find(std::to_string(emfrender::kMaxPngSide)), std::string::npos) << error;
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define EMF_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define EMF_SANITIZED 1
+#endif
+#endif
+
+#ifndef EMF_SANITIZED
+// Draws the largest PNG with the address space limited to `bytes`; exits 0 when the writer
+// reported the failure (printing its reason), 1 when it claimed success.
+[[noreturn]] void draw_largest_within(rlim_t bytes) {
+    rlimit limit{bytes, bytes};
+    setrlimit(RLIMIT_AS, &limit);
+    std::string png, error;
+    bool made =
+        emfrender::write_png(scene_with_bitmap(4), emfrender::kMaxPngSide, emfrender::kMaxPngSide, true, png, error);
+    std::fprintf(stderr, "%s\n", error.c_str());
+    std::exit(made ? 1 : 0);
+}
+#endif
+
+TEST(Failure, ARasterThatCannotBeAllocatedIsReportedAsOutOfMemory) {
+#ifdef EMF_SANITIZED
+    GTEST_SKIP() << "the sanitizers' runtimes reserve more address space than the limit allows";
+#else
+    // In a child process whose address space is too small for a 16384 x 16384 raster (1 GiB).
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(draw_largest_within(512u << 20), ::testing::ExitedWithCode(0), "out of memory");
+#endif
 }
 
 }  // namespace
