@@ -76,7 +76,9 @@ int convert(const uint8_t* emf, size_t size, int format, const emfrender_options
             uint32_t c = o.background;
             background = {uint8_t(c >> 24), uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c)};
         }
-        made = emfrender::write_png(scene, w, h, o.aliased == 0, r.data, r.message, background);
+        std::vector<emfrender::Warning> drawn;
+        made = emfrender::write_png(scene, w, h, o.aliased == 0, r.data, r.message, background, drawn);
+        scene.warnings.insert(scene.warnings.end(), drawn.begin(), drawn.end());
     } else {
         made = emfrender::write_pdf(scene, r.data, r.message);
     }

@@ -601,7 +601,7 @@ Outcome convert(const emfhost::ModuleApi& api, const Args& a, const Job& job) {
             PngSize s = png_size_of(a);
             int w = 0, h = 0;
             emfrender::png_size(scene, s.width, s.height, s.dpi, w, h);
-            made = emfrender::write_png(scene, w, h, !a.aliased, data, why, a.background);
+            made = emfrender::write_png(scene, w, h, !a.aliased, data, why, a.background, o.warnings);
         } else {
             made = emfrender::write_pdf(scene, data, why);
         }
