@@ -43,7 +43,6 @@ cairo_surface_t* draw_surface(const Scene& scene, int width, int height, bool an
     target.antialias = antialias;
     target.raster = true;
     target.warnings = warnings;
-    target.whole_pixel_pens = true;
     bool ok = paint_scene(cr, scene, target, error);
     cairo_destroy(cr);
     cairo_surface_flush(surface);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 typedef struct hb_font_t hb_font_t;
@@ -103,6 +104,9 @@ public:
     // measured (adv is then left alone).
     bool advances(const ResolvedFont& font, const std::u32string& chars, const std::u32string& glyph_chars,
                   double unit, std::vector<double>& adv);
+    // The character each glyph of the font is the nominal glyph of (the lowest one), made
+    // once per face; null when the font's glyphs cannot be told.
+    const std::unordered_map<uint32_t, char32_t>* characters_of_glyphs(const ResolvedFont& font);
     // HarfBuzz font of a file (scale: font units), or null when the file cannot be read.
     hb_font_t* shaper(const std::string& file, int32_t index);
     // Cairo face of a file, unhinted, over a FreeType face that only this cache uses; or null.
@@ -112,6 +116,7 @@ private:
     std::map<std::tuple<std::string, uint16_t, uint32_t, bool, bool, bool>, ResolvedFont> resolved_;
     std::map<std::tuple<std::string, uint16_t, uint32_t, bool, bool, bool>, ResolvedFont> cjk_;
     std::map<std::pair<std::string, int32_t>, hb_font_t*> shapers_;
+    std::map<std::pair<std::string, int32_t>, std::unordered_map<uint32_t, char32_t>> glyph_characters_;
     std::map<std::pair<std::string, int32_t>, cairo_font_face_t*> cairo_faces_;
 };
 

@@ -1,8 +1,10 @@
 #include "render/text/layout.h"
 
 #include <cmath>
+#include <map>
 #include <numbers>
 #include <set>
+#include <unordered_map>
 
 #include "host/calls.h"
 #include "render/scene/scene.h"
@@ -169,8 +171,23 @@ bool TextBuilder::State::finish(const TextContext& ctx, TextOp& out, std::vector
     std::vector<double> dx;
     bool all_dx = false;
     std::u32string glyph_chars;
-    std::u32string chars = decode(*font, decode_page, dx, all_dx, glyph_chars);
-    if (!font->symbol_glyphs) {
+    std::u32string chars;
+    const std::unordered_map<uint32_t, char32_t>* of =
+        ctx.glyph_indices ? fonts->characters_of_glyphs(*font) : nullptr;
+    if (of != nullptr) {
+        // Glyph indices, drawn as the glyphs of those indices in the face that draws the run:
+        // each as the character the face maps to it (U+FFFD for a glyph no character maps to).
+        all_dx = true;
+        for (const Unit& u : units) {
+            auto it = of->find(u.ch);
+            chars += u.control ? char32_t(u.ch) : it != of->end() ? it->second : U'\uFFFD';
+            dx.push_back(u.dx);
+            all_dx = all_dx && u.has_dx;
+        }
+    } else {
+        chars = decode(*font, decode_page, dx, all_dx, glyph_chars);
+    }
+    if (!font->symbol_glyphs && !ctx.glyph_indices) {
         for (char32_t c : chars) {
             if (c >= 0x2E80 && fonts->lacks_glyph(*font, c)) {
                 font = &fonts->cjk_fallback(q);

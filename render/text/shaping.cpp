@@ -7,6 +7,22 @@
 
 namespace emfrender::text {
 
+const std::unordered_map<uint32_t, char32_t>* FontCache::characters_of_glyphs(const ResolvedFont& font) {
+    hb_font_t* shaper = this->shaper(font.file, font.index);
+    if (shaper == nullptr) return nullptr;
+    auto [it, added] = glyph_characters_.try_emplace({font.file, font.index});
+    if (!added) return &it->second;
+    hb_set_t* set = hb_set_create();
+    hb_face_collect_unicodes(hb_font_get_face(shaper), set);
+    hb_codepoint_t c = HB_SET_VALUE_INVALID;
+    while (hb_set_next(set, &c)) {
+        hb_codepoint_t g = 0;
+        if (hb_font_get_nominal_glyph(shaper, c, &g)) it->second.try_emplace(g, char32_t(c));
+    }
+    hb_set_destroy(set);
+    return &it->second;
+}
+
 bool FontCache::lacks_glyph(const ResolvedFont& font, char32_t c) {
     hb_font_t* shaper = this->shaper(font.file, font.index);
     hb_codepoint_t g = 0;
