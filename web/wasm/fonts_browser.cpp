@@ -114,6 +114,9 @@ const ResolvedFont& FontCache::cjk_fallback(const FontRequest& q) {
 // The page draws what the face lacks from its own fallbacks.
 bool FontCache::lacks_glyph(const ResolvedFont&, char32_t) { return false; }
 
+// The page's fonts cannot be asked for their glyphs: glyph-index text is drawn as characters.
+const std::unordered_map<uint32_t, char32_t>* FontCache::characters_of_glyphs(const ResolvedFont&) { return nullptr; }
+
 bool FontCache::advances(const ResolvedFont& font, const std::u32string& chars, const std::u32string& glyph_chars,
                          double unit, std::vector<double>& adv) {
     if (chars.empty()) return true;
