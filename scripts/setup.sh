@@ -11,6 +11,7 @@ packages=(
   libfreetype-dev libharfbuzz-dev libfontconfig-dev libpng-dev
   fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea fonts-noto-cjk fonts-wine fonts-dejavu-core
   chromium-headless-shell
+  emscripten node-pako python3-numpy python3-scipy python3-skimage
   libjpeg-dev librsvg2-bin
   libexpat1-dev
   python3 python3-venv python3-setuptools python3-pip python3-pil python3-pytest python3-distributed poppler-utils

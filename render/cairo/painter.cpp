@@ -117,8 +117,8 @@ cairo_surface_t* hatch_tile(const Paint& p) {
 class Painter {
 public:
     Painter(const Scene& s, cairo_t* cr, const PaintTarget& t)
-        : s_(s), cr_(cr), aa_(t.antialias), whole_pixels_(t.whole_pixel_pens), sx_(t.sx), sy_(t.sy), pixel_(t.pixel),
-          raster_(t.raster), many_figures_(t.many_figures), warnings_(t.warnings) {
+        : s_(s), cr_(cr), aa_(t.antialias), sx_(t.sx), sy_(t.sy), pixel_(t.pixel), raster_(t.raster),
+          many_figures_(t.many_figures), warnings_(t.warnings) {
         // Output pixels per device unit.
         double px = std::min(sx_, sy_) / pixel_;
         tile_unit_ = s.tiles_in_pixels && px > 0 && px < 1 ? 1 / px : 1;
@@ -265,12 +265,13 @@ private:
             cairo_identity_matrix(cr_);
             cairo_set_line_width(cr_, width);
             set_dashes(st, dash_scale, outline_length(sh.path) * std::max(sx_, sy_));
-            stroke_figures(sh.path, path_matrix, pixel_);
+            stroke_figures(sh.path, path_matrix, width);
             cairo_restore(cr_);
             return;
         }
+        // On a raster a pen covers whole output pixels, as GDI draws it on its device.
         double width = st.width;
-        if (whole_pixels_) width = std::max(1.0, std::round(thinnest / pixel_)) * pixel_ / std::min(sx_, sy_);
+        if (raster_) width = std::max(1.0, std::round(thinnest / pixel_)) * pixel_ / std::min(sx_, sy_);
         cairo_set_line_width(cr_, width);
         set_dashes(st, 1, outline_length(sh.path));
         stroke_figures(sh.path, path_matrix, width * std::min(sx_, sy_));
@@ -465,7 +466,7 @@ private:
 
     const Scene& s_;
     cairo_t* cr_;
-    bool aa_, whole_pixels_;
+    bool aa_;
     double sx_, sy_, pixel_, tile_unit_ = 1;
     bool raster_;
     size_t many_figures_;

@@ -27,9 +27,6 @@ struct PaintTarget {
     size_t many_figures = 1000;
     // Receives what the painter drew otherwise than the scene says (may be null).
     std::vector<Warning>* warnings = nullptr;
-    // Pens cover whole output pixels, as GDI draws them on the device it plays to (for a
-    // raster output).
-    bool whole_pixel_pens = false;
 };
 
 // Draws every operation of the scene in order. False, with the reason, when a library failed

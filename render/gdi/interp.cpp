@@ -525,6 +525,7 @@ void Interpreter::text_item(uint16_t code, const uint8_t* p, uint16_t size) {
         if (text_pending_ && code == EMF_ITEM_CHARS_END) {
             ctx.spacing = x_text_.def.spacing ? &x_text_.spacing : nullptr;
             ctx.spacing_pairs = x_text_.def.pairs();
+            ctx.glyph_indices = x_text_.def.glyph_indices();
             // A clipped record's characters stay inside its rectangle.
             if (x_text_.def.clipped() && run_clip_ < 0) {
                 const calls::Rect& r = x_text_.def.rectangle;

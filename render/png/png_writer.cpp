@@ -12,8 +12,6 @@ namespace emfrender {
 
 namespace {
 
-constexpr int kLongSide = 800;
-
 void png_write(png_structp png, png_bytep data, png_size_t n) {
     static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), n);
 }
@@ -45,7 +43,6 @@ cairo_surface_t* draw_surface(const Scene& scene, int width, int height, bool an
     target.antialias = antialias;
     target.raster = true;
     target.warnings = warnings;
-    target.whole_pixel_pens = true;
     bool ok = paint_scene(cr, scene, target, error);
     cairo_destroy(cr);
     cairo_surface_flush(surface);
@@ -105,29 +102,6 @@ bool encode(cairo_surface_t* surface, int width, int height, std::string& out, s
 }
 
 }  // namespace
-
-void png_size(const Scene& scene, int width, int height, double dpi, int& out_w, int& out_h) {
-    double fw = scene.frame_w > 0 ? scene.frame_w : 1, fh = scene.frame_h > 0 ? scene.frame_h : 1;
-    // Device pixels of the reference device may not be square: the physical size decides.
-    double aw = scene.width_mm > 0 ? scene.width_mm : fw, ah = scene.height_mm > 0 ? scene.height_mm : fh;
-    auto clamp = [](double v) { return int(std::clamp(std::lround(v), 1L, long(kMaxPngSide))); };
-    if (width > 0 && height > 0) {
-        out_w = width, out_h = height;
-    } else if (width > 0) {
-        out_w = width, out_h = clamp(width * ah / aw);
-    } else if (height > 0) {
-        out_h = height, out_w = clamp(height * aw / ah);
-    } else if (dpi > 0 && scene.width_mm > 0 && scene.height_mm > 0) {
-        double w = scene.width_mm / 25.4 * dpi, h = scene.height_mm / 25.4 * dpi;
-        double k = std::max(w, h) > kMaxPngSide ? kMaxPngSide / std::max(w, h) : 1;
-        out_w = clamp(w * k), out_h = clamp(h * k);
-    } else {
-        // The long side 800 pixels, the short side in proportion to the frame.
-        double lw = scene.frame_w > 0 ? scene.frame_w : 1, lh = scene.frame_h > 0 ? scene.frame_h : 1;
-        if (lw >= lh) out_w = kLongSide, out_h = clamp(kLongSide * lh / lw);
-        else out_h = kLongSide, out_w = clamp(kLongSide * lw / lh);
-    }
-}
 
 bool rasterise(const Scene& scene, int width, int height, bool antialias, std::vector<uint8_t>& rgba,
                Rgba background) {

@@ -1,12 +1,16 @@
 #pragma once
-// How the writers express a scene blend: a cairo operator, a CSS mix-blend-mode.
+// How the writers express a scene blend: a cairo operator, a CSS mix-blend-mode. The
+// cairo-free build (EMFRENDER_NO_CAIRO) has only the CSS form.
 
+#ifndef EMFRENDER_NO_CAIRO
 #include <cairo.h>
+#endif
 
 #include "render/scene/scene.h"
 
 namespace emfrender {
 
+#ifndef EMFRENDER_NO_CAIRO
 // The cairo operator of a blend (OVER for a plain copy).
 inline cairo_operator_t cairo_operator_of(Blend b) {
     switch (b) {
@@ -20,6 +24,7 @@ inline cairo_operator_t cairo_operator_of(Blend b) {
     }
     return CAIRO_OPERATOR_OVER;
 }
+#endif
 
 // The CSS mix-blend-mode of a blend (null for a plain copy).
 inline const char* css_blend_mode(Blend b) {

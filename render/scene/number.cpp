@@ -17,7 +17,7 @@ constexpr char kDigitPairs[] =
 // The general way, for the values the fast one cannot decide.
 [[gnu::noinline, gnu::cold]] char* put_general(char* p, double v, int decimals) {
     char buf[kNumberRoom + 8];
-    char* end = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals).ptr;
+    char* end = put_fixed_chars(buf, buf + sizeof buf, v, decimals);
     if (decimals > 0) {
         while (end[-1] == '0') --end;
         if (end[-1] == '.') --end;

@@ -166,8 +166,7 @@ public:
 private:
     void num3(double v) {
         char buf[32];
-        auto r = std::to_chars(buf, buf + sizeof buf, std::isfinite(v) ? v : 0, std::chars_format::fixed, 3);
-        out_.append(buf, r.ptr);
+        out_.append(buf, put_fixed_chars(buf, buf + sizeof buf, std::isfinite(v) ? v : 0, 3));
     }
 
     void define_clip(int32_t c) {

@@ -30,7 +30,11 @@ constexpr char16_t kSymbolFont[224] = {
 iconv_t open_converter(uint32_t code_page) {
     char name[16];
     std::snprintf(name, sizeof name, "CP%u", unsigned(code_page));
-    return iconv_open("UTF-32LE", name);
+    iconv_t cd = iconv_open("UTF-32LE", name);
+    if (cd != iconv_t(-1)) return cd;
+    // C libraries that know these code pages only by their standard names (musl).
+    const char* other = code_page == 932 ? "SHIFT_JIS" : code_page == 936 ? "GBK" : code_page == 874 ? "TIS-620" : nullptr;
+    return other != nullptr ? iconv_open("UTF-32LE", other) : cd;
 }
 
 }  // namespace

@@ -12,110 +12,16 @@
 #include <mutex>
 
 #include "render/text/decode.h"
+#include "render/text/substitutes.h"
 #include "render/text/text.h"
 
 namespace emfrender::text {
 namespace {
 
-struct TableEntry {
-    const char* windows_face;
-    const char* family;
-    const char* file;
-    const char* generic;
-};
-
-constexpr const char* kWineFonts = "/usr/share/wine/fonts/";
-
-// Windows faces and the stand-ins that Wine's font replacements and fontconfig's metric
-// aliases use; CJK faces also under their localised names.
-constexpr TableEntry kTable[] = {
-    {"Arial", "Liberation Sans", "", "sans-serif"},
-    {"Arial Narrow", "Liberation Sans Narrow", "", "sans-serif"},
-    {"Helvetica", "Liberation Sans", "", "sans-serif"},
-    {"Microsoft Sans Serif", "Liberation Sans", "", "sans-serif"},
-    {"Times New Roman", "Liberation Serif", "", "serif"},
-    {"Times", "Liberation Serif", "", "serif"},
-    {"Courier New", "Liberation Mono", "", "monospace"},
-    {"Courier", "Liberation Mono", "", "monospace"},
-    {"Calibri", "Carlito", "", "sans-serif"},
-    {"Cambria", "Caladea", "", "serif"},
-    {"Symbol", "Symbol", "symbol.ttf", "serif"},
-    {"Wingdings", "Wingdings", "wingding.ttf", "fantasy"},
-    {"Wingdings 2", "Wingdings", "wingding.ttf", "fantasy"},
-    {"Wingdings 3", "Wingdings", "wingding.ttf", "fantasy"},
-    {"Webdings", "Webdings", "webdings.ttf", "fantasy"},
-    {"Marlett", "Marlett", "marlett.ttf", "fantasy"},
-    {"Tahoma", "Tahoma", "tahoma.ttf", "sans-serif"},
-    {"MS Sans Serif", "MS Sans Serif", "ms_sans_serif.ttf", "sans-serif"},
-    {"MS Gothic", "Noto Sans CJK JP", "", "sans-serif"},
-    {"MS PGothic", "Noto Sans CJK JP", "", "sans-serif"},
-    {"MS UI Gothic", "Noto Sans CJK JP", "", "sans-serif"},
-    {"MS Mincho", "Noto Serif CJK JP", "", "serif"},
-    {"MS PMincho", "Noto Serif CJK JP", "", "serif"},
-    {"Meiryo", "Noto Sans CJK JP", "", "sans-serif"},
-    {"Yu Gothic", "Noto Sans CJK JP", "", "sans-serif"},
-    {"\xEF\xBC\xAD\xEF\xBC\xB3 \xE3\x82\xB4\xE3\x82\xB7\xE3\x83\x83\xE3\x82\xAF", "Noto Sans CJK JP", "", "sans-serif"},
-    {"\xEF\xBC\xAD\xEF\xBC\xB3 \xEF\xBC\xB0\xE3\x82\xB4\xE3\x82\xB7\xE3\x83\x83\xE3\x82\xAF", "Noto Sans CJK JP", "",
-     "sans-serif"},
-    {"\xEF\xBC\xAD\xEF\xBC\xB3 \xE6\x98\x8E\xE6\x9C\x9D", "Noto Serif CJK JP", "", "serif"},
-    {"\xEF\xBC\xAD\xEF\xBC\xB3 \xEF\xBC\xB0\xE6\x98\x8E\xE6\x9C\x9D", "Noto Serif CJK JP", "", "serif"},
-    {"\xE3\x83\xA1\xE3\x82\xA4\xE3\x83\xAA\xE3\x82\xAA", "Noto Sans CJK JP", "", "sans-serif"},
-    {"SimSun", "Noto Sans CJK SC", "", "serif"},
-    {"NSimSun", "Noto Sans CJK SC", "", "serif"},
-    {"SimHei", "Noto Sans CJK SC", "", "sans-serif"},
-    {"Microsoft YaHei", "Noto Sans CJK SC", "", "sans-serif"},
-    {"\xE5\xAE\x8B\xE4\xBD\x93", "Noto Sans CJK SC", "", "serif"},
-    {"\xE6\x96\xB0\xE5\xAE\x8B\xE4\xBD\x93", "Noto Sans CJK SC", "", "serif"},
-    {"\xE9\xBB\x91\xE4\xBD\x93", "Noto Sans CJK SC", "", "sans-serif"},
-    {"\xE5\xBE\xAE\xE8\xBD\xAF\xE9\x9B\x85\xE9\xBB\x91", "Noto Sans CJK SC", "", "sans-serif"},
-    {"MingLiU", "Noto Serif CJK TC", "", "serif"},
-    {"PMingLiU", "Noto Serif CJK TC", "", "serif"},
-    {"Microsoft JhengHei", "Noto Sans CJK TC", "", "sans-serif"},
-    {"\xE7\xB4\xB0\xE6\x98\x8E\xE9\xAB\x94", "Noto Serif CJK TC", "", "serif"},
-    {"\xE6\x96\xB0\xE7\xB4\xB0\xE6\x98\x8E\xE9\xAB\x94", "Noto Serif CJK TC", "", "serif"},
-    {"\xE5\xBE\xAE\xE8\xBB\x9F\xE6\xAD\xA3\xE9\xBB\x91\xE9\xAB\x94", "Noto Sans CJK TC", "", "sans-serif"},
-    {"Gulim", "Noto Sans CJK KR", "", "sans-serif"},
-    {"Dotum", "Noto Sans CJK KR", "", "sans-serif"},
-    {"Malgun Gothic", "Noto Sans CJK KR", "", "sans-serif"},
-    {"Batang", "Noto Serif CJK KR", "", "serif"},
-    {"Gungsuh", "Noto Serif CJK KR", "", "serif"},
-    {"\xEA\xB5\xB4\xEB\xA6\xBC", "Noto Sans CJK KR", "", "sans-serif"},
-    {"\xEB\x8F\x8B\xEC\x9B\x80", "Noto Sans CJK KR", "", "sans-serif"},
-    {"\xEB\xA7\x91\xEC\x9D\x80 \xEA\xB3\xA0\xEB\x94\x95", "Noto Sans CJK KR", "", "sans-serif"},
-    {"\xEB\xB0\x94\xED\x83\x95", "Noto Serif CJK KR", "", "serif"},
-    {"\xEA\xB6\x81\xEC\x84\x9C", "Noto Serif CJK KR", "", "serif"},
-};
-
 // Fontconfig's default configuration is shared by the whole process.
 std::mutex& fontconfig_lock() {
     static std::mutex m;
     return m;
-}
-
-std::string lower_ascii(const std::string& s) {
-    std::string out = s;
-    for (char& c : out) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
-
-const char* generic_of(uint16_t family_code) {
-    switch (family_code) {
-    case 2: return "serif";
-    case 4: return "monospace";
-    case 5: return "cursive";
-    case 6: return "fantasy";
-    default: return "sans-serif";
-    }
-}
-
-void append_css_name(std::string& css, const std::string& name) {
-    if (!css.empty()) css += ", ";
-    css += '\'';
-    for (char c : name) {
-        if (c == '\'' || c == '\\') css += '\\';
-        css += c;
-    }
-    css += '\'';
 }
 
 // Live font caches, and whether the process-wide caches are to be released once none is left.
@@ -265,24 +171,6 @@ FontMetrics metrics_of(hb_font_t* font) {
     return m;
 }
 
-// The table's entry for a face name as the filter sends it, or null.
-const TableEntry* table_entry(const std::string& face8) {
-    std::string key = lower_ascii(face8);
-    if (key.empty()) return nullptr;
-    for (const TableEntry& e : kTable)
-        if (lower_ascii(face_as_sent(e.windows_face)) == key) return &e;
-    return nullptr;
-}
-
-// The CJK family that draws a double-byte code page, or null for other code pages.
-const char* cjk_family(uint32_t code_page) {
-    return code_page == 932   ? "Noto Sans CJK JP"
-           : code_page == 936 ? "Noto Sans CJK SC"
-           : code_page == 949 ? "Noto Sans CJK KR"
-           : code_page == 950 ? "Noto Sans CJK TC"
-                              : nullptr;
-}
-
 // A FreeType face is used by one thread at a time, and so is the library that made it; cairo's
 // own faces of a file are shared by the whole process over one library. So each conversion
 // draws a file through a face of its own, made in a library of its own: the two live as long
@@ -327,53 +215,6 @@ cairo_font_face_t* private_face(const std::string& file, int32_t index) {
 
 }  // namespace
 
-std::string face_as_sent(const std::string& utf8_face) {
-    std::string out;
-    for (char32_t c : utf32_of(utf8_face)) {
-        if (c >= 0x10000) {
-            char16_t hi = char16_t(0xD800 + ((c - 0x10000) >> 10));
-            char16_t lo = char16_t(0xDC00 + ((c - 0x10000) & 0x3FF));
-            if ((hi & 0xFF) == 0) break;
-            out += char(hi & 0xFF);
-            if ((lo & 0xFF) == 0) break;
-            out += char(lo & 0xFF);
-            continue;
-        }
-        if ((c & 0xFF) == 0) break;
-        out += char(c & 0xFF);
-    }
-    return out;
-}
-
-bool substitute_for(const std::string& face8, uint32_t code_page, Substitute& out) {
-    if (const TableEntry* e = table_entry(face8)) {
-        out = {e->windows_face, e->family, *e->file ? std::string(kWineFonts) + e->file : std::string(), e->generic};
-        return true;
-    }
-    const char* cjk = cjk_family(code_page);
-    if (cjk == nullptr) return false;
-    out = {face_display_name(face8), cjk, "", "sans-serif"};
-    return true;
-}
-
-std::string face_display_name(const std::string& face8) {
-    if (face8.empty()) return {};
-    if (const TableEntry* e = table_entry(face8)) return e->windows_face;
-    std::u32string latin1;
-    for (char c : face8) {
-        auto b = static_cast<unsigned char>(c);
-        if (b >= 0x20 && b != 0x7F) latin1 += char32_t(b);
-    }
-    return utf8_of(latin1);
-}
-
-double em_of_height(const FontMetrics& m, double height, bool cell_height) {
-    if (!cell_height) return height;
-    int32_t cell = m.ascent + m.descent;
-    if (cell <= 0 || m.units_per_em <= 0) return height;
-    return height * m.units_per_em / cell;
-}
-
 FontCache::FontCache() {
     // HarfBuzz makes its process-wide default language on first use and publishes it through
     // an atomic of its own; making it once here, before any conversion shapes text, orders
@@ -401,13 +242,7 @@ const ResolvedFont& FontCache::resolve(const FontRequest& q) {
     auto it = resolved_.find(key);
     if (it != resolved_.end()) return it->second;
     ResolvedFont r;
-    Substitute sub;
-    bool in_table = substitute_for(q.face8, q.code_page, sub);
-    // A picture font (its glyphs at the symbol set's codes) asked for in a text character set
-    // is drawn as text in an ordinary face, as the reference renderers draw it.
-    if (in_table && sub.generic == "fantasy" && !q.symbol_set) in_table = false;
-    std::string display = face_display_name(q.face8);
-    std::string generic = in_table ? sub.generic : generic_of(q.family_code);
+    const auto [in_table, sub, display, generic] = table_answer(q);
     if (in_table && !sub.file.empty()) {
         std::string file = sub.file;
         if (q.bold && file.size() > 10 && file.compare(file.size() - 10, 10, "tahoma.ttf") == 0)
@@ -422,11 +257,7 @@ const ResolvedFont& FontCache::resolve(const FontRequest& q) {
         std::string want = in_table ? sub.family : display;
         if (!match_family(want, generic.c_str(), q.bold, q.italic, r.file, r.index, r.family)) r.file.clear();
     }
-    append_css_name(r.css_family, display);
-    if (!r.family.empty() && lower_ascii(r.family) != lower_ascii(display)) append_css_name(r.css_family, r.family);
-    if (!r.css_family.empty()) r.css_family += ", ";
-    r.css_family += generic;
-    if (display.empty()) r.css_family = generic;
+    r.css_family = css_family_list(display, r.family, generic);
     r.metrics = metrics_of(shaper(r.file, r.index));
     return resolved_.emplace(key, std::move(r)).first->second;
 }

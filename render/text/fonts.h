@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 #include <tuple>
+#include <unordered_map>
+#include <vector>
 
 typedef struct hb_font_t hb_font_t;
 typedef struct _cairo_font_face cairo_font_face_t;
@@ -95,6 +97,16 @@ public:
     const ResolvedFont& resolve(const FontRequest& request);
     // A face that draws the CJK ideographs, kana and hangul, for runs the stand-in cannot draw.
     const ResolvedFont& cjk_fallback(const FontRequest& request);
+    // Whether the font surely has no glyph for c (false when that cannot be told).
+    bool lacks_glyph(const ResolvedFont& font, char32_t c);
+    // Adds each character's advance along the run, in font units times `unit`, to adv (one
+    // entry per character, ligatures counted on their first); false when the font cannot be
+    // measured (adv is then left alone).
+    bool advances(const ResolvedFont& font, const std::u32string& chars, const std::u32string& glyph_chars,
+                  double unit, std::vector<double>& adv);
+    // The character each glyph of the font is the nominal glyph of (the lowest one), made
+    // once per face; null when the font's glyphs cannot be told.
+    const std::unordered_map<uint32_t, char32_t>* characters_of_glyphs(const ResolvedFont& font);
     // HarfBuzz font of a file (scale: font units), or null when the file cannot be read.
     hb_font_t* shaper(const std::string& file, int32_t index);
     // Cairo face of a file, unhinted, over a FreeType face that only this cache uses; or null.
@@ -104,6 +116,7 @@ private:
     std::map<std::tuple<std::string, uint16_t, uint32_t, bool, bool, bool>, ResolvedFont> resolved_;
     std::map<std::tuple<std::string, uint16_t, uint32_t, bool, bool, bool>, ResolvedFont> cjk_;
     std::map<std::pair<std::string, int32_t>, hb_font_t*> shapers_;
+    std::map<std::pair<std::string, int32_t>, std::unordered_map<uint32_t, char32_t>> glyph_characters_;
     std::map<std::pair<std::string, int32_t>, cairo_font_face_t*> cairo_faces_;
 };
 

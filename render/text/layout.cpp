@@ -1,10 +1,10 @@
 #include "render/text/layout.h"
 
-#include <hb.h>
-
 #include <cmath>
+#include <map>
 #include <numbers>
 #include <set>
+#include <unordered_map>
 
 #include "host/calls.h"
 #include "render/scene/scene.h"
@@ -171,18 +171,34 @@ bool TextBuilder::State::finish(const TextContext& ctx, TextOp& out, std::vector
     std::vector<double> dx;
     bool all_dx = false;
     std::u32string glyph_chars;
-    std::u32string chars = decode(*font, decode_page, dx, all_dx, glyph_chars);
-    hb_font_t* shaper = fonts->shaper(font->file, font->index);
-    if (shaper != nullptr && !font->symbol_glyphs) {
+    std::u32string chars;
+    const std::unordered_map<uint32_t, char32_t>* of =
+        ctx.glyph_indices ? fonts->characters_of_glyphs(*font) : nullptr;
+    if (of != nullptr) {
+        // Glyph indices, drawn as the glyphs of those indices in the face that draws the run:
+        // each as the character the face maps to it (U+FFFD for a glyph no character maps to).
+        all_dx = true;
+        for (const Unit& u : units) {
+            auto it = of->find(u.ch);
+            chars += u.control ? char32_t(u.ch) : it != of->end() ? it->second : U'\uFFFD';
+            dx.push_back(u.dx);
+            all_dx = all_dx && u.has_dx;
+        }
+    } else {
+        chars = decode(*font, decode_page, dx, all_dx, glyph_chars);
+    }
+    if (!font->symbol_glyphs && !ctx.glyph_indices) {
         for (char32_t c : chars) {
-            hb_codepoint_t g = 0;
-            if (c >= 0x2E80 && !hb_font_get_nominal_glyph(shaper, c, &g)) {
+            if (c >= 0x2E80 && fonts->lacks_glyph(*font, c)) {
                 font = &fonts->cjk_fallback(q);
-                shaper = fonts->shaper(font->file, font->index);
                 break;
             }
         }
     }
+    if (decoder.lacks_converter(decode_page) && warned.insert("code page " + std::to_string(decode_page)).second)
+        warnings.push_back({"code page " + std::to_string(decode_page) +
+                                " cannot be decoded on this system: its characters are drawn as Latin-1",
+                            -1});
     if (font->file.empty() && warned.insert(face).second)
         warnings.push_back({"no installed font for the face '" + face_display_name(face) + "'", -1});
 
@@ -203,15 +219,7 @@ bool TextBuilder::State::finish(const TextContext& ctx, TextOp& out, std::vector
     std::vector<double> adv(chars.size(), 0.0);
     if (all_dx) {
         for (size_t i = 0; i < chars.size(); ++i) adv[i] = dx[i] * sx;
-    } else if (shaper != nullptr) {
-        hb_buffer_t* buf = shape_run(shaper, chars, glyph_chars);
-        unsigned n = 0;
-        hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf, &n);
-        hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, &n);
-        for (unsigned g = 0; g < n; ++g)
-            if (info[g].cluster < adv.size()) adv[info[g].cluster] += pos[g].x_advance * unit;
-        hb_buffer_destroy(buf);
-    } else {
+    } else if (!fonts->advances(*font, chars, glyph_chars, unit, adv)) {
         for (double& a : adv) a = size / 2;
     }
     // A LOGFONT width other than the font's own average makes the face narrower or wider.
@@ -359,18 +367,5 @@ bool TextBuilder::on_item(uint16_t code, const uint8_t* payload, uint16_t size, 
     }
 }
 
-hb_buffer_t* shape_run(hb_font_t* shaper, const std::u32string& chars, const std::u32string& glyph_chars) {
-    hb_buffer_t* buf = hb_buffer_create();
-    bool glyphs = glyph_chars.size() == chars.size();
-    for (size_t i = 0; i < chars.size(); ++i) {
-        char32_t c = glyphs ? glyph_chars[i] : chars[i];
-        hb_buffer_add(buf, c < 0x20 ? U' ' : c, unsigned(i));
-    }
-    hb_buffer_set_content_type(buf, HB_BUFFER_CONTENT_TYPE_UNICODE);
-    hb_buffer_guess_segment_properties(buf);
-    hb_buffer_set_direction(buf, HB_DIRECTION_LTR);
-    hb_shape(shaper, buf, nullptr, 0);
-    return buf;
-}
 
 }  // namespace emfrender::text

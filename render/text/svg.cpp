@@ -8,6 +8,7 @@
 #include <set>
 
 #include "render/scene/markup.h"
+#include "render/scene/number.h"
 #include "render/text/decode.h"
 #include "render/text/fonts.h"
 #include "render/text/layout.h"
@@ -21,9 +22,9 @@ namespace {
 void number(std::string& out, double v) {
     if (!std::isfinite(v)) v = 0;
     if (std::abs(v) >= 1e15) {
-        char buf[40];
-        auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 0);
-        out.append(buf, r.ptr);
+        // Room for the digits of any double (1.8e308 has 309).
+        char buf[320];
+        out.append(buf, put_fixed_chars(buf, buf + sizeof buf, v, 0));
         return;
     }
     auto hundredths = static_cast<int64_t>(std::llround(v * 100));

@@ -48,6 +48,8 @@ struct TextContext {
     // pairs when `spacing_pairs`), replacing those of the run when not null.
     const std::vector<int32_t>* spacing = nullptr;
     bool spacing_pairs = false;
+    // Extended output: the record's characters are glyph indices (ETO_GLYPH_INDEX).
+    bool glyph_indices = false;
 };
 
 // Fonts resolved and measured for one conversion; shared by the builder and the PNG writer.

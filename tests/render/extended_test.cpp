@@ -368,6 +368,17 @@ TEST(ExtendedFonts, EightBitCharactersAreReadInTheFontsCharacterSet) {
     EXPECT_EQ(s.texts[0].chars, U"\u0410\u0430");
 }
 
+TEST(ExtendedText, GlyphIndexRecordsAreReadAsGlyphsNotCharacters) {
+    constexpr uint32_t kEtoGlyphIndex = 0x10;
+    EmfBuilder b;
+    font(b, 1, -100);
+    // No character of the face maps to glyph 0xFFFF; as a character it would be U+FFFF.
+    text(b, 100, 500, u"\uFFFF", kEtoGlyphIndex, {0, 0, 0, 0}, {50});
+    emfrender::Scene s = scene_of(b);
+    ASSERT_EQ(s.texts.size(), 1u);
+    EXPECT_EQ(s.texts[0].chars, U"\uFFFD");
+}
+
 TEST(ExtendedText, PairedSpacingValuesPlaceTheCharactersByTheirX) {
     EmfBuilder b;
     font(b, 1, -100);

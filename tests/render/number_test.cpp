@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "render/scene/number.h"
+#include "render/text/text.h"
 
 namespace {
 
@@ -68,3 +70,46 @@ TEST(Number, WritesNothingBeyondItsRoomForAnyValue) {
 }
 
 }  // namespace
+
+// The printf form, which builds without to_chars for doubles use, writes what to_chars writes.
+TEST(Number, FixedFormsAgreeWithToChars) {
+    uint64_t seed = 0x2545F4914F6CDD1Du;
+    auto next = [&] { return seed = seed * 6364136223846793005u + 1442695040888963407u; };
+    std::vector<double> values = {0, -0.0, 0.5, -0.5, 1.5, 2.5, 0.125, 0.0005, 1.0005, 2.675, 1e15, -1e15, 1e22,
+                                  123456789.125, 5e-324, 1e-300, 9999999.995};
+    for (int i = 0; i < 30000; ++i) {
+        uint64_t r = next();
+        double v = double(int64_t(r >> 11) - (int64_t(1) << 52)) / std::pow(10.0, double(r % 12));
+        if (i % 4 == 0) v = double(int64_t(r % 2000001) - 1000000) / 2000.0;  // ties at three decimals
+        values.push_back(v);
+    }
+    for (double v : values) {
+        for (int d : {0, 1, 2, 3, 6}) {
+            char a[400], b[400];
+            std::string via_chars(a, emfrender::put_fixed_chars(a, a + sizeof a, v, d));
+            std::string via_printf(b, emfrender::put_fixed_printf(b, b + sizeof b, v, d));
+            std::string reference(a, std::to_chars(a, a + sizeof a, v, std::chars_format::fixed, d).ptr);
+            ASSERT_EQ(via_chars, reference) << v << " with " << d << " decimals";
+            ASSERT_EQ(via_printf, reference) << v << " with " << d << " decimals";
+        }
+    }
+    // Too little room: the end of the room, as to_chars reports it.
+    char small[4];
+    EXPECT_EQ(emfrender::put_fixed_printf(small, small + sizeof small, 12345.5, 1), small + sizeof small);
+    EXPECT_EQ(emfrender::put_fixed_chars(small, small + sizeof small, 12345.5, 1), small + sizeof small);
+}
+
+// Text positions beyond 1e15 are written with all their digits, however large.
+TEST(Number, TextPositionsOfAnyMagnitudeAreWrittenWhole) {
+    for (double v : {1e15, -3.5e20, 1e39, 1e40, -2e150, 1.7e308}) {
+        emfrender::TextOp run;
+        run.chars = U"A";
+        run.x = {v};
+        run.origin_x = v;
+        std::string svg;
+        emfrender::text::write_svg(svg, run, "");
+        char buf[400];
+        std::string digits(buf, std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 0).ptr);
+        EXPECT_NE(svg.find("x=\"" + digits + "\""), std::string::npos) << v << ": " << svg.substr(0, 200);
+    }
+}

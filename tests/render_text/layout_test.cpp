@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <hb.h>
+
+#include "render/text/fonts.h"
 #include "tests/render_text/text_calls.h"
 
 namespace emfrender::text {
@@ -222,6 +225,33 @@ TEST(Layout, EmptyRunsAndStrayItemsMakeNothing) {
     TextContext flat;
     flat.to_device = {0, 0, 0, 0, 0, 0};
     EXPECT_FALSE(run_of(b, {.units = units_of("x")}, flat));
+}
+
+TEST(Layout, GlyphIndicesAreDrawnAsTheGlyphsOfTheFace) {
+    auto cache = make_font_cache();
+    FontRequest q;
+    q.face8 = "Arial";
+    const ResolvedFont& font = cache->resolve(q);
+    hb_font_t* shaper = cache->shaper(font.file, font.index);
+    ASSERT_NE(shaper, nullptr);
+    std::vector<uint16_t> ids;
+    for (char32_t c : {U'H', U'i', U'\u00E9'}) {
+        hb_codepoint_t g = 0;
+        ASSERT_TRUE(hb_font_get_nominal_glyph(shaper, c, &g));
+        ids.push_back(uint16_t(g));
+    }
+    // A glyph index no character maps to (beyond the face's glyphs).
+    ids.push_back(0xFFFF);
+    TextBuilder b(cache);
+    TextContext ctx;
+    ctx.glyph_indices = true;
+    auto op = run_of(b, {.units = ids, .dx = {10, 10, 10, 10}}, ctx);
+    ASSERT_TRUE(op);
+    EXPECT_EQ(op->chars, U"Hi\u00E9\uFFFD");
+    // The same values as characters are other characters.
+    auto plain = run_of(b, {.units = ids, .dx = {10, 10, 10, 10}});
+    ASSERT_TRUE(plain);
+    EXPECT_NE(plain->chars, op->chars);
 }
 
 }  // namespace
