@@ -25,6 +25,7 @@ struct ReaderOptions {
     std::function<bool(const std::vector<uint8_t>& emf, Scene& out)> draw_metafile;
 };
 
+#ifndef EMFRENDER_NO_EMFPLUS
 class Reader {
 public:
     Reader(Scene& scene, ReaderOptions options = {});
@@ -49,5 +50,18 @@ private:
     struct State;
     std::unique_ptr<State> s_;
 };
+#else
+// The build without the EMF+ reader (the browser's, which has neither its clipping nor its
+// shaping library) draws every file from its GDI records, as gdi_fallback does.
+class Reader {
+public:
+    Reader(Scene&, ReaderOptions = {}) {}
+    void on_records(const uint8_t*, size_t, int64_t) {}
+    bool on_item(uint16_t, uint16_t, const uint8_t*) { return false; }
+    bool draw_gdi() const { return true; }
+    bool seen_emfplus() const { return false; }
+    void finish() {}
+};
+#endif
 
 }  // namespace emfrender::emfplus
