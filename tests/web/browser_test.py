@@ -119,7 +119,9 @@ def main():
     shutil.copytree(os.path.join(build, 'site'), os.path.join(root, 'site'))
     shutil.copy(os.path.join(ROOT, 'tests', 'web', 'harness.html'), harness)
     os.symlink(os.path.abspath(a.corpus), os.path.join(harness, 'corpus'))
-    subprocess.run([a.tool, 'svg', '-q', a.corpus, '-o', os.path.join(harness, 'native')], check=False)
+    # The browser build draws files with EMF+ records from their GDI records.
+    subprocess.run([a.tool, 'svg', '-q', '--gdi-fallback', a.corpus, '-o', os.path.join(harness, 'native')],
+                   check=False)
     names = sorted(f[:-4] for f in os.listdir(a.corpus) if f.endswith('.emf'))
     failures = []
 
