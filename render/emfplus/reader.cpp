@@ -135,6 +135,8 @@ struct Reader::State {
     std::shared_ptr<text::FontCache> fonts;
 
     bool seen = false, in_getdc = false, failed = false;
+    // Something of the current comment is drawn from the GDI records that follow it.
+    bool gdi_stands_in = false;
     // Work left (points drawn, clipped or shaded): a first allowance and more for every byte
     // of records read, so that time and memory stay in proportion to the file.
     uint64_t budget = kFirstBudget;
@@ -711,7 +713,9 @@ void Reader::State::draw_image(uint16_t flags, Cursor c, bool points) {
     ImageData& img = *o->image;
     if (img.metafile) {
         if (img.metafile_type == 1 || img.metafile_type == 2) {
+            // The GDI records after this comment draw the same picture: shown in its place.
             ++wmf;
+            gdi_stands_in = true;
             return;
         }
         // Drawn once, placed at every use.
@@ -1123,7 +1127,9 @@ void Reader::State::record(uint16_t type, uint16_t flags, Cursor c) {
 Reader::Reader(Scene& scene, ReaderOptions options) : s_(std::make_unique<State>(scene, std::move(options))) {}
 Reader::~Reader() = default;
 
-bool Reader::draw_gdi() const { return s_->options.gdi_fallback || !s_->seen || s_->failed || s_->in_getdc; }
+bool Reader::draw_gdi() const {
+    return s_->options.gdi_fallback || !s_->seen || s_->failed || s_->in_getdc || s_->gdi_stands_in;
+}
 bool Reader::seen_emfplus() const { return s_->seen; }
 
 bool Reader::on_item(uint16_t code, uint16_t size, const uint8_t* payload) {
@@ -1159,6 +1165,7 @@ void Reader::on_records(const uint8_t* data, size_t size, int64_t offset) {
     Cursor c(data, size);
     if (s.options.gdi_fallback || s.failed) return;
     s.offset = offset;
+    s.gdi_stands_in = false;
     s.budget += std::min<uint64_t>(uint64_t(size), UINT64_MAX / kBudgetPerByte / 2) * kBudgetPerByte;
     while (c.left() >= kRecordHeader) {
         uint16_t type = c.u16();
@@ -1185,7 +1192,7 @@ void Reader::finish() {
     note(s.hatches, "EMF+ hatch brush uses of a pattern the renderer lacks drawn in its mean colour");
     note(s.custom_caps, "EMF+ pens with custom line caps drawn with a built-in cap");
     note(s.source_copies, "EMF+ source-copy compositing modes drawn as blending over");
-    note(s.wmf, "embedded WMF pictures in EMF+ records are not drawn");
+    note(s.wmf, "embedded WMF pictures in EMF+ records drawn from the GDI records that follow them");
     note(s.unknown, "EMF+ drawing records name an object that is not there, or glyphs by index; they are left out or guessed");
 }
 

@@ -124,4 +124,27 @@ TEST(EmfPlusPipeline, EmbeddedMetafilesAreDrawnThroughTheRendererIntoTheirDestin
     EXPECT_EQ(p.rgb(60, 25), 0xFFFFFFu);
 }
 
+TEST(EmfPlusPipeline, AnEmbeddedWmfIsDrawnFromTheGdiRecordsThatFollowIt) {
+    // A WMF picture (not drawn by the reader) into the bottom right quarter, its GDI fallback
+    // blue there; a GDI record after the next EMF+ record: blue at the top left.
+    std::vector<uint8_t> image{0x02, 0x10, 0xC0, 0xDB, 2, 0, 0, 0, 1, 0, 0, 0, 4, 0, 0, 0, 1, 0, 9, 0};
+    EmfBuilder b;
+    EmfPlusBuilder plus;
+    plus.header(true, kDpi);
+    plus.object(0, ep::kPlusImage, image);
+    plus.record(ep::kPlusDrawImage, 0).u32(0xFFFFFFFF).i32(2).rect(0, 0, 1000, 1000).rect(500, 500, 500, 500);
+    add_plus_comment(b, plus.bytes());
+    gdi_rect(b, 1, 0xFF0000, 500, 500, 1000, 1000);
+    add_plus_comment(b, EmfPlusBuilder{}.record(ep::kPlusResetClip).bytes());
+    gdi_rect(b, 2, 0xFF0000, 0, 0, 400, 400);
+    emfrender::Scene scene;
+    emfrender::build_scene(emftest::module(), b.bytes(), scene);
+    Picture p = draw(scene);
+    EXPECT_EQ(p.rgb(75, 75), 0x0000FFu) << "the WMF's GDI drawing";
+    EXPECT_EQ(p.rgb(20, 20), 0xFFFFFFu) << "GDI after the next EMF+ record";
+    bool warned = false;
+    for (const auto& w : scene.warnings) warned |= w.text.find("WMF") != std::string::npos;
+    EXPECT_TRUE(warned);
+}
+
 }  // namespace
