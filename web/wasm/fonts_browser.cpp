@@ -33,7 +33,7 @@ std::string css_token(bool bold, bool italic, const std::string& family) {
 struct KnownMetrics {
     const char* family;
     int bold, italic;
-    int32_t v[9];
+    int32_t v[10];
 };
 constexpr KnownMetrics kKnown[] = {
 #include "font_metrics.inc"
@@ -46,7 +46,7 @@ FontMetrics measured(const std::string& family, const std::string& css, bool bol
         if (family != k.family || bold != bool(k.bold) || italic != bool(k.italic)) continue;
         m.units_per_em = k.v[0], m.ascent = k.v[1], m.descent = k.v[2], m.line_ascent = k.v[3];
         m.line_descent = k.v[4], m.underline_offset = k.v[5], m.underline_size = k.v[6];
-        m.strike_offset = k.v[7], m.strike_size = k.v[8];
+        m.strike_offset = k.v[7], m.strike_size = k.v[8], m.avg_width = k.v[9];
         return m;
     }
     int32_t v[6] = {};
@@ -116,6 +116,14 @@ bool FontCache::lacks_glyph(const ResolvedFont&, char32_t) { return false; }
 
 // The page's fonts cannot be asked for their glyphs: glyph-index text is drawn as characters.
 const std::unordered_map<uint32_t, char32_t>* FontCache::characters_of_glyphs(const ResolvedFont&) { return nullptr; }
+
+// Nor for their outlines: runs that the native SVG draws as glyph outlines (symbol fonts and
+// stand-ins the page does not list) are text in the stand-in's family here.
+bool FontCache::shape_glyphs(const std::string&, int32_t, const std::u32string&, const std::u32string&, unsigned&,
+                             std::vector<ShapedGlyph>&) {
+    return false;
+}
+void FontCache::glyph_outline(const std::string&, int32_t, uint32_t, std::vector<OutlineStep>& out) { out.clear(); }
 
 bool FontCache::advances(const ResolvedFont& font, const std::u32string& chars, const std::u32string& glyph_chars,
                          double unit, std::vector<double>& adv) {
