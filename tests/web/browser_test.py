@@ -155,7 +155,8 @@ def main():
         os.makedirs(os.path.join(a.work, 'differ'), exist_ok=True)
         with open(os.path.join(a.work, 'differ', n + '.svg'), 'w', encoding='utf-8') as f:
             f.write(item['svg'])
-        if '<text' not in native:
+        # Runs drawn as glyph outlines are laid-out text too (the browser draws them as text).
+        if '<text' not in native and 'xlink:href="#t' not in native:
             failures.append(f'{n}: the SVG differs from the native one though no text is laid out in it')
             continue
         if warnings_comment(item['svg']) != warnings_comment(native):

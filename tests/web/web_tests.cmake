@@ -16,3 +16,11 @@ emf_target_options(emf_metrics_table)
 add_test(NAME web_font_metrics
          COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:emf_metrics_table> -DOUT=${CMAKE_CURRENT_BINARY_DIR}/font_metrics.inc
                  -DEXPECTED=${CMAKE_SOURCE_DIR}/web/wasm/font_metrics.inc -P ${CMAKE_SOURCE_DIR}/tests/web/compare_output.cmake)
+
+# So is its table of glyphs (glyph-index text and the symbol fonts' outlines).
+add_executable(emf_glyph_table ${CMAKE_SOURCE_DIR}/web/wasm/glyph_table.cpp)
+target_link_libraries(emf_glyph_table PRIVATE emfrender_text)
+emf_target_options(emf_glyph_table)
+add_test(NAME web_font_glyphs
+         COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:emf_glyph_table> -DOUT=${CMAKE_CURRENT_BINARY_DIR}/font_glyphs.inc
+                 -DEXPECTED=${CMAKE_SOURCE_DIR}/web/wasm/font_glyphs.inc -P ${CMAKE_SOURCE_DIR}/tests/web/compare_output.cmake)
