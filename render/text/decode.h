@@ -35,6 +35,12 @@ public:
     // The code point of an 8-bit character (0..255) or a double-byte pair (lead << 8 | trail);
     // 16-bit values that are no pair of the code page are taken as UTF-16 units.
     char32_t decode(uint16_t ch, uint32_t code_page);
+    // True once a character of the code page was asked for and this system has no converter
+    // for it (its 8-bit characters are then taken as Latin-1).
+    bool lacks_converter(uint32_t code_page) const {
+        auto it = converters_.find(code_page);
+        return it != converters_.end() && it->second == nullptr;
+    }
 
 private:
     std::map<uint32_t, void*> converters_;

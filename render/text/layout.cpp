@@ -195,6 +195,10 @@ bool TextBuilder::State::finish(const TextContext& ctx, TextOp& out, std::vector
             }
         }
     }
+    if (decoder.lacks_converter(decode_page) && warned.insert("code page " + std::to_string(decode_page)).second)
+        warnings.push_back({"code page " + std::to_string(decode_page) +
+                                " cannot be decoded on this system: its characters are drawn as Latin-1",
+                            -1});
     if (font->file.empty() && warned.insert(face).second)
         warnings.push_back({"no installed font for the face '" + face_display_name(face) + "'", -1});
 

@@ -37,6 +37,14 @@ TEST_P(Decode, CodePointOfCharacter) {
     EXPECT_EQ(d.decode(GetParam().ch, code_page_of(GetParam().charset_code)), GetParam().want);
 }
 
+TEST(Decode, ACodePageWithoutConverterIsToldAndReadAsLatin1) {
+    Decoder d;
+    EXPECT_EQ(d.decode(0xE9, 1252), U'\u00E9');
+    EXPECT_FALSE(d.lacks_converter(1252));
+    EXPECT_EQ(d.decode(0xE9, 9999), char32_t(0xE9));
+    EXPECT_TRUE(d.lacks_converter(9999));
+}
+
 INSTANTIATE_TEST_SUITE_P(Text, Decode, ::testing::ValuesIn(kDecodeCases),
                          [](const auto& i) { return std::string(i.param.name); });
 
