@@ -43,9 +43,10 @@ constexpr KnownMetrics kKnown[] = {
 };
 
 // Which character each glyph of a stand-in is the nominal glyph of: `count` glyphs from
-// `glyph` for as many characters from `ch`.
+// `glyph` for as many characters from `ch` (glyph indices are 16 bits).
 struct GlyphRun {
-    uint32_t glyph, ch, count;
+    uint32_t ch;
+    uint16_t glyph, count;
 };
 struct CharacterTable {
     const char* family;
@@ -176,7 +177,7 @@ const std::unordered_map<uint32_t, char32_t>* FontCache::characters_of_glyphs(co
         if (added)
             for (size_t i = 0; i < t.n; ++i)
                 for (uint32_t k = 0; k < t.runs[i].count; ++k)
-                    it->second.try_emplace(t.runs[i].glyph + k, char32_t(t.runs[i].ch + k));
+                    it->second.try_emplace(uint32_t(t.runs[i].glyph) + k, char32_t(t.runs[i].ch + k));
         return &it->second;
     }
     return nullptr;

@@ -63,7 +63,7 @@ int main() {
                 std::printf("constexpr GlyphRun kRuns%d[] = {", id);
                 uint32_t g0 = 0, c0 = 0, n = 0;
                 auto flush = [&] {
-                    if (n) std::printf("{%u, %u, %u},", g0, c0, n);
+                    if (n) std::printf("{%u, %u, %u},", c0, g0, n);
                 };
                 for (auto [g, c] : sorted) {
                     if (n && g == g0 + n && uint32_t(c) == c0 + n) {
