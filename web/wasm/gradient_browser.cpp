@@ -22,10 +22,12 @@ bool rasterise_gradient(const Gradient& g, double x, double y, double bw, double
         for (int k = 0; k < 3; ++k) px[k] = (c[k].at.x - x) * sx, py[k] = (c[k].at.y - y) * sy;
         const double area = (px[1] - px[0]) * (py[2] - py[0]) - (px[2] - px[0]) * (py[1] - py[0]);
         if (!std::isfinite(area) || area == 0) continue;
-        const int x0 = std::max(0, int(std::floor(std::min({px[0], px[1], px[2]}))));
-        const int x1 = std::min(w - 1, int(std::ceil(std::max({px[0], px[1], px[2]}))));
-        const int y0 = std::max(0, int(std::floor(std::min({py[0], py[1], py[2]}))));
-        const int y1 = std::min(h - 1, int(std::ceil(std::max({py[0], py[1], py[2]}))));
+        // The pixels of the triangle's box inside the image (clamped before they become ints).
+        auto pixel = [](double v, int n) { return int(std::clamp(v, 0.0, double(n - 1))); };
+        const int x0 = pixel(std::floor(std::min({px[0], px[1], px[2]})), w);
+        const int x1 = pixel(std::ceil(std::max({px[0], px[1], px[2]})), w);
+        const int y0 = pixel(std::floor(std::min({py[0], py[1], py[2]})), h);
+        const int y1 = pixel(std::ceil(std::max({py[0], py[1], py[2]})), h);
         for (int yy = y0; yy <= y1; ++yy) {
             for (int xx = x0; xx <= x1; ++xx) {
                 const double qx = xx + 0.5, qy = yy + 0.5;
