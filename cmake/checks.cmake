@@ -42,6 +42,7 @@ if(EMFILTER_TESTS AND TARGET emfrender_shared AND TARGET emfilter_tool AND EMF_S
   set(_emf_py_env
       EMFILTER_LIBRARY=$<TARGET_FILE:emfrender_shared>
       EMFILTER_TOOL=$<TARGET_FILE:emfilter_tool>
+      EMFTEST_MAKE_DUAL=$<TARGET_FILE:emftest-make-dual>
       EMF_CORPUS_DIR=${_emf_corpus}
       PYTHONPATH=${CMAKE_CURRENT_SOURCE_DIR}/python/src
       PYTHONDONTWRITEBYTECODE=1)

@@ -22,15 +22,17 @@ struct emfrender_result {
 
 namespace {
 
-// The end of the last field this library knows (the first version's size without padding).
-constexpr size_t kKnownOptionsEnd = offsetof(emfrender_options, background) + sizeof(uint32_t);
+// The end of the first version's fields, the least a caller may pass, and of the last field
+// this library knows.
+constexpr size_t kFirstOptionsEnd = offsetof(emfrender_options, background) + sizeof(uint32_t);
+constexpr size_t kKnownOptionsEnd = offsetof(emfrender_options, gdi_fallback) + sizeof(int32_t);
 
 // Copies the caller's options into o; false (with the message) when they cannot be read.
 bool read_options(const emfrender_options* options, emfrender_options& o, std::string& message) {
     o = emfrender_options{};
     if (!options) return true;
     size_t size = options->size;
-    if (size < kKnownOptionsEnd) {
+    if (size < kFirstOptionsEnd) {
         message = "the options' size field is " + std::to_string(size) + ", not sizeof(struct emfrender_options)";
         return false;
     }
@@ -56,7 +58,9 @@ int convert(const uint8_t* emf, size_t size, int format, const emfrender_options
     }
     std::vector<uint8_t> bytes(emf, emf + size);
     emfrender::Scene scene;
-    emfrender::BuildInfo info = emfrender::build_scene(emfhost::static_module(), bytes, scene);
+    emfrender::SceneOptions scene_options;
+    scene_options.gdi_fallback = o.gdi_fallback != 0;
+    emfrender::BuildInfo info = emfrender::build_scene(emfhost::static_module(), bytes, scene, scene_options);
     if (info.status == emfrender::Status::NotEmf) {
         r.message = "the bytes are not an EMF file";
         return EMFRENDER_NOT_EMF;

@@ -32,9 +32,20 @@ struct BuildInfo {
     uint64_t calls = 0;
 };
 
+// How a file is made into a scene.
+struct SceneOptions {
+    // A file that carries EMF+ records is drawn from its GDI records instead (its fallback).
+    bool gdi_fallback = false;
+    // How deep this picture lies inside others (embedded metafiles are drawn through the
+    // renderer itself, a few levels deep at most).
+    int depth = 0;
+};
+
 // Converts an EMF file held in memory into a scene with the module's entry table.
 // Errors are also listed in scene.warnings, with the offset of the record they came from.
 BuildInfo build_scene(const emfhost::ModuleApi& api, const std::vector<uint8_t>& emf, Scene& scene);
+BuildInfo build_scene(const emfhost::ModuleApi& api, const std::vector<uint8_t>& emf, Scene& scene,
+                      const SceneOptions& options);
 
 // Options of the SVG writer.
 struct SvgOptions {

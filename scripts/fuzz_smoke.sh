@@ -31,6 +31,8 @@ cp fuzz/crashers/*.emf "$work/seeds_read/" 2>/dev/null || true
 cp fuzz/crashers/*.emf "$work/seeds_render/" 2>/dev/null || true
 # The renderer's stress patterns (wide pens over many figures, a large picture).
 ASAN_OPTIONS=detect_leaks=0 "$build/fuzz/fuzz_seeds" "$work/seeds_render"
+# Builder-made EMF+ files (tests/render_emfplus/seeds_test.cpp writes them) reach the EMF+ reader.
+for f in fuzz/seeds/*.emf; do { cat "$f"; printf '\020'; } >"$work/seeds_render/$(basename "$f" .emf)"; done
 
 export ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:abort_on_error=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1

@@ -16,6 +16,7 @@ packages=(
   libexpat1-dev
   python3 python3-venv python3-setuptools python3-pip python3-pil python3-pytest python3-distributed poppler-utils
   zlib1g-dev help2man
+  libpolyclipping-dev
 )
 
 missing=()

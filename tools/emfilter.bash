@@ -9,7 +9,7 @@ _emfilter() {
         COMPREPLY=($(compgen -W "svg png pdf convert trace info images --help --version" -- "$cur"))
         return
     fi
-    local render="-o --output -r --recursive -j --jobs --json -q --quiet --sheet --module -h --help --version"
+    local render="-o --output -r --recursive -j --jobs --json -q --quiet --sheet --gdi-fallback --module -h --help --version"
     local png="--width --height --dpi --zoom --background --aliased"
     local opts
     case $cmd in

@@ -126,6 +126,9 @@ const char kCommonHelp[] =
     "                     when it is installed\n"
     "  --module PATH      load this module instead of the libemfilter.so beside the tool\n"
     "                     (or the one named by the EMFILTER_MODULE environment variable)\n"
+    "  --gdi-fallback     a picture that carries EMF+ records (GDI+ drawing) is drawn from\n"
+    "                     its GDI records instead, the fallback it carries for programs\n"
+    "                     that do not read EMF+\n"
     "  -h, --help         this text\n"
     "  --version          the tool's version\n"
     "Options with a value may be written --option=value, and -oPATH or -jN.\n";
@@ -181,6 +184,7 @@ struct Args {
     // The PNG-only option given first, for the message when the output is not PNG.
     std::string png_option;
     bool aliased = false;
+    bool gdi_fallback = false;
     bool json = false;
     bool quiet = false;
     bool sheet = false;
@@ -292,6 +296,8 @@ int parse(int argc, char** argv, Args& a) {
         } else if (o == "-h" || o == "--help") {
             print_help(a);
             return kExitOk;
+        } else if (o == "--gdi-fallback") {
+            a.gdi_fallback = true;
         } else if (o == "--json") {
             a.json = true;
         } else if (o == "-q" || o == "--quiet") {
@@ -580,7 +586,9 @@ Outcome convert(const emfhost::ModuleApi& api, const Args& a, const Job& job) {
         return o;
     }
     emfrender::Scene scene;
-    emfrender::BuildInfo info = emfrender::build_scene(api, bytes, scene);
+    emfrender::SceneOptions scene_options;
+    scene_options.gdi_fallback = a.gdi_fallback;
+    emfrender::BuildInfo info = emfrender::build_scene(api, bytes, scene, scene_options);
     if (info.status == emfrender::Status::NotEmf) {
         // One clear message: what the filter said on its way out adds nothing to it.
         o.exit = kExitNotEmf;

@@ -48,3 +48,15 @@ def sample(tmp_path):
     path = tmp_path / "box.emf"
     path.write_bytes(red_box())
     return path
+
+
+@pytest.fixture
+def dual_sample(tmp_path):
+    """A file with EMF+ records that draw it green and a GDI fallback that draws it blue,
+    written by the C++ tests' EMF+ record builder (EMFTEST_MAKE_DUAL)."""
+    maker = os.environ.get("EMFTEST_MAKE_DUAL")
+    if not maker or not os.access(maker, os.X_OK):
+        pytest.skip("no emftest-make-dual: set EMFTEST_MAKE_DUAL to test the GDI fallback")
+    path = tmp_path / "dual.emf"
+    subprocess.run([maker, str(path)], check=True)
+    return path

@@ -9,6 +9,7 @@ import os
 import pathlib
 import shutil
 import subprocess
+import sys
 
 import pytest
 from PIL import Image
@@ -48,6 +49,18 @@ def test_png_size_and_background_by_pixels(sample):
         assert im.size == size, options
         assert im.getpixel((1, 1)) == corner, options
         assert im.getpixel((size[0] // 2, size[1] // 2)) == (255, 0, 0, 255), options
+
+
+def test_gdi_fallback_draws_the_gdi_part_of_a_dual_file(dual_sample, tmp_path):
+    green, blue = (0, 255, 0, 255), (0, 0, 255, 255)
+    assert pixels(emfilter.to_png(dual_sample, width=20)).getpixel((10, 10)) == green
+    assert pixels(emfilter.to_png(dual_sample, width=20, gdi_fallback=True)).getpixel((10, 10)) == blue
+    assert pixels(emfilter.Picture(dual_sample, width=20, gdi_fallback=True).to_png()).getpixel((10, 10)) == blue
+    assert emfilter.to_svg(dual_sample, gdi_fallback=True) != emfilter.to_svg(dual_sample)
+    out = tmp_path / "dual.png"
+    subprocess.run([sys.executable, "-m", "emfilter", "png", str(dual_sample), "-o", str(out), "--width", "20",
+                    "--gdi-fallback"], check=True)
+    assert pixels(out.read_bytes()).getpixel((10, 10)) == blue
 
 
 def test_pdf_renders_through_pdftoppm(tmp_path, sample):

@@ -11,6 +11,7 @@
 #include "platform/plxut.h"
 #include "render/gdi/interp.h"
 #include "render/gdi/module_source.h"
+#include "render/emfplus/reader.h"
 #include "render/render.h"
 
 namespace emfrender {
@@ -22,6 +23,22 @@ constexpr uint64_t kUserTag = 0x454D4652454E4452ull;
 constexpr uint32_t kFileKind = 0;
 constexpr uint32_t kUtf16Charset = 0x14B00000;
 
+// Embedded metafiles of EMF+ records are drawn by the renderer itself, a level deeper.
+constexpr int kMaxDepth = 3;
+
+emfplus::ReaderOptions plus_options(const emfhost::ModuleApi& api, const SceneOptions& options) {
+    emfplus::ReaderOptions o;
+    o.gdi_fallback = options.gdi_fallback;
+    if (options.depth < kMaxDepth) {
+        SceneOptions inner = options;
+        ++inner.depth;
+        o.draw_metafile = [&api, inner](const std::vector<uint8_t>& emf, Scene& out) {
+            return build_scene(api, emf, out, inner).status != Status::NotEmf;
+        };
+    }
+    return o;
+}
+
 class Conversion;
 
 Conversion* from(uint64_t u1, uint64_t u2) {
@@ -30,10 +47,19 @@ Conversion* from(uint64_t u1, uint64_t u2) {
 
 class Conversion {
 public:
-    Conversion(const emfhost::ModuleApi& api, const std::vector<uint8_t>& bytes, Scene& scene)
-        : api_(api), bytes_(bytes), scene_(scene), source_(api, bytes), interp_(scene, source_) {}
+    Conversion(const emfhost::ModuleApi& api, const std::vector<uint8_t>& bytes, Scene& scene,
+               const SceneOptions& options)
+        : api_(api), bytes_(bytes), scene_(scene), source_(api, bytes), interp_(scene, source_),
+          plus_(scene, plus_options(api, options)) {
+        interp_.set_draw_gate([this] { return plus_.draw_gdi(); });
+    }
 
     Interpreter& interp() { return interp_; }
+    emfplus::Reader& plus() { return plus_; }
+    void finish() {
+        plus_.finish();
+        interp_.finish();
+    }
     bool locate = false;
     bool eof = false;
     int64_t record_at = -1;
@@ -68,6 +94,7 @@ private:
     Scene& scene_;
     ModuleSource source_;
     Interpreter interp_;
+    emfplus::Reader plus_;
 };
 
 template <class Fn> VwProc as_proc(Fn fn) { return reinterpret_cast<VwProc>(fn); }
@@ -108,9 +135,11 @@ void r_graphic_header(const void* h, uint64_t u1, uint64_t u2) {
 }
 void r_item(uint16_t code, uint16_t size, const void* payload, uint64_t u1, uint64_t u2) {
     if (Conversion* c = from(u1, u2)) {
-        if (code == EMF_ITEM_TEXT_BEGIN && payload && size >= 16)
-            std::memcpy(&c->run_count, static_cast<const uint8_t*>(payload) + 12, 4), c->run_units = 0;
-        ++c->calls, c->interp().on_item(code, payload ? size : 0, static_cast<const uint8_t*>(payload));
+        const auto* bytes = static_cast<const uint8_t*>(payload);
+        // Of the extended calls, the EMF+ reader takes its comments; the interpreter the rest.
+        if ((code & EMF_X_CODE_BIT) && c->plus().on_item(code, payload ? size : 0, bytes)) return;
+        if (code == EMF_ITEM_TEXT_BEGIN && payload && size >= 16) std::memcpy(&c->run_count, bytes + 12, 4), c->run_units = 0;
+        ++c->calls, c->interp().on_item(code, payload ? size : 0, bytes);
     }
 }
 void r_attr(uint16_t code, uint16_t size, const void* payload, uint64_t u1, uint64_t u2) {
@@ -283,10 +312,15 @@ bool ModuleSource::file_bytes(uint64_t at, uint64_t length, std::vector<uint8_t>
 }
 
 BuildInfo build_scene(const emfhost::ModuleApi& api, const std::vector<uint8_t>& emf, Scene& scene) {
+    return build_scene(api, emf, scene, SceneOptions{});
+}
+
+BuildInfo build_scene(const emfhost::ModuleApi& api, const std::vector<uint8_t>& emf, Scene& scene,
+                      const SceneOptions& options) {
     BuildInfo info;
     scene = Scene{};
     {
-        Conversion c(api, emf, scene);
+        Conversion c(api, emf, scene, options);
         info.status = c.run();
         info.errors = c.errors;
         info.calls = c.calls;
@@ -295,13 +329,13 @@ BuildInfo build_scene(const emfhost::ModuleApi& api, const std::vector<uint8_t>&
             // Converted again with a stop at every record, which places each error in the
             // record the read stopped at; the calls are the same.
             scene = Scene{};
-            Conversion again(api, emf, scene);
+            Conversion again(api, emf, scene, options);
             again.locate = true;
             again.run();
-            again.interp().finish();
+            again.finish();
             return info;
         }
-        c.interp().finish();
+        c.finish();
     }
     return info;
 }

@@ -264,6 +264,7 @@ void Interpreter::push_op(OpKind kind, uint32_t index, Blend blend) {
     op.index = index;
     op.clip = kind == OpKind::Text && run_clip_ >= 0 ? run_clip_ : clip_;
     op.blend = blend;
+    if (gate_ && !gate_()) hidden_.push_back(scene_.ops.size());
     scene_.ops.push_back(op);
 }
 
@@ -1258,6 +1259,18 @@ void Interpreter::x_text_done() {
 void Interpreter::finish() {
     reset_run();
     place_warnings();
+    if (!hidden_.empty()) {
+        // The operations the gate left out go, the others keep their order.
+        std::vector<Op> kept;
+        kept.reserve(scene_.ops.size() - hidden_.size());
+        size_t h = 0;
+        for (size_t i = 0; i < scene_.ops.size(); ++i) {
+            if (h < hidden_.size() && hidden_[h] == i) ++h;
+            else kept.push_back(scene_.ops[i]);
+        }
+        scene_.ops = std::move(kept);
+        hidden_.clear();
+    }
     if (flood_fills_)
         warn(std::to_string(flood_fills_) + " flood fill" + (flood_fills_ == 1 ? " is" : "s are") +
              " not drawn (the filter sends no area to fill)");

@@ -2,6 +2,7 @@
 // The interpreter: the filter's host calls, in the order they come, made into a scene.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -49,6 +50,10 @@ public:
     uint32_t on_pattern_block(const uint8_t* block) { return images_.on_pattern_block(block); }
     void on_image_tail(uint8_t* tail) { images_.on_image_tail(tail); }
     void on_image_place(uint32_t number, const uint8_t* placement);
+
+    // Asked for each drawing operation: false leaves it out of the scene when the conversion
+    // finishes (a file's GDI drawing that its EMF+ records stand in for).
+    void set_draw_gate(std::function<bool()> gate) { gate_ = std::move(gate); }
 
     // The frame of the file's header in 0.01 mm (left, top, right, bottom), as the file has it.
     int32_t header_frame[4] = {};
@@ -258,6 +263,9 @@ private:
     uint64_t flood_fills_ = 0;
     uint64_t approximated_rops_ = 0;
     bool missing_pattern_warned_ = false;
+    std::function<bool()> gate_;
+    // Operations the gate left out, by index into scene.ops, in order.
+    std::vector<size_t> hidden_;
 };
 
 }  // namespace emfrender

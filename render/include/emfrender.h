@@ -81,9 +81,13 @@ struct emfrender_options {
     int32_t has_background;
     /* PNG background as 0xRRGGBBAA, straight alpha; alpha 0 gives a transparent picture. */
     uint32_t background;
+    /* Non-zero draws a file that carries EMF+ records (GDI+ drawing) from its GDI records
+     * instead, the fallback it carries for programs that do not read EMF+. Any format.
+     * Default 0. */
+    int32_t gdi_fallback;
 };
 
-#define EMFRENDER_OPTIONS_INIT { sizeof(struct emfrender_options), 0, 0, 0.0, 0, 0, 0 }
+#define EMFRENDER_OPTIONS_INIT { sizeof(struct emfrender_options), 0, 0, 0.0, 0, 0, 0, 0 }
 
 /* A finished conversion. */
 typedef struct emfrender_result emfrender_result;

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "emfplus_builder.h"
 #include "program_run.h"
 #include "support.h"
 #include "tool_support.h"
@@ -482,6 +483,39 @@ namespace {
 
 // cmake --install puts the manual pages and the bash completion beside the tool, and both
 // know the subcommands.
+TEST(ToolConventions, GdiFallbackDrawsTheGdiPartOfADualFileInEveryFormat) {
+    fs::path d = scratch("fallback");
+    std::string in = (d / "dual.emf").string();
+    put(in, emftest::dual_sample());
+    auto centre = [](const std::string& png) {
+        Picture p = decode(png);
+        EXPECT_EQ(p.width, 20);
+        return p.width == 20 ? std::vector<uint8_t>(p.at(10, 10), p.at(10, 10) + 3) : std::vector<uint8_t>{};
+    };
+    const std::vector<uint8_t> green{0, 255, 0}, blue{0, 0, 255};
+    for (const char* cmd : {"png", "convert"}) {
+        SCOPED_TRACE(cmd);
+        std::vector<std::string> args{cmd, in, "--width", "20", "-o", "-"};
+        if (std::string(cmd) == "convert") args.insert(args.end(), {"-f", "png"});
+        EXPECT_EQ(centre(tool(args).out), green);
+        args.push_back("--gdi-fallback");
+        ToolRun r = tool(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(centre(r.out), blue);
+    }
+    ToolRun svg = tool({"svg", in}), svg_gdi = tool({"svg", in, "--gdi-fallback"});
+    EXPECT_EQ(svg_gdi.status, 0) << svg_gdi.err;
+    EXPECT_TRUE(is_svg(svg_gdi.out));
+    EXPECT_NE(svg.out, svg_gdi.out);
+    std::string pdf = (d / "dual.pdf").string();
+    ToolRun r = tool({"pdf", in, "--gdi-fallback", "-o", pdf});
+    ASSERT_EQ(r.status, 0) << r.err;
+    if (std::system("command -v pdftoppm >/dev/null") != 0) GTEST_SKIP() << "pdftoppm is not installed";
+    std::string page = (d / "page").string();
+    ASSERT_EQ(emftest::run_program("pdftoppm", {"-png", "-scale-to", "20", "-singlefile", pdf, page}).status, 0);
+    EXPECT_EQ(centre(slurp(page + ".png")), blue);
+}
+
 TEST(ToolConventions, InstallBringsManualPagesAndCompletion) {
     fs::path prefix = scratch("install");
     ToolRun r = emftest::run_program("cmake", {"--install", EMFILTER_BUILD_DIR, "--prefix", prefix.string(),

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "emf_builder.h"
+#include "emfplus_builder.h"
 #include "emfrender.h"
 #include "support.h"
 
@@ -147,7 +148,7 @@ TEST(CLibrary, ReadsOptionsOfTheirOwnSize) {
     EXPECT_NE(r.message.find("does not know"), std::string::npos) << r.message;
     // A newer field may sit where this version has its tail padding.
     newer.later = 0;
-    const size_t known_end = offsetof(emfrender_options, background) + sizeof(uint32_t);
+    const size_t known_end = offsetof(emfrender_options, gdi_fallback) + sizeof(int32_t);
     if (known_end < sizeof(emfrender_options)) {
         reinterpret_cast<unsigned char*>(&newer.known)[known_end] = 1;
         EXPECT_EQ(render(emf, EMFRENDER_PNG, &newer.known).rc, EMFRENDER_USAGE);
@@ -164,6 +165,23 @@ TEST(CLibrary, ReadsOptionsOfTheirOwnSize) {
     ASSERT_EQ(p.w, 800u);
     EXPECT_EQ(std::memcmp(p.at(5, 5), "\xff\xff\xff\xff", 4), 0);
     EXPECT_EQ(std::memcmp(p.at(400, 400), "\xff\x00\x00\xff", 4), 0);
+}
+
+TEST(CLibrary, GdiFallbackDrawsTheGdiPartOfADualFile) {
+    std::vector<uint8_t> emf = emftest::dual_sample();
+    emfrender_options o = EMFRENDER_OPTIONS_INIT;
+    o.width = o.height = 20;
+    Pixels plus = decode(render(emf, EMFRENDER_PNG, &o).data);
+    o.gdi_fallback = 1;
+    Pixels gdi = decode(render(emf, EMFRENDER_PNG, &o).data);
+    ASSERT_EQ(plus.w, 20u);
+    ASSERT_EQ(gdi.w, 20u);
+    EXPECT_EQ(std::memcmp(plus.at(10, 10), "\x00\xff\x00\xff", 4), 0);
+    EXPECT_EQ(std::memcmp(gdi.at(10, 10), "\x00\x00\xff\xff", 4), 0);
+    // The SVG follows the option too; a caller of the first version's size gets EMF+.
+    EXPECT_NE(render(emf, EMFRENDER_SVG, &o).data, render(emf, EMFRENDER_SVG, nullptr).data);
+    o.size = offsetof(emfrender_options, background) + sizeof(uint32_t);
+    EXPECT_EQ(std::memcmp(decode(render(emf, EMFRENDER_PNG, &o).data).at(10, 10), "\x00\xff\x00\xff", 4), 0);
 }
 
 TEST(CLibrary, DrawsPngOnTheBackgroundAsked) {

@@ -130,7 +130,9 @@ def main():
         os.symlink(os.path.abspath(os.path.join(a.corpus, n + '.emf')), os.path.join(files, n + '.emf'))
     subprocess.run([a.maker, os.path.join(a.work, 'unused.emf'), os.path.join(files, SHADED + '.emf')], check=True)
     names.append(SHADED)
-    subprocess.run([a.tool, 'svg', '-q', files, '-o', os.path.join(harness, 'native')], check=False)
+    # The browser build draws files with EMF+ records from their GDI records.
+    subprocess.run([a.tool, 'svg', '-q', '--gdi-fallback', files, '-o', os.path.join(harness, 'native')],
+                   check=False)
     failures = []
 
     # The page starts its converter from file:// too (the module is inside emfilter-inline.js).

@@ -239,7 +239,7 @@ def _colour(background):
     return (r << 24) | (g << 16) | (b << 8) | a
 
 
-def _options(width, height, dpi, background, aliased):
+def _options(width, height, dpi, background, aliased, gdi_fallback=False):
     o = _native.Options()
     o.size = _native.ctypes.sizeof(_native.Options)
     for name, value, top in (("width", width, MAX_SIDE), ("height", height, MAX_SIDE), ("dpi", dpi, MAX_DPI)):
@@ -255,6 +255,7 @@ def _options(width, height, dpi, background, aliased):
     o.height = int(height or 0)
     o.dpi = float(dpi or 0)
     o.aliased = 1 if aliased else 0
+    o.gdi_fallback = 1 if gdi_fallback else 0
     colour = _colour(background)
     if colour is not None:
         o.has_background = 1
@@ -263,17 +264,19 @@ def _options(width, height, dpi, background, aliased):
 
 
 def convert(source, format="svg", *, width=None, height=None, dpi=None, background=None, aliased=False,
-            strict=False):
+            gdi_fallback=False, strict=False):
     """Converts an EMF input into format ("svg", "png" or "pdf") and returns a Conversion.
 
     width, height, dpi, background and aliased concern PNG: both sides give exactly that
     size, one keeps the frame's aspect ratio, dpi is pixels per inch of the frame's
     physical size, otherwise the long side is 800 pixels (sides 1 to 16384, dpi 1 to
-    10000); background is a colour or "transparent" (default white)."""
+    10000); background is a colour or "transparent" (default white). gdi_fallback draws
+    a file that carries EMF+ records (GDI+ drawing) from its GDI records instead, the
+    fallback it carries for programs that do not read EMF+ (any format)."""
     fmt = str(format).lower()
     if fmt not in _CODES:
         raise UsageError(f"unknown format {format!r} (svg, png or pdf)")
-    options = _options(width, height, dpi, background, aliased)
+    options = _options(width, height, dpi, background, aliased, gdi_fallback)
     data = read_input(source)
     code, output, found, message = _native.render(data, _CODES[fmt], options)
     warnings = [Warning(text, offset if offset >= 0 else None) for text, offset in found]
@@ -296,39 +299,41 @@ def _collect(conversion, warnings):
     return conversion.output
 
 
-def to_svg(source, *, warnings=None, strict=False):
+def to_svg(source, *, gdi_fallback=False, warnings=None, strict=False):
     """The picture as an SVG document (str). A list passed as warnings receives the
-    warnings."""
-    return _collect(convert(source, "svg", strict=strict), warnings)
+    warnings (see convert for gdi_fallback)."""
+    return _collect(convert(source, "svg", gdi_fallback=gdi_fallback, strict=strict), warnings)
 
 
-def to_png(source, *, width=None, height=None, dpi=None, background=None, aliased=False, warnings=None,
-           strict=False):
-    """The picture as PNG bytes (see convert for the size and the background)."""
+def to_png(source, *, width=None, height=None, dpi=None, background=None, aliased=False, gdi_fallback=False,
+           warnings=None, strict=False):
+    """The picture as PNG bytes (see convert for the size, the background and gdi_fallback)."""
     c = convert(source, "png", width=width, height=height, dpi=dpi, background=background, aliased=aliased,
-                strict=strict)
+                gdi_fallback=gdi_fallback, strict=strict)
     return _collect(c, warnings)
 
 
-def to_pdf(source, *, warnings=None, strict=False):
-    """The picture as PDF bytes: one page of the frame's physical size."""
-    return _collect(convert(source, "pdf", strict=strict), warnings)
+def to_pdf(source, *, gdi_fallback=False, warnings=None, strict=False):
+    """The picture as PDF bytes: one page of the frame's physical size (see convert for
+    gdi_fallback)."""
+    return _collect(convert(source, "pdf", gdi_fallback=gdi_fallback, strict=strict), warnings)
 
 
 class Picture:
     """An EMF picture, read once and converted when asked. A notebook shows it (as SVG,
     or as PNG where SVG is not shown); its warnings are those of the SVG conversion."""
 
-    def __init__(self, source, *, width=None, height=None, dpi=None, background=None):
+    def __init__(self, source, *, width=None, height=None, dpi=None, background=None, gdi_fallback=False):
         self.name = _name_of(source)
         self.data = read_input(source)
+        self._gdi_fallback = bool(gdi_fallback)
         self._png_options = dict(width=width, height=height, dpi=dpi, background=background)
         _options(width, height, dpi, background, False)  # refuse bad sizes now, not when shown
         self._svg = None
 
     def _svg_conversion(self):
         if self._svg is None:
-            self._svg = convert(self.data, "svg")
+            self._svg = convert(self.data, "svg", gdi_fallback=self._gdi_fallback)
         return self._svg
 
     @property
@@ -343,10 +348,10 @@ class Picture:
         return self._svg_conversion().output
 
     def to_png(self, **options):
-        return convert(self.data, "png", **{**self._png_options, **options}).output
+        return convert(self.data, "png", **{"gdi_fallback": self._gdi_fallback, **self._png_options, **options}).output
 
     def to_pdf(self):
-        return convert(self.data, "pdf").output
+        return convert(self.data, "pdf", gdi_fallback=self._gdi_fallback).output
 
     def _repr_svg_(self):
         return self.to_svg()

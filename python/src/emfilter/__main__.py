@@ -38,6 +38,8 @@ def _parser():
     p.add_argument("--dpi", type=float, metavar="N", help="PNG pixels per inch of the frame's physical size")
     p.add_argument("--background", metavar="COLOUR", help="PNG background: #rrggbb[aa] or transparent")
     p.add_argument("--aliased", action="store_true", help="PNG: hard pixel edges instead of anti-aliasing")
+    p.add_argument("--gdi-fallback", action="store_true",
+                   help="draw a file that carries EMF+ records from its GDI records instead")
     p.add_argument("-j", "--jobs", type=int, metavar="N", default=os.cpu_count() or 1,
                    help="conversions at once in a batch")
     p.add_argument("--json", action="store_true", help="summaries as JSON Lines")
@@ -101,6 +103,8 @@ def main(argv=None):
             options["aliased"] = args.aliased
         elif options:
             raise emfilter.UsageError(f"--{next(iter(options))} concerns PNG only")
+        if args.gdi_fallback:
+            options["gdi_fallback"] = True
         if not 1 <= args.jobs <= 1024:
             raise emfilter.UsageError("--jobs needs a number from 1 to 1024")
         files = _expand(args.inputs)

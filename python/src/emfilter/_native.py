@@ -25,6 +25,7 @@ class Options(ctypes.Structure):
         ("aliased", ctypes.c_int32),
         ("has_background", ctypes.c_int32),
         ("background", ctypes.c_uint32),
+        ("gdi_fallback", ctypes.c_int32),
     ]
 
 

@@ -23,14 +23,15 @@ def convert(paths, out_dir, format="svg", client=None, **options):
     """Converts each file of paths into out_dir/NAME.FORMAT on the cluster of client (the
     current client when None, else a temporary local cluster) and returns the list of
     per-file summaries. options are those of emfilter.convert (width, height, dpi,
-    background, aliased). Raises UsageError, before any task, for an unknown format or
+    background, aliased, gdi_fallback). Raises UsageError, before any task, for an unknown format or
     option, a size refused, or two inputs that would write the same output."""
     fmt = str(format).lower()
     paths = [os.path.abspath(os.fspath(p)) for p in paths]
     outputs = batch.output_paths(paths, os.path.abspath(os.fspath(out_dir)), fmt)
-    unknown = sorted(set(options) - {"width", "height", "dpi", "background", "aliased"})
+    unknown = sorted(set(options) - {"width", "height", "dpi", "background", "aliased", "gdi_fallback"})
     if unknown:
-        raise emfilter.UsageError(f"unknown option {unknown[0]!r} (width, height, dpi, background, aliased)")
+        raise emfilter.UsageError(
+            f"unknown option {unknown[0]!r} (width, height, dpi, background, aliased, gdi_fallback)")
     emfilter._options(options.get("width"), options.get("height"), options.get("dpi"),
                       options.get("background"), False)
     os.makedirs(out_dir, exist_ok=True)
