@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "render/image/gradient.h"
+#include "render/image/gradient_cairo.h"
 #include "render/image/image.h"
 #include "render/png/rop.h"
 #include "render/scene/blend.h"

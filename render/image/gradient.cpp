@@ -1,4 +1,4 @@
-#include "render/image/gradient.h"
+#include "render/image/gradient_cairo.h"
 
 #include <algorithm>
 #include <cmath>

@@ -73,6 +73,20 @@ struct ResolvedFont {
     bool unlisted = false;
 };
 
+// One glyph of a shaped run: the character it is drawn for, the glyph, and its offsets and
+// advance in font units.
+struct ShapedGlyph {
+    uint32_t cluster = 0, glyph = 0;
+    int32_t x_offset = 0, y_offset = 0, x_advance = 0;
+};
+
+// One step of a glyph outline in font units, y upwards: 'M' and 'L' with a point, 'Q' with a
+// control point and a point, 'C' with two control points and a point, 'Z' closing a contour.
+struct OutlineStep {
+    char op = 'Z';
+    float p[6] = {};
+};
+
 // What a run asks for.
 struct FontRequest {
     std::string face8;
@@ -107,6 +121,12 @@ public:
     // The character each glyph of the font is the nominal glyph of (the lowest one), made
     // once per face; null when the font's glyphs cannot be told.
     const std::unordered_map<uint32_t, char32_t>* characters_of_glyphs(const ResolvedFont& font);
+    // The run shaped with a file's font, and the font's units per em; false when the file
+    // cannot be read (the browser's fonts cannot give their glyphs).
+    bool shape_glyphs(const std::string& file, int32_t index, const std::u32string& chars,
+                      const std::u32string& glyph_chars, unsigned& units_per_em, std::vector<ShapedGlyph>& out);
+    // The outline of one glyph of a file's font; empty when it draws nothing.
+    void glyph_outline(const std::string& file, int32_t index, uint32_t glyph, std::vector<OutlineStep>& out);
     // HarfBuzz font of a file (scale: font units), or null when the file cannot be read.
     hb_font_t* shaper(const std::string& file, int32_t index);
     // Cairo face of a file, unhinted, over a FreeType face that only this cache uses; or null.

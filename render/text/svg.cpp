@@ -1,11 +1,10 @@
-#include <hb.h>
-
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <map>
 #include <set>
+#include <vector>
 
 #include "render/scene/markup.h"
 #include "render/scene/number.h"
@@ -139,58 +138,33 @@ void bar(std::string& out, const TextOp& run, double offset) {
     out += "\"/>";
 }
 
-// SVG path data of a glyph outline, in font units with y upwards.
-void on_move(hb_draw_funcs_t*, void* d, hb_draw_state_t*, float x, float y, void*) {
-    auto& s = *static_cast<std::string*>(d);
-    s += 'M', number(s, x), s += ' ', number(s, y);
-}
-void on_line(hb_draw_funcs_t*, void* d, hb_draw_state_t*, float x, float y, void*) {
-    auto& s = *static_cast<std::string*>(d);
-    s += 'L', number(s, x), s += ' ', number(s, y);
-}
-void on_quadratic(hb_draw_funcs_t*, void* d, hb_draw_state_t*, float cx, float cy, float x, float y, void*) {
-    auto& s = *static_cast<std::string*>(d);
-    s += 'Q', number(s, cx), s += ' ', number(s, cy), s += ' ', number(s, x), s += ' ', number(s, y);
-}
-void on_cubic(hb_draw_funcs_t*, void* d, hb_draw_state_t*, float c1x, float c1y, float c2x, float c2y, float x,
-              float y, void*) {
-    auto& s = *static_cast<std::string*>(d);
-    s += 'C', number(s, c1x), s += ' ', number(s, c1y), s += ' ', number(s, c2x), s += ' ', number(s, c2y);
-    s += ' ', number(s, x), s += ' ', number(s, y);
-}
-void on_close(hb_draw_funcs_t*, void* d, hb_draw_state_t*, void*) { *static_cast<std::string*>(d) += 'Z'; }
-
 }  // namespace
 
 struct SvgGlyphs::State {
     FontCache& fonts;
-    hb_draw_funcs_t* funcs = nullptr;
     // A number for each font file and face index, and the glyphs already written (with an
     // outline or none).
     std::map<std::pair<std::string, int32_t>, int> font_ids;
     std::map<std::pair<int, uint32_t>, bool> written;
-    explicit State(FontCache& f) : fonts(f) {
-        funcs = hb_draw_funcs_create();
-        hb_draw_funcs_set_move_to_func(funcs, on_move, nullptr, nullptr);
-        hb_draw_funcs_set_line_to_func(funcs, on_line, nullptr, nullptr);
-        hb_draw_funcs_set_quadratic_to_func(funcs, on_quadratic, nullptr, nullptr);
-        hb_draw_funcs_set_cubic_to_func(funcs, on_cubic, nullptr, nullptr);
-        hb_draw_funcs_set_close_path_func(funcs, on_close, nullptr, nullptr);
-        hb_draw_funcs_make_immutable(funcs);
-    }
-    ~State() { hb_draw_funcs_destroy(funcs); }
+    std::vector<OutlineStep> steps;
+    explicit State(FontCache& f) : fonts(f) {}
 
     // The glyph's definition, written before its first use; false when it draws nothing.
-    bool define(std::string& out, hb_font_t* font, int font_id, uint32_t glyph) {
+    bool define(std::string& out, const TextOp& run, int font_id, uint32_t glyph) {
         auto [it, fresh] = written.try_emplace({font_id, glyph}, false);
         if (!fresh) return it->second;
+        fonts.glyph_outline(run.font_file, run.font_index, glyph, steps);
+        if (steps.empty()) return false;
+        // SVG path data in font units with y upwards.
         std::string d;
-#if HB_VERSION_ATLEAST(7, 0, 0)
-        hb_font_draw_glyph(font, glyph, funcs, &d);
-#else
-        hb_font_get_glyph_shape(font, glyph, funcs, &d);
-#endif
-        if (d.empty()) return false;
+        for (const OutlineStep& s : steps) {
+            d += s.op;
+            const int n = s.op == 'C' ? 6 : s.op == 'Q' ? 4 : s.op == 'Z' ? 0 : 2;
+            for (int i = 0; i < n; ++i) {
+                if (i) d += ' ';
+                number(d, s.p[i]);
+            }
+        }
         out += "<defs><path id=\"t" + std::to_string(font_id) + "_" + std::to_string(glyph) + "\" d=\"";
         out += d;
         out += "\"/></defs>";
@@ -203,38 +177,33 @@ SvgGlyphs::~SvgGlyphs() = default;
 
 bool SvgGlyphs::write_run(std::string& out, const TextOp& run, const std::string& clip_attr) {
     if (run.font_file.empty() || !(run.size > 0) || !std::isfinite(run.size)) return false;
-    hb_font_t* font = s_->fonts.shaper(run.font_file, run.font_index);
-    if (font == nullptr) return false;
-    const unsigned upem = hb_face_get_upem(hb_font_get_face(font));
-    if (upem == 0) return false;
+    unsigned upem = 0;
+    std::vector<ShapedGlyph> glyphs;
+    if (!s_->fonts.shape_glyphs(run.font_file, run.font_index, run.chars, run.glyph_chars, upem, glyphs) || upem == 0)
+        return false;
     const int font_id = s_->font_ids.try_emplace({run.font_file, run.font_index}, int(s_->font_ids.size())).first->second;
     const double unit = run.size / upem;
     // Each glyph where the PNG writer puts it: the shaped glyphs of each character from its x.
     std::string uses;
-    hb_buffer_t* buf = shape_run(font, run.chars, run.glyph_chars);
-    unsigned n = 0;
-    const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf, &n);
-    const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, &n);
     unsigned cluster = ~0u;
     double within = 0;
-    for (unsigned g = 0; g < n; ++g) {
-        const unsigned c = info[g].cluster;
+    for (const ShapedGlyph& g : glyphs) {
+        const unsigned c = g.cluster;
         if (c >= run.x.size() || c >= run.chars.size()) continue;
         if (c != cluster) cluster = c, within = 0;
-        if (run.chars[c] >= 0x20 && s_->define(out, font, font_id, info[g].codepoint)) {
-            uses += "<use xlink:href=\"#t" + std::to_string(font_id) + "_" + std::to_string(info[g].codepoint) +
+        if (run.chars[c] >= 0x20 && s_->define(out, run, font_id, g.glyph)) {
+            uses += "<use xlink:href=\"#t" + std::to_string(font_id) + "_" + std::to_string(g.glyph) +
                     "\" transform=\"matrix(";
             char buf2[48];
             std::snprintf(buf2, sizeof buf2, "%.6g 0 0 %.6g ", unit, -unit);
             uses += buf2;
-            number(uses, run.x[c] + within + pos[g].x_offset * unit);
+            number(uses, run.x[c] + within + g.x_offset * unit);
             uses += ' ';
-            number(uses, run.baseline_y - pos[g].y_offset * unit);
+            number(uses, run.baseline_y - g.y_offset * unit);
             uses += ")\"/>";
         }
-        within += pos[g].x_advance * unit;
+        within += g.x_advance * unit;
     }
-    hb_buffer_destroy(buf);
     out += "<g";
     out += clip_attr;
     out += '>';

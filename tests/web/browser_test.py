@@ -13,6 +13,10 @@ import argparse, base64, re, http.server, io, json, os, shutil, signal, subproce
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 SKIP = 77
 MIN_AGREE = 0.99
+# The generated picture of a triangle gradient: its shading is an image that the module draws
+# itself, close to the native one, so it is compared by its pixels.
+SHADED = 'fixture-shaded'
+
 
 
 def chromium():
@@ -118,11 +122,17 @@ def main():
     os.makedirs(os.path.join(root, 'files'))
     shutil.copytree(os.path.join(build, 'site'), os.path.join(root, 'site'))
     shutil.copy(os.path.join(ROOT, 'tests', 'web', 'harness.html'), harness)
-    os.symlink(os.path.abspath(a.corpus), os.path.join(harness, 'corpus'))
-    # The browser build draws files with EMF+ records from their GDI records.
-    subprocess.run([a.tool, 'svg', '-q', '--gdi-fallback', a.corpus, '-o', os.path.join(harness, 'native')],
-                   check=False)
+    # The corpus, and a square shaded by triangles (which the module draws without cairo).
+    files = os.path.join(harness, 'corpus')
+    os.makedirs(files)
     names = sorted(f[:-4] for f in os.listdir(a.corpus) if f.endswith('.emf'))
+    for n in names:
+        os.symlink(os.path.abspath(os.path.join(a.corpus, n + '.emf')), os.path.join(files, n + '.emf'))
+    subprocess.run([a.maker, os.path.join(a.work, 'unused.emf'), os.path.join(files, SHADED + '.emf')], check=True)
+    names.append(SHADED)
+    # The browser build draws files with EMF+ records from their GDI records.
+    subprocess.run([a.tool, 'svg', '-q', '--gdi-fallback', files, '-o', os.path.join(harness, 'native')],
+                   check=False)
     failures = []
 
     # The page starts its converter from file:// too (the module is inside emfilter-inline.js).
@@ -157,7 +167,8 @@ def main():
         os.makedirs(os.path.join(a.work, 'differ'), exist_ok=True)
         with open(os.path.join(a.work, 'differ', n + '.svg'), 'w', encoding='utf-8') as f:
             f.write(item['svg'])
-        if '<text' not in native:
+        # Runs drawn as glyph outlines are laid-out text too (the browser draws them as text).
+        if '<text' not in native and 'xlink:href="#t' not in native and n != SHADED:
             failures.append(f'{n}: the SVG differs from the native one though no text is laid out in it')
             continue
         if warnings_comment(item['svg']) != warnings_comment(native):

@@ -9,10 +9,16 @@ add_test(NAME web_browser
                  --kit ${CMAKE_SOURCE_DIR}/../shared/fidelity --work ${CMAKE_CURRENT_BINARY_DIR}/web)
 set_tests_properties(web_browser PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 1200)
 
-# The browser build's table of font metrics is what the installed fonts give.
-add_executable(emf_metrics_table ${CMAKE_SOURCE_DIR}/web/wasm/metrics_table.cpp)
-target_link_libraries(emf_metrics_table PRIVATE emfrender_text)
-emf_target_options(emf_metrics_table)
-add_test(NAME web_font_metrics
-         COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:emf_metrics_table> -DOUT=${CMAKE_CURRENT_BINARY_DIR}/font_metrics.inc
-                 -DEXPECTED=${CMAKE_SOURCE_DIR}/web/wasm/font_metrics.inc -P ${CMAKE_SOURCE_DIR}/tests/web/compare_output.cmake)
+# The browser build's font tables are what the installed fonts give: each is made by TOOL
+# (a program over the native font cache) and compared with web/wasm/TABLE.
+function(emf_font_table_test name tool table)
+  add_executable(emf_${tool} ${CMAKE_SOURCE_DIR}/web/wasm/${tool}.cpp)
+  target_link_libraries(emf_${tool} PRIVATE emfrender_text)
+  emf_target_options(emf_${tool})
+  add_test(NAME ${name}
+           COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:emf_${tool}> -DOUT=${CMAKE_CURRENT_BINARY_DIR}/${table}
+                   -DEXPECTED=${CMAKE_SOURCE_DIR}/web/wasm/${table} -P ${CMAKE_SOURCE_DIR}/tests/web/compare_output.cmake)
+endfunction()
+# Font metrics, and glyphs (glyph-index text and the symbol fonts' outlines).
+emf_font_table_test(web_font_metrics metrics_table font_metrics.inc)
+emf_font_table_test(web_font_glyphs glyph_table font_glyphs.inc)
