@@ -9,7 +9,7 @@ packages=(
   pkg-config git imagemagick
   libcairo2-dev
   libfreetype-dev libharfbuzz-dev libfontconfig-dev libpng-dev
-  fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea fonts-noto-cjk fonts-wine fonts-dejavu-core
+  fonts-liberation fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea fonts-noto-cjk fonts-wine fonts-dejavu-core
   chromium-headless-shell
   emscripten node-pako python3-numpy python3-scipy python3-skimage
   libjpeg-dev librsvg2-bin

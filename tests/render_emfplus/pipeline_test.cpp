@@ -104,11 +104,7 @@ TEST(EmfPlusPipeline, EmbeddedMetafilesAreDrawnThroughTheRendererIntoTheirDestin
     // The inner picture: red over its left half.
     EmfBuilder inner;
     gdi_rect(inner, 1, 0x0000FF, 0, 0, 500, 1000);
-    std::vector<uint8_t> emf = inner.bytes();
-    std::vector<uint8_t> image{0x02, 0x10, 0xC0, 0xDB, 2, 0, 0, 0, 3, 0, 0, 0};
-    uint32_t n = uint32_t(emf.size());
-    for (int i = 0; i < 4; ++i) image.push_back(uint8_t(n >> (8 * i)));
-    image.insert(image.end(), emf.begin(), emf.end());
+    std::vector<uint8_t> image = EmfPlusBuilder::metafile(3, inner.bytes());
 
     EmfBuilder b;
     EmfPlusBuilder plus;
@@ -127,7 +123,8 @@ TEST(EmfPlusPipeline, EmbeddedMetafilesAreDrawnThroughTheRendererIntoTheirDestin
 TEST(EmfPlusPipeline, AnEmbeddedWmfIsDrawnFromTheGdiRecordsThatFollowIt) {
     // A WMF picture (not drawn by the reader) into the bottom right quarter, its GDI fallback
     // blue there; a GDI record after the next EMF+ record: blue at the top left.
-    std::vector<uint8_t> image{0x02, 0x10, 0xC0, 0xDB, 2, 0, 0, 0, 1, 0, 0, 0, 4, 0, 0, 0, 1, 0, 9, 0};
+    // A WMF header's first words; the reader does not look further.
+    std::vector<uint8_t> image = EmfPlusBuilder::metafile(1, {1, 0, 9, 0});
     EmfBuilder b;
     EmfPlusBuilder plus;
     plus.header(true, kDpi);

@@ -132,6 +132,13 @@ std::vector<uint8_t> EmfPlusBuilder::bitmap(int32_t w, int32_t h, uint32_t argb)
     return b.d;
 }
 
+std::vector<uint8_t> EmfPlusBuilder::metafile(uint32_t type, const std::vector<uint8_t>& data) {
+    Body b;
+    b.u32(kVersion).u32(2).u32(type).u32(uint32_t(data.size()));
+    b.d.insert(b.d.end(), data.begin(), data.end());
+    return b.d;
+}
+
 std::vector<uint8_t> EmfPlusBuilder::font(float em, uint32_t unit, uint32_t style, std::u16string_view family) {
     Body b;
     b.u32(kVersion).f32(em).u32(unit).u32(style).u32(0).u32(uint32_t(family.size()));

@@ -81,6 +81,8 @@ public:
     static std::vector<uint8_t> combined_region(uint32_t mode, const float a[4], const float b[4]);
     // A 32-bit ARGB bitmap, rows top first, every pixel `argb`.
     static std::vector<uint8_t> bitmap(int32_t w, int32_t h, uint32_t argb);
+    // An image object holding a metafile of the given type (1-2 WMF, 3-5 EMF).
+    static std::vector<uint8_t> metafile(uint32_t type, const std::vector<uint8_t>& data);
     static std::vector<uint8_t> font(float em, uint32_t unit, uint32_t style, std::u16string_view family);
     static std::vector<uint8_t> string_format(uint32_t flags, uint32_t align, uint32_t line_align);
 
