@@ -134,12 +134,7 @@ bool decode_png(const uint8_t* data, size_t size, Image& out, std::string& why) 
     }
     out.width = int32_t(png.width);
     out.height = int32_t(png.height);
-    out.opaque = true;
-    for (size_t i = 3; i < out.rgba.size(); i += 4)
-        if (out.rgba[i] != 255) {
-            out.opaque = false;
-            break;
-        }
+    out.find_opaque();
     out.png.assign(reinterpret_cast<const char*>(data), size);
     return true;
 }

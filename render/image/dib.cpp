@@ -248,12 +248,7 @@ bool decode_dib(const uint8_t* info, size_t info_size, const uint8_t* bits, size
         out = Image{};
         return false;
     }
-    out.opaque = true;
-    for (size_t i = 3; i < out.rgba.size(); i += 4)
-        if (out.rgba[i] != 255) {
-            out.opaque = false;
-            break;
-        }
+    out.find_opaque();
     return true;
 }
 

@@ -19,6 +19,16 @@ struct Image {
     mutable std::string png;
     // The JPEG file the bitmap came from, drawn as it is where a writer can (empty otherwise).
     std::string jpeg;
+
+    // Sets `opaque` from the alpha bytes.
+    void find_opaque() {
+        opaque = true;
+        for (size_t i = 3; i < rgba.size(); i += 4)
+            if (rgba[i] != 255) {
+                opaque = false;
+                return;
+            }
+    }
 };
 
 // A bitmap drawn into a parallelogram of the device.

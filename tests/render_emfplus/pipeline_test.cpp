@@ -100,19 +100,22 @@ TEST(EmfPlusPipeline, AStreamThatCannotBeFollowedHandsTheRestToGdi) {
     EXPECT_TRUE(warned);
 }
 
+// An EMF+ header and a comment that draws an image object, 1000 x 1000 units of it, into the
+// bottom right quarter.
+void draw_into_bottom_right(EmfBuilder& b, const std::vector<uint8_t>& image) {
+    EmfPlusBuilder plus;
+    plus.header(true, kDpi);
+    plus.object(0, ep::kPlusImage, image);
+    plus.record(ep::kPlusDrawImage, 0).u32(0xFFFFFFFF).i32(2).rect(0, 0, 1000, 1000).rect(500, 500, 500, 500);
+    add_plus_comment(b, plus.bytes());
+}
+
 TEST(EmfPlusPipeline, EmbeddedMetafilesAreDrawnThroughTheRendererIntoTheirDestination) {
     // The inner picture: red over its left half.
     EmfBuilder inner;
     gdi_rect(inner, 1, 0x0000FF, 0, 0, 500, 1000);
-    std::vector<uint8_t> image = EmfPlusBuilder::metafile(3, inner.bytes());
-
     EmfBuilder b;
-    EmfPlusBuilder plus;
-    plus.header(true, kDpi);
-    plus.object(0, ep::kPlusImage, image);
-    // Into the bottom right quarter.
-    plus.record(ep::kPlusDrawImage, 0).u32(0xFFFFFFFF).i32(2).rect(0, 0, 1000, 1000).rect(500, 500, 500, 500);
-    add_plus_comment(b, plus.bytes());
+    draw_into_bottom_right(b, EmfPlusBuilder::metafile(3, inner.bytes()));
     Picture p = render(b.bytes());
     EXPECT_EQ(p.rgb(60, 75), 0xFF0000u);
     EXPECT_EQ(p.rgb(90, 75), 0xFFFFFFu);
@@ -124,13 +127,8 @@ TEST(EmfPlusPipeline, AnEmbeddedWmfIsDrawnFromTheGdiRecordsThatFollowIt) {
     // A WMF picture (not drawn by the reader) into the bottom right quarter, its GDI fallback
     // blue there; a GDI record after the next EMF+ record: blue at the top left.
     // A WMF header's first words; the reader does not look further.
-    std::vector<uint8_t> image = EmfPlusBuilder::metafile(1, {1, 0, 9, 0});
     EmfBuilder b;
-    EmfPlusBuilder plus;
-    plus.header(true, kDpi);
-    plus.object(0, ep::kPlusImage, image);
-    plus.record(ep::kPlusDrawImage, 0).u32(0xFFFFFFFF).i32(2).rect(0, 0, 1000, 1000).rect(500, 500, 500, 500);
-    add_plus_comment(b, plus.bytes());
+    draw_into_bottom_right(b, EmfPlusBuilder::metafile(1, {1, 0, 9, 0}));
     gdi_rect(b, 1, 0xFF0000, 500, 500, 1000, 1000);
     add_plus_comment(b, EmfPlusBuilder{}.record(ep::kPlusResetClip).bytes());
     gdi_rect(b, 2, 0xFF0000, 0, 0, 400, 400);

@@ -56,12 +56,7 @@ bool decode_with_stb(const uint8_t* data, size_t size, Image& out, std::string& 
     out.width = w, out.height = h;
     out.rgba.assign(px, px + 4 * size_t(pixels));
     stbi_image_free(px);
-    out.opaque = true;
-    for (size_t i = 3; i < out.rgba.size(); i += 4)
-        if (out.rgba[i] != 255) {
-            out.opaque = false;
-            break;
-        }
+    out.find_opaque();
     return true;
 }
 
