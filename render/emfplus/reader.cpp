@@ -135,6 +135,9 @@ struct Reader::State {
     std::shared_ptr<text::FontCache> fonts;
 
     bool seen = false, in_getdc = false, failed = false;
+    // The pixel offset mode asks for pixel centres at half coordinates: the drawing lies half
+    // a device pixel up and left of where the coordinates put it otherwise.
+    bool half_pixel = false;
     // Something of the current comment is drawn from the GDI records that follow it.
     bool gdi_stands_in = false;
     // Work left (points drawn, clipped or shaded): a first allowance and more for every byte
@@ -181,6 +184,7 @@ struct Reader::State {
         double page_scale = 1;
         Area outer_clip = Area::everything(), clip = Area::everything();
         int32_t clip_index = -1;
+        bool half_pixel = false;
     };
     std::vector<Saved> stack;
 
@@ -249,7 +253,11 @@ struct Reader::State {
         p.d = unit_pixels(page_unit, dpi_y, video) * page_scale;
         return p;
     }
-    Affine device() const { return base.after(page().after(world)); }
+    Affine device() const {
+        Affine d = page().after(world);
+        if (half_pixel) d.e -= 0.5, d.f -= 0.5;
+        return base.after(d);
+    }
 
     // The area within which "everything" is taken for complements: far around the frame.
     Path universe() const {
@@ -609,6 +617,7 @@ struct Reader::State {
         world = Affine{};
         base = Affine{};
         page_unit = 1, page_scale = 1;
+        half_pixel = false;
         outer_clip = Area::everything();
         stack.clear();
         set_clip(Area::everything());
@@ -641,6 +650,7 @@ void Reader::State::save(uint32_t index, bool container) {
     s.index = index, s.container = container;
     s.world = world, s.base = base, s.page_unit = page_unit, s.page_scale = page_scale;
     s.outer_clip = outer_clip, s.clip = clip, s.clip_index = clip_index;
+    s.half_pixel = half_pixel;
     stack.push_back(std::move(s));
 }
 
@@ -651,6 +661,7 @@ void Reader::State::restore(uint32_t index, bool container) {
         stack.resize(i);
         world = s.world, base = s.base, page_unit = s.page_unit, page_scale = s.page_scale;
         outer_clip = std::move(s.outer_clip), clip = std::move(s.clip), clip_index = s.clip_index;
+        half_pixel = s.half_pixel;
         return;
     }
 }
@@ -875,11 +886,12 @@ void Reader::State::record(uint16_t type, uint16_t flags, Cursor c) {
     case Rec::SetTextRenderingHint:
     case Rec::SetTextContrast:
     case Rec::SetInterpolationMode:
-    case Rec::SetPixelOffsetMode:
     case Rec::SetCompositingQuality:
     case Rec::SerializableObject:
     case Rec::SetTSGraphics:
     case Rec::SetTSClip: break;
+    // High quality (2) and half (4) offset pixels by half; the others do not.
+    case Rec::SetPixelOffsetMode: half_pixel = (flags & 0xFF) == 2 || (flags & 0xFF) == 4; break;
     case Rec::GetDC: in_getdc = true; break;
     case Rec::Object: on_object(flags, c); break;
     case Rec::Clear: {

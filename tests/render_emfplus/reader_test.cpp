@@ -51,6 +51,42 @@ TEST(EmfPlusReader, FillsRectanglesPathsAndEllipsesWhereTheWorldTransformPutsThe
     EXPECT_EQ(p.rgb(11, 61), 0xFFFFFFu);  // outside the ellipse, inside its box
 }
 
+TEST(EmfPlusReader, HalfPixelOffsetModesMoveTheDrawingHalfADevicePixelUpAndLeft) {
+    struct Case {
+        const char* name;
+        std::function<void(EmfPlusBuilder&)> records;
+        double corner;  // where the rectangle from 10 begins
+    };
+    auto mode = [](uint16_t m) { return [m](EmfPlusBuilder& b) { b.record(ep::kPlusSetPixelOffsetMode, m); }; };
+    const Case cases[] = {
+        {"default", [](EmfPlusBuilder&) {}, 10},
+        {"high_speed", mode(1), 10},
+        {"high_quality", mode(2), 9.5},
+        {"none", mode(3), 10},
+        {"half", mode(4), 9.5},
+        {"half_then_none", [](EmfPlusBuilder& b) { b.record(ep::kPlusSetPixelOffsetMode, 4); b.record(ep::kPlusSetPixelOffsetMode, 0); }, 10},
+        {"restored_with_its_state",
+         [](EmfPlusBuilder& b) {
+             b.record(ep::kPlusSetPixelOffsetMode, 4);
+             b.record(ep::kPlusSave).u32(1);
+             b.record(ep::kPlusSetPixelOffsetMode, 3);
+             b.record(ep::kPlusRestore).u32(1);
+         },
+         9.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EmfPlusBuilder b;
+        b.header();
+        c.records(b);
+        b.fill_rect(kRed, 10, 10, 20, 20);
+        emfrender::Scene s = scene_of(b.bytes());
+        ASSERT_EQ(s.shapes.size(), 1u);
+        EXPECT_DOUBLE_EQ(s.shapes[0].path.points[0].x, c.corner);
+        EXPECT_DOUBLE_EQ(s.shapes[0].path.points[0].y, c.corner);
+    }
+}
+
 TEST(EmfPlusReader, ShapeRecordsFillAndOutlineTheirFigures) {
     struct Case {
         const char* name;

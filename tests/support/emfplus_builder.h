@@ -20,7 +20,7 @@ enum PlusRecord : uint16_t {
     kPlusFillEllipse = 0x400E, kPlusDrawEllipse = 0x400F, kPlusFillPie = 0x4010, kPlusDrawArc = 0x4012,
     kPlusFillRegion = 0x4013, kPlusFillPath = 0x4014, kPlusDrawPath = 0x4015, kPlusDrawCurve = 0x4018,
     kPlusDrawBeziers = 0x4019, kPlusDrawImage = 0x401A, kPlusDrawImagePoints = 0x401B, kPlusDrawString = 0x401C,
-    kPlusSave = 0x4025, kPlusRestore = 0x4026, kPlusBeginContainer = 0x4027, kPlusBeginContainerNoParams = 0x4028,
+    kPlusSetPixelOffsetMode = 0x4022, kPlusSave = 0x4025, kPlusRestore = 0x4026, kPlusBeginContainer = 0x4027, kPlusBeginContainerNoParams = 0x4028,
     kPlusEndContainer = 0x4029, kPlusSetWorldTransform = 0x402A, kPlusResetWorldTransform = 0x402B,
     kPlusMultiplyWorldTransform = 0x402C, kPlusTranslateWorldTransform = 0x402D, kPlusScaleWorldTransform = 0x402E,
     kPlusRotateWorldTransform = 0x402F, kPlusSetPageTransform = 0x4030, kPlusResetClip = 0x4031,
