@@ -82,6 +82,25 @@ void text_escaped(std::string& out, const std::u32string& chars) {
     }
 }
 
+// A run whose characters each have a position: the first at the element's x, each other in
+// a tspan of its own. (A list of positions in one x attribute says the same, but some
+// viewers, librsvg among them, take only its first value and lay the rest out themselves.)
+void positioned_chars(std::string& out, const TextOp& run) {
+    std::u32string one(1, U' ');
+    for (size_t i = 0; i < run.chars.size(); ++i) {
+        one[0] = run.chars[i];
+        if (i == 0) {
+            text_escaped(out, one);
+            continue;
+        }
+        out += "<tspan x=\"";
+        number(out, run.x[i]);
+        out += "\">";
+        text_escaped(out, one);
+        out += "</tspan>";
+    }
+}
+
 bool is_identity(const Affine& m) { return m.a == 1 && m.b == 0 && m.c == 0 && m.d == 1; }
 
 void transform(std::string& out, const TextOp& run) {
@@ -232,7 +251,10 @@ void write_svg(std::string& out, const TextOp& run, const std::string& clip_attr
     if (group) out += "<g" + clip_attr + ">";
     if (box) box_rect(out, run);
     out += "<text xml:space=\"preserve\" x=\"";
-    if (run.explicit_x) {
+    bool positioned = run.explicit_x && run.x.size() == run.chars.size();
+    if (positioned) {
+        number(out, run.x.front());
+    } else if (run.explicit_x) {
         for (size_t i = 0; i < run.x.size(); ++i) {
             if (i) out += ' ';
             number(out, run.x[i]);
@@ -260,7 +282,8 @@ void write_svg(std::string& out, const TextOp& run, const std::string& clip_attr
     transform(out, run);
     if (!group) out += clip_attr;
     out += '>';
-    text_escaped(out, run.chars);
+    if (positioned) positioned_chars(out, run);
+    else text_escaped(out, run.chars);
     out += "</text>";
     if (group) out += "</g>";
 }

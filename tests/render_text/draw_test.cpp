@@ -130,9 +130,10 @@ TEST(WriteSvg, TextElementCarriesPositionsFontAndEscapedText) {
     std::string svg;
     write_svg(svg, *op, " clip-path=\"url(#c1)\"");
     EXPECT_EQ(svg,
-              "<text xml:space=\"preserve\" x=\"10 15 20 25\" y=\"20\" font-family=\"'Arial', 'Liberation Sans', "
+              "<text xml:space=\"preserve\" x=\"10\" y=\"20\" font-family=\"'Arial', 'Liberation Sans', "
               "sans-serif\" font-size=\"20\" font-weight=\"bold\" font-style=\"italic\" text-decoration=\"underline\" "
-              "fill=\"#ff0010\" clip-path=\"url(#c1)\">a&lt;&amp;&gt;</text>");
+              "fill=\"#ff0010\" clip-path=\"url(#c1)\">a<tspan x=\"15\">&lt;</tspan><tspan x=\"20\">&amp;</tspan>"
+              "<tspan x=\"25\">&gt;</tspan></text>");
 }
 
 TEST(WriteSvg, RotatedClippedRunGroupsTheClipOutsideTheTurn) {
