@@ -223,9 +223,9 @@ void announce_image(FilterProc& p, uint32_t start, uint32_t bmi_at, const Derive
 }  // namespace
 
 void on_bitmap(FilterProc& p) {
-    const BitmapForm* f = form_of(p.doc.record_type);
+    const BitmapForm* f = form_of(p.doc.record.type);
     if (!f) return;
-    const uint32_t start = p.doc.record_start;
+    const uint32_t start = p.doc.record.span.start;
     int32_t v[kFieldCount] = {};
     for (uint8_t i = 0; i < f->count; ++i) {
         seek_to(p, start + f->fields[i].offset);
@@ -238,7 +238,7 @@ void on_bitmap(FilterProc& p) {
         announce_image(p, start, start + f->bmi_field, d);
     }
     // The host may have read the image through the document's input during the calls above.
-    seek_to(p, start + p.doc.record_size);
+    seek_to(p, start + p.doc.record.span.size);
 }
 
 void release_images(FilterProc&) {}

@@ -92,8 +92,8 @@ void update_position(FilterProc& p, PointI at) {
 
 void text_out(FilterProc& p, const TextForm& form) {
     SaveData& s = p.save;
-    const uint32_t start = p.doc.record_start;
-    const uint32_t size = p.doc.record_size;
+    const uint32_t start = p.doc.record.span.start;
+    const uint32_t size = p.doc.record.span.size;
     const bool in_path = form.ext && s.in_path == 1;
     if (in_path) {
         emit_none(p, Item::GroupEnd);
@@ -173,16 +173,16 @@ void text_out(FilterProc& p, const TextForm& form) {
 }  // namespace
 
 void on_ext_text_out(FilterProc& p) {
-    text_out(p, TextForm{true, p.doc.record_type == EMR_EXTTEXTOUTW, 36});
+    text_out(p, TextForm{true, p.doc.record.type == EMR_EXTTEXTOUTW, 36});
 }
 
 void on_poly_text_out(FilterProc& p) {
-    text_out(p, TextForm{false, p.doc.record_type == EMR_POLYTEXTOUTW, 40});
+    text_out(p, TextForm{false, p.doc.record.type == EMR_POLYTEXTOUTW, 40});
 }
 
 void on_small_text_out(FilterProc& p) {
     SaveData& s = p.save;
-    const uint32_t start = p.doc.record_start;
+    const uint32_t start = p.doc.record.span.start;
     const PointI ref = read_point(p);
     const uint32_t n_chars = read_u32(p);
     const uint32_t options = read_u32(p);
@@ -207,7 +207,7 @@ void on_small_text_out(FilterProc& p) {
         send_text_code(p, EMF_TEXT_END_RUN);
         if (options & kClipped) send_clip_rect(p, frame_rect(p));
     }
-    seek_to(p, start + p.doc.record_size);
+    seek_to(p, start + p.doc.record.span.size);
 }
 
 void release_text(FilterProc& p) {
