@@ -96,27 +96,24 @@ inline void keep_input(FilterProc& p) {
     if (p.doc.input_moved) [[unlikely]] restore_input(p);
 }
 
-// The extended calls of a record whose header was just read (the mark and, when its header
-// is in order, plain, its fields), the input then where they found it.
-inline void extended_record(FilterProc& p, uint32_t type, bool plain) {
-    send_record_mark(p);
-    if (plain)
-        if (XHandler h = kXTable.entries[type]) h(p, p.doc.record.span);
-    keep_input(p);
-}
-// The same for a type without fields of its own.
+// The extended calls of a record whose header was just read and that has no fields of its
+// own to send, or whose header is out of the ordinary: its mark.
 inline void extended_mark_only(FilterProc& p) {
     send_record_mark(p);
     keep_input(p);
 }
-// The same for EMR_SELECTOBJECT, the handle taken straight from the buffer when it holds it.
-inline void extended_select_object(FilterProc& p) {
-    send_record_mark(p);
+// The same for EMR_SELECTOBJECT and EMR_DELETEOBJECT: the mark and the handle, read before
+// the mark while the buffer holds it where the header ended.
+inline void extended_object_use(FilterProc& p, uint32_t type) {
     const InputBlock& in = *p.doc.input;
-    if (!p.doc.input_moved && in.count_left >= 4 && p.doc.record.span.size >= 12) [[likely]]
-        attr(p, Attr(EMF_XATTR_OBJECT), ObjectAttr{EMR_SELECTOBJECT, load_u32le(in.next)});
-    else
+    if (in.count_left >= 4 && p.doc.record.span.size >= 12) [[likely]] {
+        ObjectAttr use{type, load_u32le(in.next)};
+        send_record_mark(p);
+        attr(p, Attr(EMF_XATTR_OBJECT), use);
+    } else {
+        send_record_mark(p);
         x_object_use(p, p.doc.record.span);
+    }
     keep_input(p);
 }
 

@@ -34,8 +34,24 @@ void send_string(FilterProc& p, const RecordSpan& r, TextItem& t, uint32_t strin
         budget -= t.spacing * 4;
     }
     x_item(p, EMF_XITEM_TEXT, t);
-    send_pieces(p, r, false, EMF_XITEM_TEXT_CHARS, string_at, t.chars, t.char_size);
-    send_pieces(p, r, false, EMF_XITEM_TEXT_SPACING, spacing_at, t.spacing, 4);
+    // Characters and spacing that lie close together in the buffer go from one copy.
+    uint32_t chars_bytes = t.chars * t.char_size, spacing_bytes = t.spacing * 4;
+    uint32_t from = string_at, to = string_at + chars_bytes;
+    if (spacing_bytes != 0) {
+        from = spacing_at < from ? spacing_at : from;
+        to = spacing_at + spacing_bytes > to ? spacing_at + spacing_bytes : to;
+    }
+    const uint8_t* held = nullptr;
+    if (to - from <= kShortData) held = peek(p, RecordSpan{r.start + from, to - from}, to - from);
+    if (!held) {
+        send_pieces(p, r, false, EMF_XITEM_TEXT_CHARS, string_at, t.chars, t.char_size);
+        send_pieces(p, r, false, EMF_XITEM_TEXT_SPACING, spacing_at, t.spacing, 4);
+    } else {
+        uint8_t copy[kShortData];
+        std::memcpy(copy, held, to - from);
+        if (chars_bytes != 0) x_item(p, EMF_XITEM_TEXT_CHARS, copy + (string_at - from), uint16_t(chars_bytes));
+        if (spacing_bytes != 0) x_item(p, EMF_XITEM_TEXT_SPACING, copy + (spacing_at - from), uint16_t(spacing_bytes));
+    }
     x_item_end(p, EMF_XITEM_TEXT);
 }
 

@@ -119,6 +119,22 @@ inline bool handle_record(FilterProc& p, const Dispatch& entry, uint32_t end) {
     return true;
 }
 
+// The dispatch of the loop with extended output: each type's handler, output flag and
+// extended handler in one entry.
+struct XDispatch {
+    Dispatch record;
+    XHandler extended;
+    uint64_t pad;
+};
+static_assert(sizeof(XDispatch) == 32);
+struct XDispatchTable {
+    XDispatch entries[EMR_LAST_TYPE + 1];
+    constexpr XDispatchTable() : entries{} {
+        for (uint32_t t = 0; t <= EMR_LAST_TYPE; ++t) entries[t] = {kDispatch.entries[t], kXTable.entries[t], 0};
+    }
+};
+constexpr XDispatchTable kXDispatch;
+
 // handle_record for a type within the table, with the output flag as the result (or
 // kFailed). The commonest types, whose records always count as output, call their
 // handlers directly: over records of mixed types the target of the table's indirect call
@@ -133,7 +149,7 @@ template <Handler kHandler, uint32_t kType> uint32_t call_direct(FilterProc& p) 
 // types need no look-up for them.
 template <bool kExtended> inline uint32_t handle_plain_record(FilterProc& p, uint32_t type, uint32_t end) {
     static_assert(!kXTable.entries[EMR_MOVETOEX] && !kXTable.entries[EMR_LINETO] && !kXTable.entries[EMR_SETPIXELV]);
-    static_assert(kXTable.entries[EMR_SELECTOBJECT] == x_object_use);
+    static_assert(kXTable.entries[EMR_SELECTOBJECT] == x_object_use && kXTable.entries[EMR_DELETEOBJECT] == x_object_use);
     if (type == EMR_MOVETOEX) {
         if constexpr (kExtended) extended_mark_only(p);
         return call_direct<on_move_to, EMR_MOVETOEX>(p);
@@ -143,14 +159,24 @@ template <bool kExtended> inline uint32_t handle_plain_record(FilterProc& p, uin
         return call_direct<on_line_to, EMR_LINETO>(p);
     }
     if (type == EMR_SELECTOBJECT) {
-        if constexpr (kExtended) extended_select_object(p);
+        if constexpr (kExtended) extended_object_use(p, EMR_SELECTOBJECT);
         return call_direct<on_select_object, EMR_SELECTOBJECT>(p);
+    }
+    if constexpr (kExtended) {
+        if (type == EMR_DELETEOBJECT) {
+            extended_object_use(p, EMR_DELETEOBJECT);
+            return handle_record(p, kDispatch.entries[EMR_DELETEOBJECT], end) ? p.doc.output : kFailed;
+        }
+        const XDispatch& entry = kXDispatch.entries[type];
+        send_record_mark(p);
+        if (entry.extended) entry.extended(p, p.doc.record.span);
+        keep_input(p);
+        return handle_record(p, entry.record, end) ? p.doc.output : kFailed;
     }
     if (type == EMR_SETPIXELV) {
         if constexpr (kExtended) extended_mark_only(p);
         return call_direct<on_set_pixel, EMR_SETPIXELV>(p);
     }
-    if constexpr (kExtended) extended_record(p, type, true);
     return handle_record(p, kDispatch.entries[type], end) ? p.doc.output : kFailed;
 }
 
@@ -236,7 +262,7 @@ template <bool kExtended> [[gnu::always_inline]] inline uint16_t record_loop(Fil
             }
             start = end;
         } else {
-            if constexpr (kExtended) extended_record(p, type, false);
+            if constexpr (kExtended) extended_mark_only(p);
             uint16_t status = odd_record(p, type, start, size, header_reports);
             if (status != kGoOn) return status;
             start = position(in);
