@@ -52,10 +52,26 @@ bool read_string(FilterProc& p, uint32_t want, bool eight_bit, uint32_t& got) {
     if (want == 0) return true;
     if (!reserve_chars(p, want < kFirstChars ? want : kFirstChars)) return false;
     InputBlock& in = input_of(p);
+    const uint32_t unit_bytes = eight_bit ? 1 : 2;
     while (got < want) {
         if (got == p.doc.text.capacity) {
             uint64_t next = uint64_t(got) * 2;
             if (!reserve_chars(p, next < want ? uint32_t(next) : want)) return false;
+        }
+        // The units the buffer holds whole and the string buffer has room for go at once;
+        // the buffer grows at the same points as unit by unit.
+        uint32_t room = (p.doc.text.capacity < want ? p.doc.text.capacity : want) - got;
+        uint32_t in_buffer = in.count_left > 0 ? uint32_t(in.count_left) / unit_bytes : 0;
+        if (uint32_t k = room < in_buffer ? room : in_buffer; k != 0) {
+            const uint8_t* b = take_held(in, int32_t(k * unit_bytes));
+            uint16_t* out = p.doc.text.chars + got;
+            if (eight_bit) {
+                for (uint32_t i = 0; i < k; ++i) out[i] = b[i];
+            } else {
+                for (uint32_t i = 0; i < k; ++i) out[i] = load_u16le(b + 2 * i);
+            }
+            got += k;
+            continue;
         }
         uint16_t unit;
         if (eight_bit) {
