@@ -121,16 +121,15 @@ inline bool handle_record(FilterProc& p, const Dispatch& entry, uint32_t end) {
 
 // The dispatch of the loop with extended output: each type's handler, output flag and
 // extended handler in one entry.
-struct XDispatch {
+// (Aligned to a power of two so that an entry is found by a shift.)
+struct alignas(4 * sizeof(void*)) XDispatch {
     Dispatch record;
     XHandler extended;
-    uint64_t pad;
 };
-static_assert(sizeof(XDispatch) == 32);
 struct XDispatchTable {
     XDispatch entries[EMR_LAST_TYPE + 1];
     constexpr XDispatchTable() : entries{} {
-        for (uint32_t t = 0; t <= EMR_LAST_TYPE; ++t) entries[t] = {kDispatch.entries[t], kXTable.entries[t], 0};
+        for (uint32_t t = 0; t <= EMR_LAST_TYPE; ++t) entries[t] = {kDispatch.entries[t], kXTable.entries[t]};
     }
 };
 constexpr XDispatchTable kXDispatch;
