@@ -32,26 +32,38 @@ uint32_t usage_of(uint32_t brush_style, uint32_t colour) {
 
 }  // namespace
 
-// EMR_CREATEPEN: handle, style, width (x, y), colour. EMR_EXTCREATEPEN: handle, bitmap info
-// and bits (offset, size each), style, width, brush style, colour, hatch, dash count, dashes.
-// Each reads a head of its own record's size, the commoner plain pen's in place.
-void x_pen(FilterProc& p, const RecordSpan& r) {
+// EMR_CREATEPEN: handle, style, width (x, y), colour; the fields read in place when the
+// input is still where the header ended.
+void x_create_pen(FilterProc& p, const RecordSpan& r) {
     PenItem pen{};
-    pen.type = p.doc.record.type;
-    if (pen.type == EMR_CREATEPEN) {
+    pen.type = EMR_CREATEPEN;
+    const InputBlock& in = *p.doc.input;
+    if (!p.doc.input_moved && in.count_left >= 20 && r.size >= 28) [[likely]] {
+        const uint8_t* f = in.next;
+        pen.handle = load_u32le(f);
+        pen.style = load_u32le(f + 4);
+        pen.width = int32_t(load_u32le(f + 8));
+        pen.colour = load_u32le(f + 16);
+    } else {
         Head<28> h;
         read_head(p, r, h);
         pen.handle = h.u32(8);
         pen.style = h.u32(12);
         pen.width = h.i32(16);
         pen.colour = h.u32(24);
-        x_item(p, EMF_XITEM_PEN, pen);
-        x_item_end(p, EMF_XITEM_PEN);
-        return;
     }
+    x_item(p, EMF_XITEM_PEN, pen);
+    x_item_end(p, EMF_XITEM_PEN);
+}
+
+// EMR_EXTCREATEPEN: handle, bitmap info and bits (offset, size each), style, width, brush
+// style, colour, hatch, dash count, dashes.
+void x_ext_create_pen(FilterProc& p, const RecordSpan& r) {
     constexpr uint32_t kDashes = 52;
     Head<kDashes> h;
     read_head(p, r, h);
+    PenItem pen{};
+    pen.type = EMR_EXTCREATEPEN;
     pen.handle = h.u32(8);
     pen.info = file_span(r, h.u32(12), h.u32(16));
     pen.bits = file_span(r, h.u32(20), h.u32(24));
