@@ -21,8 +21,8 @@ constexpr uint32_t kEmrText = 40;       // reference, count, string offset, opti
 // The begin, the characters at string_at, the spacing at spacing_at (0: none) and the end.
 // budget is what the record's strings may still send, in bytes: strings that share their
 // characters cannot make a record send more than its size. Sets t's counts.
-void send_string(FilterProc& p, const RecordSpan& r, TextItem& t, uint32_t string_at, uint32_t spacing_at,
-                 uint32_t& budget) {
+[[gnu::always_inline]] inline void send_string(FilterProc& p, const RecordSpan& r, TextItem& t, uint32_t string_at,
+                                              uint32_t spacing_at, uint32_t& budget) {
     t.chars = held(r, string_at, t.count, t.char_size);
     if (t.chars > budget / t.char_size) t.chars = budget / t.char_size;
     budget -= t.chars * t.char_size;
@@ -57,7 +57,8 @@ void send_string(FilterProc& p, const RecordSpan& r, TextItem& t, uint32_t strin
 
 // One string of its 40-byte EMRTEXT e, with the record's mode and scales in t (its string
 // fields are set).
-void send_emrtext(FilterProc& p, const RecordSpan& r, TextItem& t, const uint8_t* e, uint32_t& budget) {
+[[gnu::always_inline]] inline void send_emrtext(FilterProc& p, const RecordSpan& r, TextItem& t, const uint8_t* e,
+                                               uint32_t& budget) {
     auto at = [e](uint32_t off) { return load_u32le(e + off); };
     t.reference = {int32_t(at(0)), int32_t(at(4))};
     t.count = at(8);
