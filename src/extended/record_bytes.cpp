@@ -32,6 +32,12 @@ uint32_t fetch(FilterProc& p, const RecordSpan& r, uint32_t off, uint8_t* out, u
     return got;
 }
 
+const uint8_t* hold_anew(FilterProc& p, const RecordSpan& r, uint32_t off, uint32_t n) {
+    InputBlock& in = input_of(p);
+    if (uint64_t(off) + n > in.size || !keep_from(in, r.start)) return nullptr;
+    return peek(p, RecordSpan{r.start + off, n}, n);
+}
+
 uint32_t send_long_pieces(FilterProc& p, const RecordSpan& r, bool attribute, uint16_t code, uint32_t off,
                           uint32_t count, uint32_t elem) {
     uint8_t piece[EMF_X_PIECE_MAX];
@@ -44,7 +50,7 @@ uint32_t send_long_pieces(FilterProc& p, const RecordSpan& r, bool attribute, ui
         // The payload is a copy: a host that reads an image stream during the call moves
         // the input and may fill its buffer anew.
         uint32_t got = n;
-        if (const uint8_t* held = peek(p, RecordSpan{r.start + at, n * elem}, n * elem)) {
+        if (const uint8_t* held = hold(p, r, at, n * elem)) {
             std::memcpy(piece, held, n * elem);
         } else {
             got = fetch(p, r, at, piece, n * elem) / elem;

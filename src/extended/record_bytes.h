@@ -25,6 +25,16 @@ inline const uint8_t* peek(FilterProc& p, const RecordSpan& r, uint32_t n) {
     return in.buffer + into;
 }
 
+// The n bytes at record offset off (within the record) when the buffer holds them or can be
+// made to, else null; the input's position stays. A record that starts in the buffer and
+// runs past its end is kept from its start and the buffer topped up by the host file's next
+// read: the record's own handler then finds it whole there too, and no byte is read twice.
+const uint8_t* hold_anew(FilterProc& p, const RecordSpan& r, uint32_t off, uint32_t n);
+inline const uint8_t* hold(FilterProc& p, const RecordSpan& r, uint32_t off, uint32_t n) {
+    if (const uint8_t* b = peek(p, RecordSpan{r.start + off, n}, n)) return b;
+    return hold_anew(p, r, off, n);
+}
+
 // The first N bytes of a record, 0 where the record or the input has none: read in place
 // when the buffer holds them, else copied.
 template <uint32_t N> struct Head {
@@ -37,7 +47,7 @@ template <uint32_t N> struct Head {
 };
 template <uint32_t N> void read_head(FilterProc& p, const RecordSpan& r, Head<N>& h) {
     uint32_t n = r.size < N ? r.size : N;
-    h.b = peek(p, r, n);
+    h.b = hold(p, r, 0, n);
     if (h.b && n == N) return;
     if (h.b) {
         // A record shorter than its fields: what it lacks reads 0.
@@ -107,7 +117,7 @@ inline uint32_t send_pieces(FilterProc& p, const RecordSpan& r, bool attribute, 
     if (count == 0) return 0;
     if (uint64_t(count) * elem <= kShortData) {
         uint32_t bytes = count * elem;
-        if (const uint8_t* held = peek(p, RecordSpan{r.start + off, bytes}, bytes)) {
+        if (const uint8_t* held = hold(p, r, off, bytes)) {
             uint8_t piece[kShortData];
             std::memcpy(piece, held, bytes);
             if (attribute) x_attr(p, code, piece, uint16_t(bytes));

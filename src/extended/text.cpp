@@ -42,7 +42,7 @@ constexpr uint32_t kEmrText = 40;       // reference, count, string offset, opti
         to = spacing_at + spacing_bytes > to ? spacing_at + spacing_bytes : to;
     }
     const uint8_t* held = nullptr;
-    if (to - from <= kShortData) held = peek(p, RecordSpan{r.start + from, to - from}, to - from);
+    if (to - from <= kShortData) held = hold(p, r, from, to - from);
     if (!held) {
         send_pieces(p, r, false, EMF_XITEM_TEXT_CHARS, string_at, t.chars, t.char_size);
         send_pieces(p, r, false, EMF_XITEM_TEXT_SPACING, spacing_at, t.spacing, 4);
