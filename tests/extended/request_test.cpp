@@ -154,3 +154,28 @@ TEST(ExtendedCalls, AHostReadingAStreamInThemLeavesTheCalls) {
 }
 
 }  // namespace
+
+namespace {
+
+// Records that run past the end of the input buffer, at every offset from it, have the same
+// calls, default and extended, as with a buffer that holds them, short host reads as well.
+TEST(ExtendedCalls, RecordsAcrossTheBufferEnd) {
+    EmfBuilder b;
+    for (uint32_t i = 0; i < 48; ++i) {
+        b.record(EMR_SETTEXTALIGN).u32(24 + (i & 1));
+        b.record(EMR_EXTTEXTOUTW).rect(0, 0, 9, 9).u32(1).f32(1).f32(1);
+        b.pt32(10, 20).u32(3).u32(76).u32(0).rect(0, 0, 0, 0).u32(84);
+        b.utf16(u"ABC").u16(0).i32(7).i32(8).i32(9);
+        b.record(EMR_CREATEPEN).u32(3).u32(0).i32(int32_t(i)).i32(0).u32(0x00FF00FF);
+        b.record(EMR_SELECTOBJECT).u32(3);
+    }
+    const std::vector<uint8_t> file = b.bytes();
+    const std::vector<std::string> whole = xtest::extended_lines(file, {});
+    RunOptions small;
+    small.option112 = 1;
+    EXPECT_EQ(xtest::extended_lines(file, small), whole);
+    small.file.max_read = 300;
+    EXPECT_EQ(xtest::extended_lines(file, small), whole);
+}
+
+}  // namespace
