@@ -85,12 +85,19 @@ void x_mapping(FilterProc& p, const RecordSpan& r) {
     x_attr(p, EMF_XATTR_MAPPING, m);
 }
 
-void x_world_transform(FilterProc& p, const RecordSpan& r) {
-    Head<36> h;
+// The six values at 8, then EMR_MODIFYWORLDTRANSFORM's mode; each record's head read at
+// its own size.
+template <uint32_t N> void send_world(FilterProc& p, const RecordSpan& r) {
+    Head<N> h;
     read_head(p, r, h);
-    WorldAttr w{p.doc.record.type == EMR_SETWORLDTRANSFORM ? 0 : h.u32(32), {}};
+    WorldAttr w{N == 36 ? h.u32(N - 4) : 0, {}};
     for (uint32_t i = 0; i < 6; ++i) w.m[i] = h.u32(8 + 4 * i);
     x_attr(p, EMF_XATTR_WORLD_TRANSFORM, w);
+}
+
+void x_world_transform(FilterProc& p, const RecordSpan& r) {
+    if (p.doc.record.type == EMR_SETWORLDTRANSFORM) send_world<32>(p, r);
+    else send_world<36>(p, r);
 }
 
 void x_frame(FilterProc& p, const RecordSpan& r) {

@@ -36,6 +36,7 @@ void x_comment(FilterProc& p, const RecordSpan& r);
 void x_create_pen(FilterProc& p, const RecordSpan& r);
 void x_ext_create_pen(FilterProc& p, const RecordSpan& r);
 void x_brush(FilterProc& p, const RecordSpan& r);
+void x_pattern_brush(FilterProc& p, const RecordSpan& r);
 void x_font(FilterProc& p, const RecordSpan& r);
 void x_ext_text_out(FilterProc& p, const RecordSpan& r);
 void x_poly_text_out(FilterProc& p, const RecordSpan& r);
@@ -63,7 +64,9 @@ struct XTable {
         for (uint32_t t : {37u, 40u, 48u}) entries[t] = x_object_use;
         entries[EMR_CREATEPEN] = x_create_pen;
         entries[EMR_EXTCREATEPEN] = x_ext_create_pen;
-        for (uint32_t t : {39u, 93u, 94u}) entries[t] = x_brush;
+        entries[EMR_CREATEBRUSHINDIRECT] = x_brush;
+        entries[EMR_CREATEMONOBRUSH] = x_pattern_brush;
+        entries[EMR_CREATEDIBPATTERNBRUSHPT] = x_pattern_brush;
         entries[EMR_EXTCREATEFONTINDIRECTW] = x_font;
         entries[EMR_SELECTCLIPPATH] = x_clip_path;
         entries[EMR_GDICOMMENT] = x_comment;

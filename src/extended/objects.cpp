@@ -80,28 +80,32 @@ void x_ext_create_pen(FilterProc& p, const RecordSpan& r) {
     x_item_end(p, EMF_XITEM_PEN);
 }
 
-// EMR_CREATEBRUSHINDIRECT: handle, style, colour, hatch. EMR_CREATEMONOBRUSH and
-// EMR_CREATEDIBPATTERNBRUSHPT: handle, usage, bitmap info and bits (offset, size each).
+// EMR_CREATEBRUSHINDIRECT: handle, style, colour, hatch.
 void x_brush(FilterProc& p, const RecordSpan& r) {
+    Head<24> h;
+    read_head(p, r, h);
+    BrushItem b{};
+    b.type = EMR_CREATEBRUSHINDIRECT;
+    b.handle = h.u32(8);
+    b.style = h.u32(12);
+    b.colour = h.u32(16);
+    b.hatch = h.u32(20);
+    b.usage = usage_of(b.style, b.colour);
+    x_item(p, EMF_XITEM_BRUSH, b);
+}
+
+// EMR_CREATEMONOBRUSH and EMR_CREATEDIBPATTERNBRUSHPT: handle, usage, bitmap info and bits
+// (offset, size each).
+void x_pattern_brush(FilterProc& p, const RecordSpan& r) {
+    Head<32> h;
+    read_head(p, r, h);
     BrushItem b{};
     b.type = p.doc.record.type;
-    if (b.type == EMR_CREATEBRUSHINDIRECT) {
-        Head<24> h;
-        read_head(p, r, h);
-        b.handle = h.u32(8);
-        b.style = h.u32(12);
-        b.colour = h.u32(16);
-        b.hatch = h.u32(20);
-        b.usage = usage_of(b.style, b.colour);
-    } else {
-        Head<32> h;
-        read_head(p, r, h);
-        b.handle = h.u32(8);
-        b.style = b.type == EMR_CREATEMONOBRUSH ? kBsPattern : kBsDibPatternPt;
-        b.usage = h.u32(12);
-        b.info = file_span(r, h.u32(16), h.u32(20));
-        b.bits = file_span(r, h.u32(24), h.u32(28));
-    }
+    b.handle = h.u32(8);
+    b.style = b.type == EMR_CREATEMONOBRUSH ? kBsPattern : kBsDibPatternPt;
+    b.usage = h.u32(12);
+    b.info = file_span(r, h.u32(16), h.u32(20));
+    b.bits = file_span(r, h.u32(24), h.u32(28));
     x_item(p, EMF_XITEM_BRUSH, b);
 }
 
