@@ -67,7 +67,7 @@ constexpr uint32_t kEmrText = 40;       // reference, count, string offset, opti
     send_string(p, r, t, at(12), at(36), budget);
 }
 
-TextItem record_fields(FilterProc& p, const uint8_t* h) {
+[[gnu::always_inline]] inline TextItem record_fields(FilterProc& p, const uint8_t* h) {
     TextItem t{};
     t.type = p.doc.record.type;
     t.char_size = (t.type == EMR_EXTTEXTOUTA || t.type == EMR_POLYTEXTOUTA) ? 1 : 2;
