@@ -7,8 +7,10 @@
 // Extra flags (before the Google Benchmark ones):
 //   --emf_small       the stress inputs at test scale (what ctest's smoke run uses)
 //   --emf_huge=PATH   also writes a 1 GiB polyline file at PATH and streams it from disk
-//   --emf_once=WHAT   no benchmark: converts once, for callgrind (WHAT: corpus, corpus_extended,
-//                     walk, load)
+//   --emf_once=WHAT   no benchmark: converts or walks once, for callgrind (WHAT: corpus,
+//                     corpus_extended, walk, buffer_walk, load; heavy, heavy_extended,
+//                     heavy_walk, heavy_buffer_walk, heavy_load for the corpus's text- and
+//                     image-heavy files)
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -63,6 +65,47 @@ uint64_t walk(const std::vector<uint8_t>& b) {
         pos += rec;
     }
     return n;
+}
+
+// The floor of a reader that, as the filter must, takes every byte of the file through a
+// buffer of 2 KiB (the filter's default) filled by the host file's read operation: each
+// record's type and size from the buffer (byte by byte where they cross its end), the rest
+// of the record passed over in the buffer and in the buffers read after it.
+uint64_t buffer_walk(HostFile* file) {
+    constexpr uint32_t kBuffer = 2048;
+    auto read = reinterpret_cast<HostRead>(file->ops[EMF_FILE_OP_READ]);
+    reinterpret_cast<HostSeek>(file->ops[EMF_FILE_OP_SEEK])(file, 0, 0);
+    uint8_t buffer[kBuffer];
+    uint32_t filled = 0, at = 0;
+    auto refill = [&] {
+        uint32_t got = 0;
+        if (read(file, buffer, kBuffer, &got) != 0) got = 0;
+        filled = got < kBuffer ? got : kBuffer;
+        at = 0;
+        return filled != 0;
+    };
+    uint64_t n = 0;
+    for (;;) {
+        uint8_t head[8];
+        if (filled - at >= 8) {
+            std::memcpy(head, buffer + at, 8);
+            at += 8;
+        } else {
+            for (uint8_t& b : head) {
+                if (at == filled && !refill()) return n;
+                b = buffer[at++];
+            }
+        }
+        uint32_t type = load_u32(head), rest = load_u32(head + 4);
+        ++n;
+        if (type == EMR_EOF || rest < 8) return n;
+        rest -= 8;
+        while (rest > filled - at) {
+            rest -= filled - at;
+            if (!refill()) return n;
+        }
+        at += rest;
+    }
 }
 
 uint64_t walk_all(const Input& in) {
@@ -161,6 +204,34 @@ std::vector<uint8_t> read_bytes(const std::filesystem::path& p) {
     return out;
 }
 
+// Text and bitmap records: EMR_EXTTEXTOUTA/W, EMR_POLYTEXTOUTA/W, EMR_SMALLTEXTOUT and the
+// bitmap records.
+bool text_or_image(uint32_t type) {
+    switch (type) {
+    case EMR_EXTTEXTOUTA: case EMR_EXTTEXTOUTW: case EMR_POLYTEXTOUTA: case EMR_POLYTEXTOUTW:
+    case EMR_SMALLTEXTOUT: case EMR_BITBLT: case EMR_STRETCHBLT: case EMR_MASKBLT: case EMR_PLGBLT:
+    case EMR_SETDIBITSTODEVICE: case EMR_STRETCHDIBITS: case EMR_ALPHABLEND: case EMR_TRANSPARENTBLT:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A text- and image-heavy file: at least 1 record in 20 is a text or bitmap record (the
+// corpus as a whole has 1 in 62).
+bool heavy(const std::vector<uint8_t>& b) {
+    size_t size = b.size(), pos = 0;
+    uint64_t n = 0, heavy = 0;
+    while (size - pos >= 8) {
+        uint32_t type = load_u32(b.data() + pos), rec = load_u32(b.data() + pos + 4);
+        ++n;
+        if (text_or_image(type)) ++heavy;
+        if (type == EMR_EOF || rec < 8 || rec > size - pos) break;
+        pos += rec;
+    }
+    return heavy * 20 >= n && n > 0;
+}
+
 // Every real corpus file, sorted by name; an empty input when the corpus is absent.
 Input corpus_input() {
     namespace fs = std::filesystem;
@@ -238,24 +309,43 @@ void print_summary() {
 // (or "walk") and "load" is the cost of the conversion (or walk) alone.
 int run_once(const std::string& what) {
     Input c = corpus_input();
-    uint64_t records = c.records;
+    // The heavy modes choose their files first; heavy_load is what they do besides.
+    bool only_heavy = what.rfind("heavy", 0) == 0;
+    std::string mode = only_heavy ? "corpus" + what.substr(5) : what;
     std::vector<std::unique_ptr<emfhost::MemoryFile>> files;
-    for (const auto& f : c.files) files.push_back(std::make_unique<emfhost::MemoryFile>(f));
-    if (what == "corpus") {
+    uint64_t bytes = 0, records = 0;
+    for (const auto& f : c.files) {
+        if (only_heavy && !heavy(f)) continue;
+        files.push_back(std::make_unique<emfhost::MemoryFile>(f));
+        bytes += f.size();
+        records += walk(f);
+    }
+    if (mode == "corpus") {
         for (auto& f : files) convert_null(*f);
-    } else if (what == "corpus_extended") {
+    } else if (mode == "corpus_extended") {
         // The same with extended output asked for at each open.
         uint32_t on = EMF_EXTENDED_REQUEST;
         UTSetGlobalOption(EMF_OPTION_EXTENDED, &on, sizeof(on));
         for (auto& f : files) convert_null(*f);
         UTSetGlobalOption(EMF_OPTION_EXTENDED, nullptr, 0);
-    } else if (what == "walk") {
-        records = walk_all(c);
-    } else if (what != "load") {
-        std::fprintf(stderr, "--emf_once: corpus, corpus_extended, walk or load\n");
+    } else if (mode == "corpus_walk" || mode == "walk") {
+        uint64_t n = 0;
+        for (auto& f : files) n += walk(f->bytes());
+        benchmark::DoNotOptimize(n);
+    } else if (mode == "corpus_buffer_walk" || mode == "buffer_walk") {
+        uint64_t n = 0;
+        for (auto& f : files) n += buffer_walk(f->file());
+        if (n != records) {
+            std::fprintf(stderr, "--emf_once: the buffer walk found %llu records, the walk %llu\n",
+                         static_cast<unsigned long long>(n), static_cast<unsigned long long>(records));
+            return 1;
+        }
+    } else if (mode != "load" && mode != "corpus_load") {
+        std::fprintf(stderr, "--emf_once: corpus, corpus_extended, walk, buffer_walk or load, or heavy, "
+                             "heavy_extended, heavy_walk, heavy_buffer_walk or heavy_load\n");
         return 2;
     }
-    std::printf("files %zu bytes %llu records %llu\n", c.files.size(), static_cast<unsigned long long>(c.bytes),
+    std::printf("files %zu bytes %llu records %llu\n", files.size(), static_cast<unsigned long long>(bytes),
                 static_cast<unsigned long long>(records));
     return 0;
 }

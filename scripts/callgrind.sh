@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Instructions per record of the null-host conversion of the corpus under callgrind: the
 # noise-free figure to compare before and after a change. Runs the Release benchmark binary
-# four times (load only, bare walk, conversion, conversion with extended output) and subtracts
-# the load from the others.
+# once per figure (load only, bare walk, walk through the host file's 2 KiB buffer,
+# conversion, conversion with extended output) and subtracts the load from the others; then
+# the same over the corpus's text- and image-heavy files (1 record in 20 or more a text or
+# bitmap record).
 #
 #   scripts/callgrind.sh [BUILD_DIR]      (default build-rel, configured with -DCMAKE_BUILD_TYPE=Release)
 #
@@ -28,20 +30,31 @@ instructions() {
   awk '/^(summary|totals):/ { print $2; exit }' "$work/callgrind.out.$mode"
 }
 
-load=$(instructions load)
-walk=$(instructions walk)
-convert=$(instructions corpus)
-extended=$(instructions corpus_extended)
-read -r _ files _ bytes _ records < "$work/corpus.txt"
-if [ "${records:-0}" -eq 0 ]; then
-  echo "callgrind: no corpus records (is ../shared/corpus there?)" >&2
-  exit 1
-fi
-[ "${CALLGRIND_KEEP:-0}" = 1 ] && cp "$work/callgrind.out.corpus" "$build/callgrind.out.convert"
+# Prints the figures of one set of files: its load mode, then the walk, buffer walk,
+# conversion and extended conversion modes.
+figures() {
+  local title=$1 load walk buffered convert extended
+  load=$(instructions "$2")
+  walk=$(instructions "$3")
+  buffered=$(instructions "$4")
+  convert=$(instructions "$5")
+  extended=$(instructions "$6")
+  read -r _ files _ bytes _ records < "$work/$5.txt"
+  if [ "${records:-0}" -eq 0 ]; then
+    echo "callgrind: no corpus records (is ../shared/corpus there?)" >&2
+    exit 1
+  fi
+  awk -v t="$title" -v l="$load" -v w="$walk" -v u="$buffered" -v c="$convert" -v x="$extended" -v n="$records" \
+      -v f="$files" -v b="$bytes" 'BEGIN {
+    printf "%s: %d files, %d bytes, %d records\n", t, f, b, n
+    printf "  bare walk:           %7.1f instructions per record\n", (w - l) / n
+    printf "  walk through buffer: %7.1f instructions per record\n", (u - l) / n
+    printf "  null-host filter:    %7.1f instructions per record (%.1f times the bare walk, %.1f times the buffer walk)\n",
+           (c - l) / n, (c - l) / (w - l), (c - l) / (u - l)
+    printf "  extended output:     %7.1f instructions per record (%+.1f%%)\n", (x - l) / n, 100 * (x - c) / (c - l)
+  }'
+}
 
-awk -v l="$load" -v w="$walk" -v c="$convert" -v x="$extended" -v n="$records" -v f="$files" -v b="$bytes" 'BEGIN {
-  printf "corpus: %d files, %d bytes, %d records\n", f, b, n
-  printf "bare walk:       %8.1f instructions per record\n", (w - l) / n
-  printf "null-host filter: %7.1f instructions per record (%.1f times the walk)\n", (c - l) / n, (c - l) / (w - l)
-  printf "extended output:  %7.1f instructions per record (%+.1f%%)\n", (x - l) / n, 100 * (x - c) / (c - l)
-}'
+figures corpus load walk buffer_walk corpus corpus_extended
+[ "${CALLGRIND_KEEP:-0}" = 1 ] && cp "$work/callgrind.out.corpus" "$build/callgrind.out.convert"
+figures "text- and image-heavy files" heavy_load heavy_walk heavy_buffer_walk heavy heavy_extended

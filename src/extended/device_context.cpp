@@ -25,16 +25,13 @@ struct FrameAttr {
     PointI device, millimetres, micrometres;
     uint32_t header_size, version;
 };
-struct ObjectAttr {
-    uint32_t type, handle;
-};
 struct ClipRegionAttr {
     uint32_t mode, rects;
     RectI bounds;
     uint32_t rects_as_read;
 };
 static_assert(sizeof(SaveDcAttr) == 8 && sizeof(RestoreDcAttr) == 12 && sizeof(MappingAttr) == 20);
-static_assert(sizeof(WorldAttr) == 28 && sizeof(FrameAttr) == 64 && sizeof(ObjectAttr) == 8);
+static_assert(sizeof(WorldAttr) == 28 && sizeof(FrameAttr) == 64);
 static_assert(sizeof(ClipRegionAttr) == 28);
 
 // The header's fields, and the end of the part before any description or pixel format.
@@ -69,7 +66,7 @@ void x_restore_dc(FilterProc& p, const RecordSpan& r) {
 
 void x_dc_value(FilterProc& p, const RecordSpan& r) {
     uint16_t code = 0;
-    switch (p.doc.record_type) {
+    switch (p.doc.record.type) {
     case EMR_SETSTRETCHBLTMODE: code = EMF_XATTR_STRETCH_MODE; break;
     case EMR_SETARCDIRECTION: code = EMF_XATTR_ARC_DIRECTION; break;
     case EMR_SETMITERLIMIT: code = EMF_XATTR_MITER_LIMIT; break;
@@ -81,19 +78,26 @@ void x_dc_value(FilterProc& p, const RecordSpan& r) {
 void x_mapping(FilterProc& p, const RecordSpan& r) {
     Head<24> h;
     read_head(p, r, h);
-    uint32_t type = p.doc.record_type;
+    uint32_t type = p.doc.record.type;
     MappingAttr m{type, {h.i32(8), 0, 0, 0}};
     if (type != EMR_SETMAPMODE) m.v[1] = h.i32(12);
     if (type == EMR_SCALEVIEWPORTEXTEX || type == EMR_SCALEWINDOWEXTEX) m.v[2] = h.i32(16), m.v[3] = h.i32(20);
     x_attr(p, EMF_XATTR_MAPPING, m);
 }
 
-void x_world_transform(FilterProc& p, const RecordSpan& r) {
-    Head<36> h;
+// The six values at 8, then EMR_MODIFYWORLDTRANSFORM's mode; each record's head read at
+// its own size.
+template <uint32_t N> void send_world(FilterProc& p, const RecordSpan& r) {
+    Head<N> h;
     read_head(p, r, h);
-    WorldAttr w{p.doc.record_type == EMR_SETWORLDTRANSFORM ? 0 : h.u32(32), {}};
+    WorldAttr w{N == 36 ? h.u32(N - 4) : 0, {}};
     for (uint32_t i = 0; i < 6; ++i) w.m[i] = h.u32(8 + 4 * i);
     x_attr(p, EMF_XATTR_WORLD_TRANSFORM, w);
+}
+
+void x_world_transform(FilterProc& p, const RecordSpan& r) {
+    if (p.doc.record.type == EMR_SETWORLDTRANSFORM) send_world<32>(p, r);
+    else send_world<36>(p, r);
 }
 
 void x_frame(FilterProc& p, const RecordSpan& r) {
@@ -111,7 +115,7 @@ void x_frame(FilterProc& p, const RecordSpan& r) {
 }
 
 void x_object_use(FilterProc& p, const RecordSpan& r) {
-    x_attr(p, EMF_XATTR_OBJECT, ObjectAttr{p.doc.record_type, first_field(p, r)});
+    x_attr(p, EMF_XATTR_OBJECT, ObjectAttr{p.doc.record.type, first_field(p, r)});
 }
 
 // The region data: a 32-byte header (size, type, count, size of the rectangles, bounds),
@@ -131,7 +135,7 @@ void x_clip_region(FilterProc& p, const RecordSpan& r) {
 }
 
 void x_clip_rect(FilterProc& p, const RecordSpan& r) {
-    uint16_t code = p.doc.record_type == EMR_EXCLUDECLIPRECT ? EMF_XATTR_CLIP_EXCLUDE : EMF_XATTR_CLIP_INTERSECT;
+    uint16_t code = p.doc.record.type == EMR_EXCLUDECLIPRECT ? EMF_XATTR_CLIP_EXCLUDE : EMF_XATTR_CLIP_INTERSECT;
     Head<24> h;
     read_head(p, r, h);
     x_attr(p, code, h.rect(8));

@@ -61,7 +61,7 @@ void x_bitmap(FilterProc& p, const RecordSpan& r) {
     Head<140> h;
     read_head(p, r, h);
     BitmapItem b{};
-    b.type = p.doc.record_type;
+    b.type = p.doc.record.type;
     b.bounds = h.rect(8);
     switch (b.type) {
     case EMR_SETDIBITSTODEVICE:

@@ -7,29 +7,39 @@
 namespace emf {
 
 uint32_t fetch(FilterProc& p, const RecordSpan& r, uint32_t off, uint8_t* out, uint32_t n) {
-    std::memset(out, 0, n);
-    if (off >= r.size) return 0;
-    if (n > r.size - off) n = r.size - off;
-    InputBlock& in = input_of(p);
-    seek(in, r.start + off);
+    uint32_t want = n;
     uint32_t got = 0;
-    while (got < n) {
-        if (in.count_left <= 0) {
-            uint32_t c = take_byte(in);
-            if (c == kEndMark) break;
-            out[got++] = uint8_t(c);
-            continue;
+    if (off < r.size) {
+        if (n > r.size - off) n = r.size - off;
+        InputBlock& in = input_of(p);
+        p.doc.input_moved = 1;
+        seek(in, r.start + off);
+        while (got < n) {
+            if (in.count_left <= 0) {
+                uint32_t c = take_byte(in);
+                if (c == kEndMark) break;
+                out[got++] = uint8_t(c);
+                continue;
+            }
+            uint32_t k = uint32_t(in.count_left) < n - got ? uint32_t(in.count_left) : n - got;
+            const uint8_t* b = take_held(in, int32_t(k));
+            std::memcpy(out + got, b, k);
+            got += k;
         }
-        uint32_t k = uint32_t(in.count_left) < n - got ? uint32_t(in.count_left) : n - got;
-        const uint8_t* b = take_held(in, int32_t(k));
-        std::memcpy(out + got, b, k);
-        got += k;
     }
+    // What the record or the input does not have reads 0.
+    std::memset(out + got, 0, want - got);
     return got;
 }
 
-uint32_t send_pieces(FilterProc& p, const RecordSpan& r, bool attribute, uint16_t code, uint32_t off,
-                     uint32_t count, uint32_t elem) {
+const uint8_t* hold_anew(FilterProc& p, const RecordSpan& r, uint32_t off, uint32_t n) {
+    InputBlock& in = input_of(p);
+    if (uint64_t(off) + n > in.size || !keep_from(in, r.start)) return nullptr;
+    return peek(p, RecordSpan{r.start + off, n}, n);
+}
+
+uint32_t send_long_pieces(FilterProc& p, const RecordSpan& r, bool attribute, uint16_t code, uint32_t off,
+                          uint32_t count, uint32_t elem) {
     uint8_t piece[EMF_X_PIECE_MAX];
     const uint32_t per_piece = EMF_X_PIECE_MAX / elem;
     uint32_t sent = 0;
@@ -40,7 +50,7 @@ uint32_t send_pieces(FilterProc& p, const RecordSpan& r, bool attribute, uint16_
         // The payload is a copy: a host that reads an image stream during the call moves
         // the input and may fill its buffer anew.
         uint32_t got = n;
-        if (const uint8_t* held = peek(p, RecordSpan{r.start + at, n * elem}, n * elem)) {
+        if (const uint8_t* held = hold(p, r, at, n * elem)) {
             std::memcpy(piece, held, n * elem);
         } else {
             got = fetch(p, r, at, piece, n * elem) / elem;

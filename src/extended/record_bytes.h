@@ -25,6 +25,16 @@ inline const uint8_t* peek(FilterProc& p, const RecordSpan& r, uint32_t n) {
     return in.buffer + into;
 }
 
+// The n bytes at record offset off (within the record) when the buffer holds them or can be
+// made to, else null; the input's position stays. A record that starts in the buffer and
+// runs past its end is kept from its start and the buffer topped up by the host file's next
+// read: the record's own handler then finds it whole there too, and no byte is read twice.
+const uint8_t* hold_anew(FilterProc& p, const RecordSpan& r, uint32_t off, uint32_t n);
+inline const uint8_t* hold(FilterProc& p, const RecordSpan& r, uint32_t off, uint32_t n) {
+    if (const uint8_t* b = peek(p, RecordSpan{r.start + off, n}, n)) return b;
+    return hold_anew(p, r, off, n);
+}
+
 // The first N bytes of a record, 0 where the record or the input has none: read in place
 // when the buffer holds them, else copied.
 template <uint32_t N> struct Head {
@@ -37,7 +47,7 @@ template <uint32_t N> struct Head {
 };
 template <uint32_t N> void read_head(FilterProc& p, const RecordSpan& r, Head<N>& h) {
     uint32_t n = r.size < N ? r.size : N;
-    h.b = peek(p, r, n);
+    h.b = hold(p, r, 0, n);
     if (h.b && n == N) return;
     if (h.b) {
         // A record shorter than its fields: what it lacks reads 0.
@@ -49,8 +59,11 @@ template <uint32_t N> void read_head(FilterProc& p, const RecordSpan& r, Head<N>
     h.b = h.copy;
 }
 
-// The 32-bit field at record offset 8, the first after the record's type and size.
+// The 32-bit field at record offset 8, the first after the record's type and size. An
+// extended handler finds the input right after the header unless something moved it.
 inline uint32_t first_field(FilterProc& p, const RecordSpan& r) {
+    const InputBlock& in = *p.doc.input;
+    if (!p.doc.input_moved && in.count_left >= 4 && r.size >= 12) [[likely]] return load_u32le(in.next);
     Head<12> h;
     read_head(p, r, h);
     return h.u32(8);
@@ -93,34 +106,29 @@ inline void x_attr_value(FilterProc& p, uint16_t code, uint32_t v) { x_attr(p, c
 // Sends count elements of elem bytes from record offset off in pieces of code, through
 // routine 39 when attribute, else 38; stops early only where the input ends. Returns the
 // number of elements sent.
-uint32_t send_pieces(FilterProc& p, const RecordSpan& r, bool attribute, uint16_t code, uint32_t off,
-                     uint32_t count, uint32_t elem);
+uint32_t send_long_pieces(FilterProc& p, const RecordSpan& r, bool attribute, uint16_t code, uint32_t off,
+                          uint32_t count, uint32_t elem);
+// Data up to this size that the buffer holds goes in one piece without a call of its own.
+constexpr uint32_t kShortData = 512;
+// send_long_pieces, short data held by the buffer sent at once. The payload is a copy: a host
+// that reads an image stream during the call moves the input and may fill its buffer anew.
+inline uint32_t send_pieces(FilterProc& p, const RecordSpan& r, bool attribute, uint16_t code, uint32_t off,
+                            uint32_t count, uint32_t elem) {
+    if (count == 0) return 0;
+    if (uint64_t(count) * elem <= kShortData) {
+        uint32_t bytes = count * elem;
+        if (const uint8_t* held = hold(p, r, off, bytes)) {
+            uint8_t piece[kShortData];
+            std::memcpy(piece, held, bytes);
+            if (attribute) x_attr(p, code, piece, uint16_t(bytes));
+            else x_item(p, code, piece, uint16_t(bytes));
+            return count;
+        }
+    }
+    return send_long_pieces(p, r, attribute, code, off, count, elem);
+}
 // The end of long data begun by code.
 inline void x_item_end(FilterProc& p, uint16_t begin) { x_item(p, EMF_XITEM_END, ValueAttr{begin}); }
 inline void x_attr_end(FilterProc& p, uint16_t begin) { x_attr(p, EMF_XATTR_END, ValueAttr{begin}); }
-
-// The extended handlers of the record families, by record type.
-void x_text_align(FilterProc& p, const RecordSpan& r);
-void x_save_dc(FilterProc& p, const RecordSpan& r);
-void x_restore_dc(FilterProc& p, const RecordSpan& r);
-void x_dc_value(FilterProc& p, const RecordSpan& r);
-void x_mapping(FilterProc& p, const RecordSpan& r);
-void x_world_transform(FilterProc& p, const RecordSpan& r);
-void x_frame(FilterProc& p, const RecordSpan& r);
-void x_object_use(FilterProc& p, const RecordSpan& r);
-void x_clip_region(FilterProc& p, const RecordSpan& r);
-void x_clip_rect(FilterProc& p, const RecordSpan& r);
-void x_clip_offset(FilterProc& p, const RecordSpan& r);
-void x_clip_path(FilterProc& p, const RecordSpan& r);
-void x_meta_region(FilterProc& p, const RecordSpan& r);
-void x_comment(FilterProc& p, const RecordSpan& r);
-void x_pen(FilterProc& p, const RecordSpan& r);
-void x_brush(FilterProc& p, const RecordSpan& r);
-void x_font(FilterProc& p, const RecordSpan& r);
-void x_ext_text_out(FilterProc& p, const RecordSpan& r);
-void x_poly_text_out(FilterProc& p, const RecordSpan& r);
-void x_small_text_out(FilterProc& p, const RecordSpan& r);
-void x_gradient_fill(FilterProc& p, const RecordSpan& r);
-void x_bitmap(FilterProc& p, const RecordSpan& r);
 
 }  // namespace emf

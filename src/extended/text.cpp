@@ -20,12 +20,13 @@ constexpr uint32_t kEmrText = 40;       // reference, count, string offset, opti
 
 // The begin, the characters at string_at, the spacing at spacing_at (0: none) and the end.
 // budget is what the record's strings may still send, in bytes: strings that share their
-// characters cannot make a record send more than its size.
-void send_string(FilterProc& p, const RecordSpan& r, TextItem t, uint32_t string_at, uint32_t spacing_at,
-                 uint32_t& budget) {
+// characters cannot make a record send more than its size. Sets t's counts.
+[[gnu::always_inline]] inline void send_string(FilterProc& p, const RecordSpan& r, TextItem& t, uint32_t string_at,
+                                              uint32_t spacing_at, uint32_t& budget) {
     t.chars = held(r, string_at, t.count, t.char_size);
     if (t.chars > budget / t.char_size) t.chars = budget / t.char_size;
     budget -= t.chars * t.char_size;
+    t.spacing = 0;
     if (spacing_at != 0) {
         uint64_t want = (t.options & kPairs) ? 2 * uint64_t(t.count) : t.count;
         t.spacing = held(r, spacing_at, want > 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32_t(want), 4);
@@ -33,13 +34,31 @@ void send_string(FilterProc& p, const RecordSpan& r, TextItem t, uint32_t string
         budget -= t.spacing * 4;
     }
     x_item(p, EMF_XITEM_TEXT, t);
-    send_pieces(p, r, false, EMF_XITEM_TEXT_CHARS, string_at, t.chars, t.char_size);
-    send_pieces(p, r, false, EMF_XITEM_TEXT_SPACING, spacing_at, t.spacing, 4);
+    // Characters and spacing that lie close together in the buffer go from one copy.
+    uint32_t chars_bytes = t.chars * t.char_size, spacing_bytes = t.spacing * 4;
+    uint32_t from = string_at, to = string_at + chars_bytes;
+    if (spacing_bytes != 0) {
+        from = spacing_at < from ? spacing_at : from;
+        to = spacing_at + spacing_bytes > to ? spacing_at + spacing_bytes : to;
+    }
+    const uint8_t* held = nullptr;
+    if (to - from <= kShortData) held = hold(p, r, from, to - from);
+    if (!held) {
+        send_pieces(p, r, false, EMF_XITEM_TEXT_CHARS, string_at, t.chars, t.char_size);
+        send_pieces(p, r, false, EMF_XITEM_TEXT_SPACING, spacing_at, t.spacing, 4);
+    } else {
+        uint8_t copy[kShortData];
+        std::memcpy(copy, held, to - from);
+        if (chars_bytes != 0) x_item(p, EMF_XITEM_TEXT_CHARS, copy + (string_at - from), uint16_t(chars_bytes));
+        if (spacing_bytes != 0) x_item(p, EMF_XITEM_TEXT_SPACING, copy + (spacing_at - from), uint16_t(spacing_bytes));
+    }
     x_item_end(p, EMF_XITEM_TEXT);
 }
 
-// One string of its 40-byte EMRTEXT e, with the record's mode and scales in t.
-void send_emrtext(FilterProc& p, const RecordSpan& r, TextItem t, const uint8_t* e, uint32_t& budget) {
+// One string of its 40-byte EMRTEXT e, with the record's mode and scales in t (its string
+// fields are set).
+[[gnu::always_inline]] inline void send_emrtext(FilterProc& p, const RecordSpan& r, TextItem& t, const uint8_t* e,
+                                               uint32_t& budget) {
     auto at = [e](uint32_t off) { return load_u32le(e + off); };
     t.reference = {int32_t(at(0)), int32_t(at(4))};
     t.count = at(8);
@@ -48,9 +67,9 @@ void send_emrtext(FilterProc& p, const RecordSpan& r, TextItem t, const uint8_t*
     send_string(p, r, t, at(12), at(36), budget);
 }
 
-TextItem record_fields(FilterProc& p, const uint8_t* h) {
+[[gnu::always_inline]] inline TextItem record_fields(FilterProc& p, const uint8_t* h) {
     TextItem t{};
-    t.type = p.doc.record_type;
+    t.type = p.doc.record.type;
     t.char_size = (t.type == EMR_EXTTEXTOUTA || t.type == EMR_POLYTEXTOUTA) ? 1 : 2;
     t.bounds = {int32_t(load_u32le(h + 8)), int32_t(load_u32le(h + 12)), int32_t(load_u32le(h + 16)),
                 int32_t(load_u32le(h + 20))};
@@ -67,7 +86,8 @@ void x_ext_text_out(FilterProc& p, const RecordSpan& r) {
     Head<36 + kEmrText> h;
     read_head(p, r, h);
     uint32_t budget = r.size;
-    send_emrtext(p, r, record_fields(p, h.b), h.b + 36, budget);
+    TextItem t = record_fields(p, h.b);
+    send_emrtext(p, r, t, h.b + 36, budget);
 }
 
 // EMR_POLYTEXTOUTA/W: bounds, graphics mode, scales, a string count, then an EMRTEXT each.

@@ -1,5 +1,7 @@
 #include "frame/input.h"
 
+#include <cstring>
+
 #include "frame/host.h"
 #include "platform/heap.h"
 #include "platform/plxut.h"
@@ -25,19 +27,23 @@ bool use_64bit_pair(const InputBlock& in) {
     return in.file->ops[EMF_FILE_OP_SEEK64] && in.file->ops[EMF_FILE_OP_TELL64];
 }
 
+// The host file's position.
+int64_t host_position(const InputBlock& in, bool wide) {
+    if (wide) {
+        int64_t pos = 0;
+        op<HostTell64>(in, EMF_FILE_OP_TELL64)(in.file, &pos);
+        return pos;
+    }
+    uint32_t pos32 = 0;
+    op<HostTell>(in, EMF_FILE_OP_TELL)(in.file, &pos32);
+    return int64_t(uint64_t(pos32));
+}
+
 // Brings the host to buffer start and reads; bytes filled is 0 when nothing came.
 void load_buffer(InputBlock& in) {
     bool wide = use_64bit_pair(in);
     in.start += in.filled;
-    int64_t host_pos = 0;
-    if (wide) {
-        op<HostTell64>(in, EMF_FILE_OP_TELL64)(in.file, &host_pos);
-    } else {
-        uint32_t pos32 = 0;
-        op<HostTell>(in, EMF_FILE_OP_TELL)(in.file, &pos32);
-        host_pos = int64_t(uint64_t(pos32));
-    }
-    if (host_pos != in.start) {
+    if (host_position(in, wide) != in.start) {
         int32_t r = wide ? op<HostSeek64>(in, EMF_FILE_OP_SEEK64)(in.file, 0, in.start)
                          : op<HostSeek>(in, EMF_FILE_OP_SEEK)(in.file, 0, uint32_t(uint64_t(in.start)));
         if (r != 0) {
@@ -52,6 +58,26 @@ void load_buffer(InputBlock& in) {
 }
 
 }  // namespace
+
+bool keep_from(InputBlock& in, uint32_t from) {
+    uint64_t into = uint64_t(int64_t(uint64_t(from)) - in.start);
+    if (in.start > int64_t(uint64_t(from)) || into >= in.filled || in.at_end || in.count_left < 0) return false;
+    uint32_t used = in.filled - uint32_t(in.count_left);
+    if (used < into) return false;
+    if (host_position(in, use_64bit_pair(in)) != in.start + int64_t(in.filled)) return false;
+    uint32_t keep = in.filled - uint32_t(into);
+    std::memmove(in.buffer, in.buffer + into, keep);
+    uint32_t delivered = 0;
+    int32_t r = op<HostRead>(in, EMF_FILE_OP_READ)(in.file, in.buffer + keep, in.size - keep, &delivered);
+    // A host that claims more than it was asked for is held to the room there is.
+    if (r != 0) delivered = 0;
+    if (delivered > in.size - keep) delivered = in.size - keep;
+    in.start += int64_t(into);
+    in.filled = keep + delivered;
+    in.next = in.buffer + (used - uint32_t(into));
+    in.count_left += int32_t(delivered);
+    return true;
+}
 
 InputBlock* make_input(HostFile* file) {
     uint32_t size = buffer_size();

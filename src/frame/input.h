@@ -62,6 +62,11 @@ inline bool seek_in_buffer(InputBlock& in, uint32_t t) {
     in.next = in.buffer + into;
     return true;
 }
+// Drops the bytes of the buffer before position from, which lies in the buffer at or
+// before the current position, and fills the room with the host's next bytes, in file
+// order; the position stays. False, nothing done, when from is not so placed, the input is
+// at its end or the host file is not where the buffer ends.
+bool keep_from(InputBlock& in, uint32_t from);
 // Empties the buffer and has the host seek to t; false when the host's seek failed.
 bool seek_by_host(InputBlock& in, uint32_t t);
 // Moves to position t, inside the buffer without a host call when possible; false when

@@ -119,6 +119,21 @@ inline bool handle_record(FilterProc& p, const Dispatch& entry, uint32_t end) {
     return true;
 }
 
+// The dispatch of the loop with extended output: each type's handler, output flag and
+// extended handler in one entry.
+// (Aligned to a power of two so that an entry is found by a shift.)
+struct alignas(4 * sizeof(void*)) XDispatch {
+    Dispatch record;
+    XHandler extended;
+};
+struct XDispatchTable {
+    XDispatch entries[EMR_LAST_TYPE + 1];
+    constexpr XDispatchTable() : entries{} {
+        for (uint32_t t = 0; t <= EMR_LAST_TYPE; ++t) entries[t] = {kDispatch.entries[t], kXTable.entries[t]};
+    }
+};
+constexpr XDispatchTable kXDispatch;
+
 // handle_record for a type within the table, with the output flag as the result (or
 // kFailed). The commonest types, whose records always count as output, call their
 // handlers directly: over records of mixed types the target of the table's indirect call
@@ -129,11 +144,38 @@ template <Handler kHandler, uint32_t kType> uint32_t call_direct(FilterProc& p) 
     kHandler(p);
     return p.doc.fail_status == 0 ? 1 : kFailed;
 }
-inline uint32_t handle_plain_record(FilterProc& p, uint32_t type, uint32_t end) {
-    if (type == EMR_MOVETOEX) return call_direct<on_move_to, EMR_MOVETOEX>(p);
-    if (type == EMR_LINETO) return call_direct<on_line_to, EMR_LINETO>(p);
-    if (type == EMR_SELECTOBJECT) return call_direct<on_select_object, EMR_SELECTOBJECT>(p);
-    if (type == EMR_SETPIXELV) return call_direct<on_set_pixel, EMR_SETPIXELV>(p);
+// With extended output (kExtended) the record's extended calls come first: the commonest
+// types need no look-up for them.
+template <bool kExtended> inline uint32_t handle_plain_record(FilterProc& p, uint32_t type, uint32_t end) {
+    static_assert(!kXTable.entries[EMR_MOVETOEX] && !kXTable.entries[EMR_LINETO] && !kXTable.entries[EMR_SETPIXELV]);
+    static_assert(kXTable.entries[EMR_SELECTOBJECT] == x_object_use && kXTable.entries[EMR_DELETEOBJECT] == x_object_use);
+    if (type == EMR_MOVETOEX) {
+        if constexpr (kExtended) extended_mark_only(p);
+        return call_direct<on_move_to, EMR_MOVETOEX>(p);
+    }
+    if (type == EMR_LINETO) {
+        if constexpr (kExtended) extended_mark_only(p);
+        return call_direct<on_line_to, EMR_LINETO>(p);
+    }
+    if (type == EMR_SELECTOBJECT) {
+        if constexpr (kExtended) extended_object_use(p, EMR_SELECTOBJECT);
+        return call_direct<on_select_object, EMR_SELECTOBJECT>(p);
+    }
+    if constexpr (kExtended) {
+        if (type == EMR_DELETEOBJECT) {
+            extended_object_use(p, EMR_DELETEOBJECT);
+            return handle_record(p, kDispatch.entries[EMR_DELETEOBJECT], end) ? p.doc.output : kFailed;
+        }
+        const XDispatch& entry = kXDispatch.entries[type];
+        send_record_mark(p);
+        if (entry.extended) entry.extended(p, p.doc.record.span);
+        keep_input(p);
+        return handle_record(p, entry.record, end) ? p.doc.output : kFailed;
+    }
+    if (type == EMR_SETPIXELV) {
+        if constexpr (kExtended) extended_mark_only(p);
+        return call_direct<on_set_pixel, EMR_SETPIXELV>(p);
+    }
     return handle_record(p, kDispatch.entries[type], end) ? p.doc.output : kFailed;
 }
 
@@ -184,7 +226,7 @@ template <bool kExtended> [[gnu::always_inline]] inline uint16_t record_loop(Fil
     // Each record starts where the one before ended; only the odd ones measure it again.
     uint32_t start = position(in);
     for (;;) {
-        d.record_start = start;
+        d.record.span.start = start;
         uint32_t type, size;
         // Only a header that crosses the buffer end can be reported while it is read.
         uint32_t header_reports = 0;
@@ -194,12 +236,12 @@ template <bool kExtended> [[gnu::always_inline]] inline uint16_t record_loop(Fil
             size = load_u32le(in.next + 4);
             in.next += 8;
             in.count_left -= 8;
-            d.record_type = type;
-            d.record_size = size;
+            d.record.type = type;
+            d.record.span.size = size;
         } else {
             uint32_t reports = d.reports;
-            d.record_type = type = read_u32(p);
-            d.record_size = size = read_u32(p);
+            d.record.type = type = read_u32(p);
+            d.record.span.size = size = read_u32(p);
             // The input is at its end: there is no further record to read.
             if (at_end(in)) return EMF_STATUS_NOT_EMF;
             header_reports = d.reports - reports;
@@ -209,8 +251,7 @@ template <bool kExtended> [[gnu::always_inline]] inline uint16_t record_loop(Fil
         // A known type, a size from 8 to 2^31 - 1 and an end below 2^31: the record then ends
         // well when the input is at its end after the handler.
         if (type - 1u < EMR_LAST_TYPE && size - 8u < 0x7FFFFFF8u && int32_t(end) >= 0) [[likely]] {
-            if constexpr (kExtended) extended_record(p, type, start, size, true);
-            output = handle_plain_record(p, type, end);
+            output = handle_plain_record<kExtended>(p, type, end);
             if (output == kFailed) [[unlikely]] return EMF_STATUS_NO_MEMORY;
             if (position(in) != end) [[unlikely]] {
                 // A plain record that cannot be walked on was reported while finishing it,
@@ -220,7 +261,7 @@ template <bool kExtended> [[gnu::always_inline]] inline uint16_t record_loop(Fil
             }
             start = end;
         } else {
-            if constexpr (kExtended) extended_record(p, type, start, size, false);
+            if constexpr (kExtended) extended_mark_only(p);
             uint16_t status = odd_record(p, type, start, size, header_reports);
             if (status != kGoOn) return status;
             start = position(in);

@@ -80,12 +80,22 @@ static_assert(offsetof(SaveData, window_origin) == 232);
 static_assert(offsetof(SaveData, save_level) == 240);
 static_assert(offsetof(SaveData, dc_depth) == 244);
 
+// Where a record starts in the file and its size as its header gives it.
+struct RecordSpan {
+    uint32_t start, size;
+};
+// The record being handled: its type and span, in the order of the record mark that
+// extended output sends, so that the mark's payload is this field itself.
+struct RecordHead {
+    uint32_t type;
+    RecordSpan span;
+};
+static_assert(sizeof(RecordHead) == 12 && offsetof(RecordHead, span) == 4);
+
 // Document fields that are not saved; cleared by VwStreamOpen.
 struct Document {
     // The record being handled (set by the record loop).
-    uint32_t record_type;
-    uint32_t record_size;
-    uint32_t record_start;
+    RecordHead record;
     // Set by a handler when its record may have produced output.
     uint32_t output;
     // The last answer of routine 5 in this read (EMR_EOF sets it itself).
@@ -99,6 +109,9 @@ struct Document {
     uint8_t released;
     // Non-zero when the host asked for extended output at open.
     uint8_t extended;
+    // Set by whatever moves the input behind the record loop's back (an embedded image
+    // stream, an extended call's read); extended output puts the input back when it is set.
+    uint8_t input_moved;
     GraphicHeader header;
     int32_t device_cx, device_cy;
     int32_t mm_cx, mm_cy;

@@ -143,11 +143,11 @@ void on_abort_path(FilterProc& p) {
 }
 
 void on_poly_draw(FilterProc& p) {
-    bool short_points = p.doc.record_type == EMR_POLYDRAW16;
+    bool short_points = p.doc.record.type == EMR_POLYDRAW16;
     skip(p, 16);
     uint16_t n = uint16_t(read_u32(p));
     p.save.point_count = n;
-    if (28 + uint64_t(short_points ? 5 : 9) * n > p.doc.record_size) {
+    if (28 + uint64_t(short_points ? 5 : 9) * n > p.doc.record.span.size) {
         report(p, HostError::BadData);
         return;
     }

@@ -122,7 +122,7 @@ uint32_t stream_points(FilterProc& p, PointI* chunk, uint32_t count, bool short_
 }  // namespace
 
 void on_poly(FilterProc& p) {
-    ListForm form = list_form(p.doc.record_type);
+    ListForm form = list_form(p.doc.record.type);
     skip_bounds(p);
     uint32_t cptl = read_u32(p);
     if (int32_t(cptl) < 0 || cptl > kMaxSingleCount) {
@@ -140,7 +140,7 @@ void on_poly(FilterProc& p) {
 }
 
 void on_poly_poly(FilterProc& p) {
-    ListForm form = multi_form(p.doc.record_type);
+    ListForm form = multi_form(p.doc.record.type);
     RectI bounds = read_rect(p);
     uint32_t n_polys = read_u32(p);
     uint32_t cptl = read_u32(p);
@@ -150,7 +150,7 @@ void on_poly_poly(FilterProc& p) {
     }
     // The record must hold its header, its counts and its points.
     uint64_t need = 32 + 4 * uint64_t(n_polys) + (form.short_points ? 4 : 8) * uint64_t(cptl);
-    if (need > p.doc.record_size) {
+    if (need > p.doc.record.span.size) {
         report(p, HostError::BadData);
         return;
     }

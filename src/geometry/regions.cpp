@@ -15,7 +15,7 @@ enum class RegionTools : uint8_t { FillBrush, Invert, Paint };
 // Selects the record's ihBrush as EMR_SELECTOBJECT would, tested against the record's start.
 void select_region_brush(FilterProc& p) {
     uint32_t handle = read_u32(p);
-    select_object(p, handle, p.doc.record_start, tell(p));
+    select_object(p, handle, p.doc.record.span.start, tell(p));
 }
 
 // A one-unit solid pen in the colour of the current brush, so that outlines match the fill.

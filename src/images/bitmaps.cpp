@@ -223,13 +223,23 @@ void announce_image(FilterProc& p, uint32_t start, uint32_t bmi_at, const Derive
 }  // namespace
 
 void on_bitmap(FilterProc& p) {
-    const BitmapForm* f = form_of(p.doc.record_type);
+    const BitmapForm* f = form_of(p.doc.record.type);
     if (!f) return;
-    const uint32_t start = p.doc.record_start;
+    const uint32_t start = p.doc.record.span.start;
     int32_t v[kFieldCount] = {};
-    for (uint8_t i = 0; i < f->count; ++i) {
-        seek_to(p, start + f->fields[i].offset);
-        v[f->fields[i].field] = read_i32(p);
+    // The fields lie in file order: when the buffer holds the record up to the last of them
+    // they are read in place, the same bytes as field by field.
+    const uint32_t last = f->fields[f->count - 1].offset + 4u;
+    InputBlock& in = input_of(p);
+    if (tell(p) == start + 8 && in.next - in.buffer >= 8 && uint32_t(in.count_left) >= last - 8 && in.count_left > 0) {
+        const uint8_t* rec = in.next - 8;
+        for (uint8_t i = 0; i < f->count; ++i) v[f->fields[i].field] = int32_t(load_u32le(rec + f->fields[i].offset));
+        seek_to(p, start + last);
+    } else {
+        for (uint8_t i = 0; i < f->count; ++i) {
+            seek_to(p, start + f->fields[i].offset);
+            v[f->fields[i].field] = read_i32(p);
+        }
     }
     Derived d = derive(*f, v);
     if (uint32_t(v[kCbBmi]) + uint32_t(v[kCbBits]) == 0) {
@@ -238,7 +248,7 @@ void on_bitmap(FilterProc& p) {
         announce_image(p, start, start + f->bmi_field, d);
     }
     // The host may have read the image through the document's input during the calls above.
-    seek_to(p, start + p.doc.record_size);
+    seek_to(p, start + p.doc.record.span.size);
 }
 
 void release_images(FilterProc&) {}

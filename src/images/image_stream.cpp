@@ -63,6 +63,7 @@ uint16_t open_image_stream(InputBlock* input, uint32_t base, void** stream, uint
     // to close (an empty one, since the sizes are filled in last).
     *stream = s;
 
+    p.doc.input_moved = 1;
     seek_to(p, pos);
     uint32_t bmi_offset = read_u32(p);
     uint32_t bmi_size = read_u32(p);
@@ -93,6 +94,7 @@ int32_t image_stream_read(void* stream, void* buf, int32_t wanted, uint32_t* del
     if (!s || !buf || wanted <= 0 || !s->doc || !s->doc->doc.input) return EMF_STREAM_OK;
     if (s->position >= s->total) return EMF_STREAM_OK;
     InputBlock& in = *s->doc->doc.input;
+    s->doc->doc.input_moved = 1;
     auto* out = static_cast<uint8_t*>(buf);
     // Never more than asked, never past the total size.
     const uint32_t n = smaller(uint32_t(wanted), s->total - s->position);

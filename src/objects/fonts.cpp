@@ -14,9 +14,35 @@ int32_t font_height(int32_t height) {
     return height == 0 ? kDefaultHeight : int32_t(height == INT32_MIN ? 0x7FFFFFFFu : magnitude(height));
 }
 
+// The font description of a LOGFONTW: lfHeight, lfWidth, lfEscapement, lfOrientation at 12,
+// lfWeight at 16, the eight bytes from lfItalic at 20 and the face name at 28 (32 UTF-16
+// units, each kept as its low byte).
+void logfont_desc(const uint8_t* lf, FontDesc& f) {
+    f = FontDesc{};
+    f.height = font_height(int32_t(load_u32le(lf)));
+    f.orientation = int32_t(load_u32le(lf + 12));
+    f.weight = int32_t(load_u32le(lf + 16));
+    f.italic = lf[20];
+    f.underline = lf[21];
+    f.strike_out = lf[22];
+    f.charset = lf[23];
+    f.pitch_family = lf[27];
+    for (uint32_t i = 0; i < kFaceUnits; ++i) f.face[i] = lf[28 + 2 * i];
+}
+
+// ihFont and the LOGFONTW up to the end of its face name.
+constexpr int32_t kFontFieldBytes = 4 + 28 + 2 * kFaceUnits;
+
 }  // namespace
 
 void select_font(FilterProc& p) {
+    // Fields the buffer holds are read in place; they are the same bytes either way.
+    if (const uint8_t* b = take_held(input_of(p), kFontFieldBytes)) {
+        FontDesc f;
+        logfont_desc(b + 4, f);
+        p.save.font = f;
+        return;
+    }
     read_u32(p);  // ihFont
     FontDesc f{};
     f.height = font_height(read_i32(p));
@@ -33,21 +59,7 @@ void select_font(FilterProc& p) {
     p.save.font = f;
 }
 
-// Type, size, ihFont, then the LOGFONTW at 12: lfHeight, lfWidth, lfEscapement,
-// lfOrientation at 24, lfWeight at 28, the eight bytes from lfItalic at 32 and the face
-// name at 40 (32 UTF-16 units, each kept as its low byte).
-void font_shape(const uint8_t* rec, ObjectShape& s) {
-    FontDesc& f = s.font;
-    f = FontDesc{};
-    f.height = font_height(int32_t(load_u32le(rec + 12)));
-    f.orientation = int32_t(load_u32le(rec + 24));
-    f.weight = int32_t(load_u32le(rec + 28));
-    f.italic = rec[32];
-    f.underline = rec[33];
-    f.strike_out = rec[34];
-    f.charset = rec[35];
-    f.pitch_family = rec[39];
-    for (uint32_t i = 0; i < kFaceUnits; ++i) f.face[i] = rec[40 + 2 * i];
-}
+// Type, size, ihFont, then the LOGFONTW at 12.
+void font_shape(const uint8_t* rec, ObjectShape& s) { logfont_desc(rec + 12, s.font); }
 
 }  // namespace emf

@@ -209,7 +209,7 @@ void clear_object_fields(ObjectFields& o) {
 void on_create_object(FilterProc& p) {
     ObjectFields& o = p.doc.objects;
     sync_with_table(o);
-    uint32_t start = p.doc.record_start;
+    uint32_t start = p.doc.record.span.start;
     uint32_t handle = read_u32(p);
     // A record at or before the last taken entry was registered in an earlier pass over
     // this stretch of the file; a free entry is not reason enough to record it again.
@@ -235,7 +235,7 @@ void on_create_object(FilterProc& p) {
 }
 
 void on_select_object(FilterProc& p) {
-    uint32_t start = p.doc.record_start;
+    uint32_t start = p.doc.record.span.start;
     uint32_t handle = read_u32(p);
     select_object(p, handle, start, tell(p));
 }

@@ -54,7 +54,7 @@ bool reserve_palette(ObjectFields& o) {
 // EMR_SETPALETTEENTRIES and EMR_RESIZEPALETTE: the record's position joins its palette.
 void record_change(FilterProc& p) {
     ObjectFields& o = p.doc.objects;
-    uint32_t s = p.doc.record_start;
+    uint32_t s = p.doc.record.span.start;
     Palette* pal = palette_of(o, read_u32(p));
     if (!pal) return;
     if (before(s, pal->positions[0]) || !before(pal->positions[pal->count - 1], s)) return;
@@ -143,7 +143,7 @@ void keep_state(ObjectFields& o, PaletteState& s, uint32_t n, const Palette& pal
 
 void on_create_palette(FilterProc& p) {
     ObjectFields& o = p.doc.objects;
-    uint32_t at = p.doc.record_start + 8;
+    uint32_t at = p.doc.record.span.start + 8;
     if (o.palette_count > 0 && !before(o.palettes[o.palette_count - 1].positions[0], at)) return;
     // The 16-bit count holds no more palettes.
     if (o.palette_count == kMostPalettes) return;
@@ -169,7 +169,7 @@ void on_resize_palette(FilterProc& p) { record_change(p); }
 
 void on_select_palette(FilterProc& p) {
     ObjectFields& o = p.doc.objects;
-    uint32_t start = p.doc.record_start;
+    uint32_t start = p.doc.record.span.start;
     uint32_t at = start + 8;
     uint32_t handle = read_u32(p);
     if (handle == 0 || handle > o.size) return;
@@ -210,7 +210,7 @@ void on_select_palette(FilterProc& p) {
         keep_state(o, *kept, n, pal, upto);
     else
         kept->node = 0;
-    seek_to(p, start + p.doc.record_size);
+    seek_to(p, start + p.doc.record.span.size);
 }
 
 void release_palettes(FilterProc& p) {

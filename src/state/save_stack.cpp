@@ -52,7 +52,7 @@ bool grow(StateFields& st) {
 void on_save_dc(FilterProc& p) {
     StateFields& st = p.doc.state;
     SaveData& s = p.save;
-    uint32_t at = p.doc.record_start;
+    uint32_t at = p.doc.record.span.start;
     // Entries are pushed in file order: a top entry at or after this record means the
     // stretch is being read again and this record pushed already.
     bool pushed_before = st.depth != 0 && st.stack[st.depth - 1].position >= at;
@@ -84,7 +84,7 @@ void on_save_dc(FilterProc& p) {
 
 void on_restore_dc(FilterProc& p) {
     attr_value(p, Attr::Clip, 0);
-    uint32_t at = p.doc.record_start;
+    uint32_t at = p.doc.record.span.start;
     int32_t relative = read_i32(p);
     if (relative == 0) return;
     set_output(p);

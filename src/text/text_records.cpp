@@ -52,10 +52,26 @@ bool read_string(FilterProc& p, uint32_t want, bool eight_bit, uint32_t& got) {
     if (want == 0) return true;
     if (!reserve_chars(p, want < kFirstChars ? want : kFirstChars)) return false;
     InputBlock& in = input_of(p);
+    const uint32_t unit_bytes = eight_bit ? 1 : 2;
     while (got < want) {
         if (got == p.doc.text.capacity) {
             uint64_t next = uint64_t(got) * 2;
             if (!reserve_chars(p, next < want ? uint32_t(next) : want)) return false;
+        }
+        // The units the buffer holds whole and the string buffer has room for go at once;
+        // the buffer grows at the same points as unit by unit.
+        uint32_t room = (p.doc.text.capacity < want ? p.doc.text.capacity : want) - got;
+        uint32_t in_buffer = in.count_left > 0 ? uint32_t(in.count_left) / unit_bytes : 0;
+        if (uint32_t k = room < in_buffer ? room : in_buffer; k != 0) {
+            const uint8_t* b = take_held(in, int32_t(k * unit_bytes));
+            uint16_t* out = p.doc.text.chars + got;
+            if (eight_bit) {
+                for (uint32_t i = 0; i < k; ++i) out[i] = b[i];
+            } else {
+                for (uint32_t i = 0; i < k; ++i) out[i] = load_u16le(b + 2 * i);
+            }
+            got += k;
+            continue;
         }
         uint16_t unit;
         if (eight_bit) {
@@ -92,8 +108,8 @@ void update_position(FilterProc& p, PointI at) {
 
 void text_out(FilterProc& p, const TextForm& form) {
     SaveData& s = p.save;
-    const uint32_t start = p.doc.record_start;
-    const uint32_t size = p.doc.record_size;
+    const uint32_t start = p.doc.record.span.start;
+    const uint32_t size = p.doc.record.span.size;
     const bool in_path = form.ext && s.in_path == 1;
     if (in_path) {
         emit_none(p, Item::GroupEnd);
@@ -173,16 +189,16 @@ void text_out(FilterProc& p, const TextForm& form) {
 }  // namespace
 
 void on_ext_text_out(FilterProc& p) {
-    text_out(p, TextForm{true, p.doc.record_type == EMR_EXTTEXTOUTW, 36});
+    text_out(p, TextForm{true, p.doc.record.type == EMR_EXTTEXTOUTW, 36});
 }
 
 void on_poly_text_out(FilterProc& p) {
-    text_out(p, TextForm{false, p.doc.record_type == EMR_POLYTEXTOUTW, 40});
+    text_out(p, TextForm{false, p.doc.record.type == EMR_POLYTEXTOUTW, 40});
 }
 
 void on_small_text_out(FilterProc& p) {
     SaveData& s = p.save;
-    const uint32_t start = p.doc.record_start;
+    const uint32_t start = p.doc.record.span.start;
     const PointI ref = read_point(p);
     const uint32_t n_chars = read_u32(p);
     const uint32_t options = read_u32(p);
@@ -207,7 +223,7 @@ void on_small_text_out(FilterProc& p) {
         send_text_code(p, EMF_TEXT_END_RUN);
         if (options & kClipped) send_clip_rect(p, frame_rect(p));
     }
-    seek_to(p, start + p.doc.record_size);
+    seek_to(p, start + p.doc.record.span.size);
 }
 
 void release_text(FilterProc& p) {

@@ -98,7 +98,8 @@ TEST(RecordMarks, BeforeTheCallsOfTheirRecord) {
 namespace {
 
 // A host that reads the last announced image's stream during every extended call moves
-// the document's input; the record's default calls still read where they should.
+// the document's input; the record's calls, default and extended, still read where they
+// should.
 class StreamReader : public emfhost::CallSink {
 public:
     emfhost::HostSession* session = nullptr;
@@ -126,7 +127,7 @@ private:
     bool announced_ = false;
 };
 
-TEST(ExtendedCalls, AHostReadingAStreamInThemLeavesTheDefaultCalls) {
+TEST(ExtendedCalls, AHostReadingAStreamInThemLeavesTheCalls) {
     EmfBuilder b;
     // A 1 by 1 24-bit bitmap placed by EMR_STRETCHDIBITS: header, bitmap info at 80, bits at 120.
     b.record(EMR_STRETCHDIBITS).rect(0, 0, 9, 9).i32(0).i32(0).i32(0).i32(0).i32(1).i32(1);
@@ -137,13 +138,44 @@ TEST(ExtendedCalls, AHostReadingAStreamInThemLeavesTheDefaultCalls) {
         b.pt32(10, 20).u32(2).u32(76).u32(0).rect(0, 0, 0, 0).u32(80);
         b.utf16(u"AB").i32(7).i32(8);
         b.record(EMR_POLYLINE16).rect(0, 0, 9, 9).u32(2).pt16(1, 2).pt16(3, 4);
+        // Records whose extended fields are read where the header ended, unless the input moved.
+        b.record(EMR_CREATEPEN).u32(3).u32(0).i32(5).i32(0).u32(0x00FF00FF);
+        b.record(EMR_SELECTOBJECT).u32(3);
+        b.record(EMR_SETTEXTALIGN).u32(0x18);
+        b.record(EMR_DELETEOBJECT).u32(3);
     }
     StreamReader reader;
     emftest::RunOptions o;
     o.sink = &reader;
     o.after_section = [&reader](emfhost::HostSession& s) { reader.session = &s; };
-    xtest::extended_lines(b.bytes(), o);
+    // The extended calls themselves are those of a host that reads no stream.
+    EXPECT_EQ(xtest::extended_lines(b.bytes(), o), xtest::extended_lines(b.bytes(), {}));
     EXPECT_GT(reader.reads, 5);
+}
+
+}  // namespace
+
+namespace {
+
+// Records that run past the end of the input buffer, at every offset from it, have the same
+// calls, default and extended, as with a buffer that holds them, short host reads as well.
+TEST(ExtendedCalls, RecordsAcrossTheBufferEnd) {
+    EmfBuilder b;
+    for (uint32_t i = 0; i < 48; ++i) {
+        b.record(EMR_SETTEXTALIGN).u32(24 + (i & 1));
+        b.record(EMR_EXTTEXTOUTW).rect(0, 0, 9, 9).u32(1).f32(1).f32(1);
+        b.pt32(10, 20).u32(3).u32(76).u32(0).rect(0, 0, 0, 0).u32(84);
+        b.utf16(u"ABC").u16(0).i32(7).i32(8).i32(9);
+        b.record(EMR_CREATEPEN).u32(3).u32(0).i32(int32_t(i)).i32(0).u32(0x00FF00FF);
+        b.record(EMR_SELECTOBJECT).u32(3);
+    }
+    const std::vector<uint8_t> file = b.bytes();
+    const std::vector<std::string> whole = xtest::extended_lines(file, {});
+    RunOptions small;
+    small.option112 = 1;
+    EXPECT_EQ(xtest::extended_lines(file, small), whole);
+    small.file.max_read = 300;
+    EXPECT_EQ(xtest::extended_lines(file, small), whole);
 }
 
 }  // namespace
