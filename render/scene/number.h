@@ -2,19 +2,98 @@
 // The decimal form of the numbers in the SVG documents.
 
 #include <charconv>
+#include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 namespace emfrender {
 
 // The room put_number may need at its destination.
 inline constexpr int kNumberRoom = 24;
 
+namespace number_detail {
+
+inline constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// The values the fast way cannot decide (large, not finite, or a scaled fraction near one half).
+char* put_general(char* p, double v, int decimals);
+// The digits of u from 10000 on.
+char* put_long_digits(char* p, uint32_t u);
+
+// The digits of u (at least one), written forwards.
+inline char* put_digits(char* p, uint32_t u) {
+    if (u < 100) {
+        if (u < 10) {
+            *p = char('0' + u);
+            return p + 1;
+        }
+        std::memcpy(p, kDigitPairs + 2 * u, 2);
+        return p + 2;
+    }
+    if (u < 10000) {
+        const uint32_t hi = u / 100, lo = u - hi * 100;
+        if (hi < 10) {
+            *p = char('0' + hi);
+            std::memcpy(p + 1, kDigitPairs + 2 * lo, 2);
+            return p + 3;
+        }
+        std::memcpy(p, kDigitPairs + 2 * hi, 2);
+        std::memcpy(p + 2, kDigitPairs + 2 * lo, 2);
+        return p + 4;
+    }
+    return put_long_digits(p, u);
+}
+
+template <unsigned D>
+inline char* put_fixed(char* p, double v, double a) {
+    constexpr uint32_t kUnit = D == 2 ? 100 : D == 1 ? 10 : 1;
+    // Below 1e9 the scaled value is off its exact product by less than 1e-7, so a fraction
+    // clear of one half rounds as the exact product does; one near a half goes the general way.
+    const double s = a * kUnit;
+    auto u = uint32_t(s);
+    const double f = s - double(u);
+    if (std::fabs(f - 0.5) < 1e-6) [[unlikely]]
+        return put_general(p, v, int(D));
+    u += f > 0.5;
+    *p = '-';
+    p += (v < 0) & (u != 0);
+    if constexpr (D == 0) {
+        return put_digits(p, u);
+    } else {
+        const uint32_t whole = u / kUnit, frac = u - whole * kUnit;
+        p = put_digits(p, whole);
+        if (frac == 0) return p;
+        p[0] = '.';
+        if constexpr (D == 1) {
+            p[1] = char('0' + frac);
+            return p + 2;
+        } else {
+            std::memcpy(p + 1, kDigitPairs + 2 * frac, 2);
+            return p + (frac % 10 ? 3 : 2);
+        }
+    }
+}
+
+}  // namespace number_detail
+
 // Writes v rounded to `decimals` (0 to 2) decimals, correctly rounded as std::to_chars rounds,
 // with trailing zeros and a bare point left out and no negative zero; a value that is not finite
 // writes 0, one beyond 1e15 in magnitude is taken as that bound. Needs kNumberRoom bytes at p;
 // returns the end of what it wrote.
-char* put_number(char* p, double v, int decimals);
+inline char* put_number(char* p, double v, int decimals) {
+    const double a = std::fabs(v);
+    // Not a number, infinities and large values fail this test.
+    if (!(a < 1e7)) [[unlikely]]
+        return number_detail::put_general(p, v, decimals);
+    if (decimals >= 2) return number_detail::put_fixed<2>(p, v, a);
+    if (decimals == 1) return number_detail::put_fixed<1>(p, v, a);
+    return number_detail::put_fixed<0>(p, v, a);
+}
 
 // Writes v in fixed notation with `decimals` (0 to 17) decimals, correctly rounded, in the C
 // locale's form: what std::to_chars(first, last, v, std::chars_format::fixed, decimals) writes.

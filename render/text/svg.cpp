@@ -1,7 +1,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
+#include <cstring>
 #include <map>
 #include <set>
 #include <vector>
@@ -16,8 +16,9 @@
 namespace emfrender::text {
 namespace {
 
-// A number with at most two decimals, trailing zeros dropped (positions repeat per character,
-// so this is written by hand rather than through the general formatter).
+// A number with at most two decimals, trailing zeros dropped: the hundredths nearest v, halves
+// away from zero (positions repeat per character, so this is written by hand rather than
+// through the general formatter).
 void number(std::string& out, double v) {
     if (!std::isfinite(v)) v = 0;
     if (std::abs(v) >= 1e15) {
@@ -26,33 +27,54 @@ void number(std::string& out, double v) {
         out.append(buf, put_fixed_chars(buf, buf + sizeof buf, v, 0));
         return;
     }
-    auto hundredths = static_cast<int64_t>(std::llround(v * 100));
+    // Rounded as llround rounds: the scaled value less its integer part is exact.
+    const double scaled = v * 100;
+    auto hundredths = int64_t(scaled);
+    const double rest = scaled - double(hundredths);
+    hundredths += (rest >= 0.5) - (rest <= -0.5);
     if (hundredths == 0) {
         out += '0';
         return;
     }
-    if (hundredths < 0) out += '-';
-    uint64_t h = hundredths < 0 ? uint64_t(0) - uint64_t(hundredths) : uint64_t(hundredths);
-    char buf[24];
-    char* end = buf + sizeof buf;
-    char* p = end;
-    uint64_t whole = h / 100;
-    do {
-        *--p = char('0' + whole % 10);
-        whole /= 10;
-    } while (whole != 0);
-    out.append(p, end);
-    unsigned frac = unsigned(h % 100);
-    if (frac == 0) return;
-    out += '.';
-    out += char('0' + frac / 10);
-    if (frac % 10 != 0) out += char('0' + frac % 10);
+    char buf[32];
+    char* p = buf;
+    *p = '-';
+    p += hundredths < 0;
+    const uint64_t h = hundredths < 0 ? uint64_t(0) - uint64_t(hundredths) : uint64_t(hundredths);
+    const uint64_t whole = h / 100;
+    if (whole <= UINT32_MAX) {
+        p = number_detail::put_digits(p, uint32_t(whole));
+    } else {
+        char digits[24];
+        char* const end = digits + sizeof digits;
+        char* q = end;
+        for (uint64_t w = whole; w != 0; w /= 10) *--q = char('0' + w % 10);
+        std::memcpy(p, q, size_t(end - q));
+        p += end - q;
+    }
+    const unsigned frac = unsigned(h - whole * 100);
+    if (frac != 0) {
+        p[0] = '.';
+        std::memcpy(p + 1, number_detail::kDigitPairs + 2 * frac, 2);
+        p += frac % 10 ? 3 : 2;
+    }
+    out.append(buf, size_t(p - buf));
+}
+
+// A number as printf's %.6g writes it.
+void general6(std::string& out, double v) {
+    char buf[32];
+    out.append(buf, std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 6).ptr);
 }
 
 void colour(std::string& out, const char* name, Rgba c) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, " %s=\"#%02x%02x%02x\"", name, c.r, c.g, c.b);
-    out += buf;
+    static const char kHex[] = "0123456789abcdef";
+    out += ' ';
+    out += name;
+    const char hex[9] = {'=', '"', '#', kHex[c.r >> 4], kHex[c.r & 15], kHex[c.g >> 4],
+                         kHex[c.g & 15], kHex[c.b >> 4], kHex[c.b & 15]};
+    out.append(hex, sizeof hex);
+    out += '"';
     if (c.a != 255) {
         out += ' ';
         out += name;
@@ -92,10 +114,15 @@ void transform(std::string& out, const TextOp& run) {
     number(out, run.origin_y);
     out += ')';
     if (!is_identity(run.glyph_map)) {
-        char buf[160];
-        std::snprintf(buf, sizeof buf, " matrix(%.6g %.6g %.6g %.6g 0 0)", run.glyph_map.a, run.glyph_map.b,
-                      run.glyph_map.c, run.glyph_map.d);
-        out += buf;
+        out += " matrix(";
+        general6(out, run.glyph_map.a);
+        out += ' ';
+        general6(out, run.glyph_map.b);
+        out += ' ';
+        general6(out, run.glyph_map.c);
+        out += ' ';
+        general6(out, run.glyph_map.d);
+        out += " 0 0)";
     }
     if (run.angle != 0) {
         out += " rotate(";
@@ -194,9 +221,10 @@ bool SvgGlyphs::write_run(std::string& out, const TextOp& run, const std::string
         if (run.chars[c] >= 0x20 && s_->define(out, run, font_id, g.glyph)) {
             uses += "<use xlink:href=\"#t" + std::to_string(font_id) + "_" + std::to_string(g.glyph) +
                     "\" transform=\"matrix(";
-            char buf2[48];
-            std::snprintf(buf2, sizeof buf2, "%.6g 0 0 %.6g ", unit, -unit);
-            uses += buf2;
+            general6(uses, unit);
+            uses += " 0 0 ";
+            general6(uses, -unit);
+            uses += ' ';
             number(uses, run.x[c] + within + g.x_offset * unit);
             uses += ' ';
             number(uses, run.baseline_y - g.y_offset * unit);
