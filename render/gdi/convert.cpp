@@ -134,13 +134,22 @@ void r_graphic_header(const void* h, uint64_t u1, uint64_t u2) {
     if (Conversion* c = from(u1, u2)) ++c->calls, c->interp().on_graphic_header(static_cast<const uint8_t*>(h));
 }
 void r_item(uint16_t code, uint16_t size, const void* payload, uint64_t u1, uint64_t u2) {
-    if (Conversion* c = from(u1, u2)) {
-        const auto* bytes = static_cast<const uint8_t*>(payload);
-        // Of the extended calls, the EMF+ reader takes its comments; the interpreter the rest.
-        if ((code & EMF_X_CODE_BIT) && c->plus().on_item(code, payload ? size : 0, bytes)) return;
-        if (code == EMF_ITEM_TEXT_BEGIN && payload && size >= 16) std::memcpy(&c->run_count, bytes + 12, 4), c->run_units = 0;
-        ++c->calls, c->interp().on_item(code, payload ? size : 0, bytes);
+    Conversion* c = from(u1, u2);
+    if (!c) return;
+    const auto* bytes = static_cast<const uint8_t*>(payload);
+    if (!payload) size = 0;
+    // The record mark, before every record, goes straight to the interpreter.
+    if (code == EMF_XITEM_RECORD) {
+        ++c->calls;
+        return c->interp().on_record_mark(size, bytes);
     }
+    // Of the extended calls, the EMF+ reader takes its comments; the interpreter the rest.
+    if ((code == EMF_XITEM_EMFPLUS || code == EMF_XITEM_EMFPLUS_DATA || code == EMF_XITEM_END) &&
+        c->plus().on_item(code, size, bytes))
+        return;
+    if (code == EMF_ITEM_TEXT_BEGIN && size >= 16) std::memcpy(&c->run_count, bytes + 12, 4), c->run_units = 0;
+    ++c->calls;
+    c->interp().on_item(code, size, bytes);
 }
 void r_attr(uint16_t code, uint16_t size, const void* payload, uint64_t u1, uint64_t u2) {
     if (Conversion* c = from(u1, u2))

@@ -572,19 +572,83 @@ void Interpreter::on_image_place(uint32_t number, const uint8_t* placement) {
 }
 
 void Interpreter::on_item(uint16_t code, uint16_t size, const uint8_t* p) {
-    if (image_item(code, size, p)) return;
     // Extended calls first: they come between a record's calls and the line, arc and clip
     // runs that span records must not see them.
-    if (calls::is_extended(code)) [[unlikely]] {
-        // The record mark comes before every record: its own short path.
-        if (code == EMF_XITEM_RECORD) return x_record(calls::Payload(p, size));
-        return x_item(code, calls::Payload(p, size));
-    }
+    if (calls::is_extended(code)) [[unlikely]]
+        return extended_item(code, size, p);
+    // Lines and moves, most of the calls of many files, take the short way.
+    if (code == EMF_ITEM_LINE_TO) return line_to_item(size, p);
+    if (code == EMF_ITEM_MOVE_TO) return move_to_item(size, p);
+    default_item(code, size, p);
+}
+
+void Interpreter::extended_item(uint16_t code, uint16_t size, const uint8_t* p) {
+    if (code == EMF_XITEM_RECORD) return on_record_mark(size, p);
+    if (image_item(code, size, p)) return;
+    x_item(code, calls::Payload(p, size));
+}
+
+void Interpreter::on_record_mark(uint16_t size, const uint8_t* p) {
+    blit_in_record_ = false;
+    x_record(calls::Payload(p, size));
+}
+
+void Interpreter::move_to_item(uint16_t size, const uint8_t* p) {
     last_arc_shape_ = -1;
     group_arc_move_ = -1;
-    if (code != EMF_ITEM_LINE_TO && code != EMF_ITEM_CLOSE_FIGURE && code != EMF_ITEM_MOVE_TO &&
-        code != EMF_ITEM_STOCK_PEN)
-        reset_run();
+    calls::PointItem at;
+    if (!calls::read(calls::Payload(p, size), at)) return;
+    cp_ = {double(at.at.x), double(at.at.y)};
+    figure_start_ = cp_;
+    if (in_group()) {
+        group_.path.move_to(dev(cp_.x, cp_.y));
+        group_.figure_open = true;
+        group_.has_members = true;
+        group_.only_closed_polylines = false;
+    }
+}
+
+void Interpreter::line_to_item(uint16_t size, const uint8_t* p) {
+    last_arc_shape_ = -1;
+    group_arc_move_ = -1;
+    calls::PointItem at;
+    if (!calls::read(calls::Payload(p, size), at)) return;
+    PointD to{double(at.at.x), double(at.at.y)};
+    if (in_group()) {
+        begin_figure_at_cp();
+        group_.path.line_to(dev(to.x, to.y));
+        group_.has_members = true;
+        group_.only_closed_polylines = false;
+    } else if (run_shape_ >= 0) {
+        // Lines drawn one after the other with the same tools make one path.
+        Path& path = scene_.shapes[size_t(run_shape_)].path;
+        PointD from = dev(cp_.x, cp_.y);
+        if (path.points.empty() || path.points.back().x != from.x || path.points.back().y != from.y)
+            path.move_to(from);
+        path.line_to(dev(to.x, to.y));
+    } else {
+        first_line(to);
+    }
+    cp_ = to;
+}
+
+void Interpreter::first_line(PointD to) {
+    Path path;
+    path.move_to(dev(cp_.x, cp_.y));
+    path.line_to(dev(to.x, to.y));
+    size_t before = scene_.ops.size();
+    draw(std::move(path), false, true);
+    // Only a line drawn as one plain op is extended by the lines after it: lines that
+    // combine with what is below must each be drawn alone.
+    if (scene_.ops.size() == before + 1 && rop2_ == kRop2Copy) run_shape_ = int32_t(scene_.shapes.size() - 1);
+}
+
+void Interpreter::default_item(uint16_t code, uint16_t size, const uint8_t* p) {
+    // A bitmap record drawn from its extended call leaves out the rectangle sent for it.
+    if (code == EMF_ITEM_RECTANGLE && blit_in_record_) return;
+    last_arc_shape_ = -1;
+    group_arc_move_ = -1;
+    if (code != EMF_ITEM_CLOSE_FIGURE && code != EMF_ITEM_STOCK_PEN) reset_run();
     switch (code) {
     case EMF_ITEM_STOCK_PEN: on_attr(EMF_ATTR_PEN, size, p); return;
     case EMF_ITEM_TRANSFORM: transform(p, size); return;
@@ -634,48 +698,6 @@ void Interpreter::on_item(uint16_t code, uint16_t size, const uint8_t* p) {
     case EMF_ITEM_DRAW_MODE: {
         calls::Value mode;
         if (calls::read(calls::Payload(p, size), mode)) draw_mode(mode.value);
-        return;
-    }
-    case EMF_ITEM_MOVE_TO: {
-        calls::PointItem at;
-        if (!calls::read(calls::Payload(p, size), at)) return;
-        cp_ = {double(at.at.x), double(at.at.y)};
-        figure_start_ = cp_;
-        if (in_group()) {
-            group_.path.move_to(dev(cp_.x, cp_.y));
-            group_.figure_open = true;
-            group_.has_members = true;
-            group_.only_closed_polylines = false;
-        }
-        return;
-    }
-    case EMF_ITEM_LINE_TO: {
-        calls::PointItem at;
-        if (!calls::read(calls::Payload(p, size), at)) return;
-        PointD to{double(at.at.x), double(at.at.y)};
-        if (in_group()) {
-            begin_figure_at_cp();
-            group_.path.line_to(dev(to.x, to.y));
-            group_.has_members = true;
-            group_.only_closed_polylines = false;
-        } else if (run_shape_ >= 0) {
-            // Lines drawn one after the other with the same tools make one path.
-            Path& path = scene_.shapes[size_t(run_shape_)].path;
-            PointD from = dev(cp_.x, cp_.y);
-            if (path.points.empty() || path.points.back().x != from.x || path.points.back().y != from.y)
-                path.move_to(from);
-            path.line_to(dev(to.x, to.y));
-        } else {
-            Path path;
-            path.move_to(dev(cp_.x, cp_.y));
-            path.line_to(dev(to.x, to.y));
-            size_t before = scene_.ops.size();
-            draw(std::move(path), false, true);
-            // Only a line drawn as one plain op is extended by the lines after it: lines that
-            // combine with what is below must each be drawn alone.
-            if (scene_.ops.size() == before + 1 && rop2_ == kRop2Copy) run_shape_ = int32_t(scene_.shapes.size() - 1);
-        }
-        cp_ = to;
         return;
     }
     case EMF_ITEM_LINE: {
@@ -846,6 +868,7 @@ void Interpreter::x_record(const calls::Payload& p) {
 }
 
 void Interpreter::place_warnings() {
+    if (warnings_placed_ == scene_.warnings.size()) return;
     // Warnings made since the last mark concern its record.
     if (extended_)
         for (size_t i = warnings_placed_; i < scene_.warnings.size(); ++i)
@@ -855,7 +878,6 @@ void Interpreter::place_warnings() {
 
 void Interpreter::x_item(uint16_t code, const calls::Payload& p) {
     switch (code) {
-    case EMF_XITEM_RECORD: x_record(p); return;
     case EMF_XITEM_PEN:
         if (calls::read(p, pen_def_)) long_code_ = code, pen_dashes_.clear();
         return;

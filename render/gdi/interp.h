@@ -29,6 +29,8 @@ public:
     void on_graphic_header(const uint8_t* header);
     // Routine 38.
     void on_item(uint16_t code, uint16_t size, const uint8_t* payload);
+    // Routine 38's record mark (EMF_XITEM_RECORD), which comes before every record.
+    void on_record_mark(uint16_t size, const uint8_t* payload);
     // Routine 39.
     void on_attr(uint16_t code, uint16_t size, const uint8_t* payload);
     // Routine 20; `offset` is the record's file offset when known, else -1.
@@ -107,6 +109,13 @@ private:
     void push_op(OpKind kind, uint32_t index, Blend blend);
     void begin_figure_at_cp();
     void shape_item(uint16_t code, const uint8_t* p, uint16_t size);
+    // Routine 38 by kind: extended items, lines and moves, the other default items.
+    void extended_item(uint16_t code, uint16_t size, const uint8_t* p);
+    void move_to_item(uint16_t size, const uint8_t* p);
+    void line_to_item(uint16_t size, const uint8_t* p);
+    // A line from the current position that no run extends: a shape of its own.
+    void first_line(PointD to);
+    void default_item(uint16_t code, uint16_t size, const uint8_t* p);
     void points_end();
     void draw_mode(uint32_t mode);
     void set_clip(bool on);
@@ -114,7 +123,8 @@ private:
     void text_item(uint16_t code, const uint8_t* p, uint16_t size);
     void end_of_run();
     void warn(const std::string& text, int64_t offset = -1);
-    // The extended items of gradient fills and bitmap records (ext_image.cpp); false for others.
+    // The extended items of gradient fills and bitmap records (ext_image.cpp); false for others
+    // (record marks come to on_record_mark).
     bool image_item(uint16_t code, uint16_t size, const uint8_t* p);
     // The extended attributes the image part follows (object selection), seen before the others.
     void image_attr(uint16_t code, uint16_t size, const uint8_t* p);
