@@ -133,6 +133,16 @@ void r_font_face(uint16_t family, const char* face, uint64_t u1, uint64_t u2) {
 void r_graphic_header(const void* h, uint64_t u1, uint64_t u2) {
     if (Conversion* c = from(u1, u2)) ++c->calls, c->interp().on_graphic_header(static_cast<const uint8_t*>(h));
 }
+// The items other than record marks (apart, so that the marks' path stays short).
+[[gnu::noinline]] void other_item(Conversion& c, uint16_t code, uint16_t size, const uint8_t* bytes) {
+    // Of the extended calls, the EMF+ reader takes its comments; the interpreter the rest.
+    if ((code == EMF_XITEM_EMFPLUS || code == EMF_XITEM_EMFPLUS_DATA || code == EMF_XITEM_END) &&
+        c.plus().on_item(code, size, bytes))
+        return;
+    if (code == EMF_ITEM_TEXT_BEGIN && size >= 16) std::memcpy(&c.run_count, bytes + 12, 4), c.run_units = 0;
+    ++c.calls;
+    c.interp().on_item(code, size, bytes);
+}
 void r_item(uint16_t code, uint16_t size, const void* payload, uint64_t u1, uint64_t u2) {
     Conversion* c = from(u1, u2);
     if (!c) return;
@@ -143,13 +153,7 @@ void r_item(uint16_t code, uint16_t size, const void* payload, uint64_t u1, uint
         ++c->calls;
         return c->interp().on_record_mark(size, bytes);
     }
-    // Of the extended calls, the EMF+ reader takes its comments; the interpreter the rest.
-    if ((code == EMF_XITEM_EMFPLUS || code == EMF_XITEM_EMFPLUS_DATA || code == EMF_XITEM_END) &&
-        c->plus().on_item(code, size, bytes))
-        return;
-    if (code == EMF_ITEM_TEXT_BEGIN && size >= 16) std::memcpy(&c->run_count, bytes + 12, 4), c->run_units = 0;
-    ++c->calls;
-    c->interp().on_item(code, size, bytes);
+    other_item(*c, code, size, bytes);
 }
 void r_attr(uint16_t code, uint16_t size, const void* payload, uint64_t u1, uint64_t u2) {
     if (Conversion* c = from(u1, u2))

@@ -588,10 +588,6 @@ void Interpreter::extended_item(uint16_t code, uint16_t size, const uint8_t* p) 
     x_item(code, calls::Payload(p, size));
 }
 
-void Interpreter::on_record_mark(uint16_t size, const uint8_t* p) {
-    blit_in_record_ = false;
-    x_record(calls::Payload(p, size));
-}
 
 void Interpreter::move_to_item(uint16_t size, const uint8_t* p) {
     last_arc_shape_ = -1;
@@ -854,17 +850,15 @@ bool Interpreter::superseded(uint16_t attr) const {
     return false;
 }
 
-void Interpreter::x_record(const calls::Payload& p) {
+void Interpreter::record_mark(uint16_t size, const uint8_t* p) {
+    const calls::Payload mark(p, size);
     calls::RecordMark m;
-    if (!calls::read(p, m)) return;
+    if (!calls::read(mark, m)) {
+        blit_in_record_ = false;
+        return;
+    }
     place_warnings();
-    extended_ = true;
-    record_ = m;
-    // Long data and a text record's run end with their record.
-    long_code_ = 0;
-    text_pending_ = false;
-    text_opaque_hint_ = false;
-    run_clip_ = -1;
+    next_record(mark);
 }
 
 void Interpreter::place_warnings() {

@@ -30,7 +30,12 @@ public:
     // Routine 38.
     void on_item(uint16_t code, uint16_t size, const uint8_t* payload);
     // Routine 38's record mark (EMF_XITEM_RECORD), which comes before every record.
-    void on_record_mark(uint16_t size, const uint8_t* payload);
+    void on_record_mark(uint16_t size, const uint8_t* payload) {
+        // Warnings to place and a mark of another size take the long way.
+        if (size != 12 || warnings_placed_ != scene_.warnings.size()) [[unlikely]]
+            return record_mark(size, payload);
+        next_record(emfhost::calls::Payload(payload, size));
+    }
     // Routine 39.
     void on_attr(uint16_t code, uint16_t size, const uint8_t* payload);
     // Routine 20; `offset` is the record's file offset when known, else -1.
@@ -131,9 +136,20 @@ private:
 
     // Extended output: one dispatch for items and one for attributes, a function per family.
     void x_item(uint16_t code, const emfhost::calls::Payload& p);
-    void x_record(const emfhost::calls::Payload& p);
     // Gives the warnings made for the record now read that record's offset.
     void place_warnings();
+    // The record mark's long way; the state the next record starts from.
+    void record_mark(uint16_t size, const uint8_t* payload);
+    void next_record(const emfhost::calls::Payload& mark) {
+        blit_in_record_ = false;
+        extended_ = true;
+        record_ = {mark.u32(0), mark.u32(4), mark.u32(8)};
+        // Long data and a text record's run end with their record.
+        long_code_ = 0;
+        text_pending_ = false;
+        text_opaque_hint_ = false;
+        run_clip_ = -1;
+    }
     void x_attr(uint16_t code, const emfhost::calls::Payload& p);
     // Long data: a begin, its pieces, the end.
     void x_piece(uint16_t code, const emfhost::calls::Payload& p);
