@@ -49,8 +49,8 @@ inline char* put_digits(char* p, uint32_t u) {
     return put_long_digits(p, u);
 }
 
-template <unsigned D>
-inline char* put_fixed(char* p, double v, double a) {
+template <int D>
+[[gnu::always_inline]] inline char* put_fixed(char* p, double v, double a) {
     constexpr uint32_t kUnit = D == 2 ? 100 : D == 1 ? 10 : 1;
     // Below 1e9 the scaled value is off its exact product by less than 1e-7, so a fraction
     // clear of one half rounds as the exact product does; one near a half goes the general way.
@@ -58,7 +58,7 @@ inline char* put_fixed(char* p, double v, double a) {
     auto u = uint32_t(s);
     const double f = s - double(u);
     if (std::fabs(f - 0.5) < 1e-6) [[unlikely]]
-        return put_general(p, v, int(D));
+        return put_general(p, v, D);
     u += f > 0.5;
     *p = '-';
     p += (v < 0) & (u != 0);
@@ -73,26 +73,35 @@ inline char* put_fixed(char* p, double v, double a) {
             p[1] = char('0' + frac);
             return p + 2;
         } else {
-            std::memcpy(p + 1, kDigitPairs + 2 * frac, 2);
-            return p + (frac % 10 ? 3 : 2);
+            const char* pair = kDigitPairs + 2 * frac;
+            std::memcpy(p + 1, pair, 2);
+            return p + 3 - (pair[1] == '0');
         }
     }
 }
 
 }  // namespace number_detail
 
+// put_number with `decimals` (0 to 2) known where it is written, inlined there: for writers
+// of long runs of numbers.
+template <int D>
+[[gnu::always_inline]] inline char* put_number_fixed(char* p, double v) {
+    static_assert(D >= 0 && D <= 2);
+    const double a = std::fabs(v);
+    // Not a number, infinities and large values fail this test.
+    if (!(a < 1e7)) [[unlikely]]
+        return number_detail::put_general(p, v, D);
+    return number_detail::put_fixed<D>(p, v, a);
+}
+
 // Writes v rounded to `decimals` (0 to 2) decimals, correctly rounded as std::to_chars rounds,
 // with trailing zeros and a bare point left out and no negative zero; a value that is not finite
 // writes 0, one beyond 1e15 in magnitude is taken as that bound. Needs kNumberRoom bytes at p;
 // returns the end of what it wrote.
 inline char* put_number(char* p, double v, int decimals) {
-    const double a = std::fabs(v);
-    // Not a number, infinities and large values fail this test.
-    if (!(a < 1e7)) [[unlikely]]
-        return number_detail::put_general(p, v, decimals);
-    if (decimals >= 2) return number_detail::put_fixed<2>(p, v, a);
-    if (decimals == 1) return number_detail::put_fixed<1>(p, v, a);
-    return number_detail::put_fixed<0>(p, v, a);
+    if (decimals >= 2) return put_number_fixed<2>(p, v);
+    if (decimals == 1) return put_number_fixed<1>(p, v);
+    return put_number_fixed<0>(p, v);
 }
 
 // Writes v in fixed notation with `decimals` (0 to 17) decimals, correctly rounded, in the C

@@ -35,38 +35,47 @@ void hex_colour(std::string& out, Rgba c) {
     out.append(buf, 7);
 }
 
-void path_data(std::string& out, const Path& p, int decimals) {
+template <int D>
+void path_data_fixed(std::string& out, const Path& p) {
     // Written through a small buffer: a path may hold many thousands of numbers.
     char buf[1024];
     char* w = buf;
     char* const full = buf + sizeof buf - 3 * 50;
     size_t k = 0;
+    const size_t n = p.points.size();
+    const PointD* const points = p.points.data();
     for (Verb v : p.verbs) {
         if (w > full) out.append(buf, size_t(w - buf)), w = buf;
         switch (v) {
         case Verb::Move:
         case Verb::Line:
-            if (k >= p.points.size()) break;
+            if (k >= n) break;
             *w++ = v == Verb::Move ? 'M' : 'L';
-            w = put_number(w, p.points[k].x, decimals);
+            w = put_number_fixed<D>(w, points[k].x);
             *w++ = ' ';
-            w = put_number(w, p.points[k].y, decimals);
+            w = put_number_fixed<D>(w, points[k].y);
             ++k;
             break;
         case Verb::Cubic:
-            if (k + 3 > p.points.size()) break;
+            if (k + 3 > n) break;
             *w++ = 'C';
             for (int i = 0; i < 3; ++i, ++k) {
                 if (i) *w++ = ' ';
-                w = put_number(w, p.points[k].x, decimals);
+                w = put_number_fixed<D>(w, points[k].x);
                 *w++ = ' ';
-                w = put_number(w, p.points[k].y, decimals);
+                w = put_number_fixed<D>(w, points[k].y);
             }
             break;
         case Verb::Close: *w++ = 'Z'; break;
         }
     }
     out.append(buf, size_t(w - buf));
+}
+
+void path_data(std::string& out, const Path& p, int decimals) {
+    if (decimals >= 2) return path_data_fixed<2>(out, p);
+    if (decimals == 1) return path_data_fixed<1>(out, p);
+    path_data_fixed<0>(out, p);
 }
 
 // Text inside an XML comment, which may hold no "--" and is shown as plain text: hyphens
