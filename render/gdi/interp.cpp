@@ -604,7 +604,7 @@ void Interpreter::move_to_item(uint16_t size, const uint8_t* p) {
     }
 }
 
-void Interpreter::line_to_item(uint16_t size, const uint8_t* p) {
+[[gnu::flatten]] void Interpreter::line_to_item(uint16_t size, const uint8_t* p) {
     last_arc_shape_ = -1;
     group_arc_move_ = -1;
     calls::PointItem at;
@@ -628,7 +628,7 @@ void Interpreter::line_to_item(uint16_t size, const uint8_t* p) {
     cp_ = to;
 }
 
-void Interpreter::first_line(PointD to) {
+[[gnu::noinline]] void Interpreter::first_line(PointD to) {
     Path path;
     path.move_to(dev(cp_.x, cp_.y));
     path.line_to(dev(to.x, to.y));
