@@ -80,6 +80,21 @@ void palette_row(uint8_t* dst, const uint8_t* row, uint64_t w, const uint8_t* pa
     }
 }
 
+// One row of the usual 32-bit pixels: blue, green, red and an unused byte. Whole words where
+// the machine's byte order allows (the compiler makes vector operations of this loop).
+void bgrx_row(uint8_t* dst, const uint8_t* row, uint64_t w) {
+    if constexpr (std::endian::native == std::endian::little) {
+        for (uint64_t x = 0; x < w; ++x) {
+            uint32_t v;
+            std::memcpy(&v, row + 4 * x, 4);
+            v = (v >> 16 & 0xFFu) | (v & 0xFF00u) | (v & 0xFFu) << 16 | 0xFF000000u;
+            std::memcpy(dst + 4 * x, &v, 4);
+        }
+    } else {
+        for (uint64_t x = 0; x < w; ++x, dst += 4, row += 4) dst[0] = row[2], dst[1] = row[1], dst[2] = row[0], dst[3] = 255;
+    }
+}
+
 // A colour divided by its alpha (premultiplied to straight), colours above their alpha
 // adding light, which straight alpha cannot say, kept at full.
 inline uint8_t straight(uint8_t c, uint8_t a) { return a ? uint8_t(std::min(255, c * 255 / a)) : uint8_t(0); }
@@ -129,8 +144,7 @@ bool unpacked(const Layout& l, const uint8_t* info, size_t info_size, const uint
         default: break;
         }
         if (bytes && ba == 4 && br == 2 && bg == 1 && bb == 0) {
-            // The usual pixels: blue, green, red and an unused byte.
-            for (uint64_t x = 0; x < w; ++x, dst += 4, row += 4) dst[0] = row[2], dst[1] = row[1], dst[2] = row[0], dst[3] = 255;
+            bgrx_row(dst, row, w);
             continue;
         }
         if (bytes) {
