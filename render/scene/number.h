@@ -26,7 +26,7 @@ char* put_general(char* p, double v, int decimals);
 char* put_long_digits(char* p, uint32_t u);
 
 // The digits of u (at least one), written forwards.
-inline char* put_digits(char* p, uint32_t u) {
+[[gnu::always_inline]] inline char* put_digits(char* p, uint32_t u) {
     if (u < 100) {
         if (u < 10) {
             *p = char('0' + u);
