@@ -125,4 +125,19 @@ inline char* put_fixed_chars(char* first, char* last, double v, int decimals) {
 #endif
 }
 
+// Writes v as printf's %.*g writes it with `precision` significant digits (1 to 17), in the C
+// locale's form: what std::to_chars(first, last, v, std::chars_format::general, precision)
+// writes, through printf where the standard library lacks it. Returns the end of what it
+// wrote, or `last` when the room is too small.
+inline char* put_general_chars(char* first, char* last, double v, int precision) {
+#if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L
+    auto r = std::to_chars(first, last, v, std::chars_format::general, precision);
+    return r.ec == std::errc() ? r.ptr : last;
+#else
+    if (last <= first) return last;
+    int n = std::snprintf(first, size_t(last - first), "%.*g", precision, v);
+    return n < 0 || n >= last - first ? last : first + n;
+#endif
+}
+
 }  // namespace emfrender

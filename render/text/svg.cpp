@@ -64,7 +64,7 @@ void number(std::string& out, double v) {
 // A number as printf's %.6g writes it.
 void general6(std::string& out, double v) {
     char buf[32];
-    out.append(buf, std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 6).ptr);
+    out.append(buf, put_general_chars(buf, buf + sizeof buf, v, 6));
 }
 
 void colour(std::string& out, const char* name, Rgba c) {
