@@ -38,13 +38,13 @@ void hex_colour(std::string& out, Rgba c) {
 
 // The text of the path numbers already written, by their bits: a picture's coordinates come
 // from a grid of logical units through one transform, so that most of them repeat. A table
-// with one entry a slot, as many slots as the scene has points up to 1024; an entry holds at
+// with one entry a slot, as many slots as the scene has points up to 4096; an entry holds at
 // most 15 characters and their count.
 class NumberCache {
 public:
     NumberCache(int decimals, size_t points) : decimals_(decimals >= 2 ? 2 : decimals <= 0 ? 0 : 1) {
         int bits = 4;
-        while (bits < 10 && (size_t(1) << bits) < points) ++bits;
+        while (bits < 12 && (size_t(1) << bits) < points) ++bits;
         shift_ = 64 - bits;
         entries_.reset(new Entry[size_t(1) << bits]);
         // Every slot starts as the number 0, whose text is "0" at any precision.
