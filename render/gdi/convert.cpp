@@ -321,18 +321,18 @@ bool ModuleSource::stream(uint32_t base, uint32_t pos, uint64_t limit, std::vect
     api_.SpecialSeek(s, 0, 0);
     // A stream holds no more real bytes than two stretches of the file.
     uint64_t want = std::min<uint64_t>({total, limit, 2 * uint64_t(file_.size())});
-    out.resize(size_t(want));
-    uint64_t got = 0;
-    while (got < want) {
+    out.reserve(size_t(want));
+    // Read a piece at a time and appended, so that the bytes are written once.
+    uint8_t piece[4000];
+    while (out.size() < want) {
         uint32_t n = 0;
-        uint64_t chunk = std::min<uint64_t>(want - got, 1u << 20);
-        api_.SpecialRead(s, out.data() + got, int32_t(chunk), &n);
+        const uint64_t chunk = std::min<uint64_t>(want - out.size(), sizeof piece);
+        api_.SpecialRead(s, piece, int32_t(chunk), &n);
         if (n == 0 || n > chunk) break;
-        got += n;
+        out.insert(out.end(), piece, piece + n);
     }
     api_.SpecialClose(s);
-    out.resize(size_t(got));
-    return got > 0;
+    return !out.empty();
 }
 
 bool ModuleSource::file_bytes(uint64_t at, uint64_t length, std::vector<uint8_t>& out) {
