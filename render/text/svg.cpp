@@ -16,28 +16,24 @@
 namespace emfrender::text {
 namespace {
 
+// The room put_text_number may need: the digits of any double (1.8e308 has 309) and a sign.
+constexpr size_t kTextNumberRoom = 320;
+
 // A number with at most two decimals, trailing zeros dropped: the hundredths nearest v, halves
 // away from zero (positions repeat per character, so this is written by hand rather than
-// through the general formatter).
-void number(std::string& out, double v) {
+// through the general formatter). Needs kTextNumberRoom bytes at p; returns the end.
+char* put_text_number(char* p, double v) {
     if (!std::isfinite(v)) v = 0;
-    if (std::abs(v) >= 1e15) {
-        // Room for the digits of any double (1.8e308 has 309).
-        char buf[320];
-        out.append(buf, put_fixed_chars(buf, buf + sizeof buf, v, 0));
-        return;
-    }
+    if (std::abs(v) >= 1e15) return put_fixed_chars(p, p + kTextNumberRoom, v, 0);
     // Rounded as llround rounds: the scaled value less its integer part is exact.
     const double scaled = v * 100;
     auto hundredths = int64_t(scaled);
     const double rest = scaled - double(hundredths);
     hundredths += (rest >= 0.5) - (rest <= -0.5);
     if (hundredths == 0) {
-        out += '0';
-        return;
+        *p = '0';
+        return p + 1;
     }
-    char buf[32];
-    char* p = buf;
     *p = '-';
     p += hundredths < 0;
     const uint64_t h = hundredths < 0 ? uint64_t(0) - uint64_t(hundredths) : uint64_t(hundredths);
@@ -58,7 +54,12 @@ void number(std::string& out, double v) {
         std::memcpy(p + 1, number_detail::kDigitPairs + 2 * frac, 2);
         p += frac % 10 ? 3 : 2;
     }
-    out.append(buf, size_t(p - buf));
+    return p;
+}
+
+void number(std::string& out, double v) {
+    char buf[kTextNumberRoom];
+    out.append(buf, size_t(put_text_number(buf, v) - buf));
 }
 
 // A number as printf's %.6g writes it.
@@ -84,24 +85,38 @@ void colour(std::string& out, const char* name, Rgba c) {
     }
 }
 
-// Characters as XML text: markup escaped, characters XML cannot hold replaced.
+// Characters as XML text, in UTF-8: markup escaped, characters XML cannot hold replaced
+// (controls by spaces, surrogates, non-characters and values past Unicode by U+FFFD).
 void text_escaped(std::string& out, const std::u32string& chars) {
-    std::u32string clean;
-    clean.reserve(chars.size());
+    char buf[256];
+    char* w = buf;
     for (char32_t c : chars) {
-        if (c == U'\t' || c == U'\n' || c == U'\r' || c < 0x20) c = U' ';
+        // Room for the longest form, "&amp;".
+        if (w > buf + sizeof buf - 8) out.append(buf, size_t(w - buf)), w = buf;
+        if (c < 0x20) c = U' ';
         if ((c >= 0xD800 && c <= 0xDFFF) || c == 0xFFFE || c == 0xFFFF || c > 0x10FFFF) c = 0xFFFD;
-        clean += c;
-    }
-    std::string utf8 = utf8_of(clean);
-    for (char c : utf8) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        default: out += c;
+        if (c < 0x80) {
+            switch (c) {
+            case U'&': std::memcpy(w, "&amp;", 5), w += 5; break;
+            case U'<': std::memcpy(w, "&lt;", 4), w += 4; break;
+            case U'>': std::memcpy(w, "&gt;", 4), w += 4; break;
+            default: *w++ = char(c);
+            }
+        } else if (c < 0x800) {
+            *w++ = char(0xC0 | (c >> 6));
+            *w++ = char(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            *w++ = char(0xE0 | (c >> 12));
+            *w++ = char(0x80 | ((c >> 6) & 0x3F));
+            *w++ = char(0x80 | (c & 0x3F));
+        } else {
+            *w++ = char(0xF0 | (c >> 18));
+            *w++ = char(0x80 | ((c >> 12) & 0x3F));
+            *w++ = char(0x80 | ((c >> 6) & 0x3F));
+            *w++ = char(0x80 | (c & 0x3F));
         }
     }
+    out.append(buf, size_t(w - buf));
 }
 
 bool is_identity(const Affine& m) { return m.a == 1 && m.b == 0 && m.c == 0 && m.d == 1; }
@@ -261,10 +276,15 @@ void write_svg(std::string& out, const TextOp& run, const std::string& clip_attr
     if (box) box_rect(out, run);
     out += "<text xml:space=\"preserve\" x=\"";
     if (run.explicit_x) {
+        // Through a buffer: a position for every character.
+        char buf[2048];
+        char* w = buf;
         for (size_t i = 0; i < run.x.size(); ++i) {
-            if (i) out += ' ';
-            number(out, run.x[i]);
+            if (size_t(buf + sizeof buf - w) < kTextNumberRoom + 1) out.append(buf, size_t(w - buf)), w = buf;
+            if (i) *w++ = ' ';
+            w = put_text_number(w, run.x[i]);
         }
+        out.append(buf, size_t(w - buf));
     } else {
         double start = run.x.empty() ? run.origin_x : run.x.front();
         number(out, run.anchor == 1 ? start + run.width / 2 : run.anchor == 2 ? start + run.width : start);
