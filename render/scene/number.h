@@ -13,6 +13,27 @@ namespace emfrender {
 // The room put_number may need at its destination.
 inline constexpr int kNumberRoom = 24;
 
+// Writes v in fixed notation with `decimals` (0 to 17) decimals, correctly rounded, in the C
+// locale's form: what std::to_chars(first, last, v, std::chars_format::fixed, decimals) writes.
+// The printf form is for standard libraries without to_chars for doubles, and is built
+// everywhere so that the two can be checked against each other (printf writes the exact binary
+// value correctly rounded too; the renderer never changes LC_NUMERIC). Each returns the end of
+// what it wrote, or `last` when the room is too small.
+inline char* put_fixed_printf(char* first, char* last, double v, int decimals) {
+    if (last <= first) return last;
+    int n = std::snprintf(first, size_t(last - first), "%.*f", decimals, v);
+    return n < 0 || n >= last - first ? last : first + n;
+}
+
+inline char* put_fixed_chars(char* first, char* last, double v, int decimals) {
+#if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L
+    auto r = std::to_chars(first, last, v, std::chars_format::fixed, decimals);
+    return r.ec == std::errc() ? r.ptr : last;
+#else
+    return put_fixed_printf(first, last, v, decimals);
+#endif
+}
+
 namespace number_detail {
 
 inline constexpr char kDigitPairs[] =
@@ -21,9 +42,45 @@ inline constexpr char kDigitPairs[] =
     "8081828384858687888990919293949596979899";
 
 // The values the fast way cannot decide (large, not finite, or a scaled fraction near one half).
-char* put_general(char* p, double v, int decimals);
-// The digits of u from 10000 on.
-char* put_long_digits(char* p, uint32_t u);
+[[gnu::noinline, gnu::cold]] inline char* put_general(char* p, double v, int decimals) {
+    // Large values are taken as the bound, values that are not finite as 0.
+    if (!(std::fabs(v) < 1e7)) {
+        v = !std::isfinite(v) ? 0 : std::fmax(-1e15, std::fmin(v, 1e15));
+        decimals = decimals <= 0 ? 0 : decimals >= 2 ? 2 : 1;
+    }
+    char buf[kNumberRoom + 8];
+    char* end = put_fixed_chars(buf, buf + sizeof buf, v, decimals);
+    if (decimals > 0) {
+        while (end[-1] == '0') --end;
+        if (end[-1] == '.') --end;
+    }
+    const char* q = buf;
+    if (end - buf == 2 && buf[0] == '-' && buf[1] == '0') q = buf + 1;
+    while (q < end) *p++ = *q++;
+    return p;
+}
+
+// The digits of u from 10000 on: formed backwards in a buffer, then copied.
+[[gnu::noinline]] inline char* put_long_digits(char* p, uint32_t u) {
+    char tmp[12];
+    char* const end = tmp + sizeof tmp;
+    char* q = end;
+    while (u >= 100) {
+        const uint32_t next = u / 100;
+        q -= 2;
+        std::memcpy(q, kDigitPairs + 2 * (u - next * 100), 2);
+        u = next;
+    }
+    if (u >= 10) {
+        q -= 2;
+        std::memcpy(q, kDigitPairs + 2 * u, 2);
+    } else {
+        *--q = char('0' + u);
+    }
+    const auto n = size_t(end - q);
+    std::memcpy(p, q, n);
+    return p + n;
+}
 
 // The digits of u (at least one), written forwards.
 [[gnu::always_inline]] inline char* put_digits(char* p, uint32_t u) {
@@ -102,27 +159,6 @@ inline char* put_number(char* p, double v, int decimals) {
     if (decimals >= 2) return put_number_fixed<2>(p, v);
     if (decimals == 1) return put_number_fixed<1>(p, v);
     return put_number_fixed<0>(p, v);
-}
-
-// Writes v in fixed notation with `decimals` (0 to 17) decimals, correctly rounded, in the C
-// locale's form: what std::to_chars(first, last, v, std::chars_format::fixed, decimals) writes.
-// The printf form is for standard libraries without to_chars for doubles, and is built
-// everywhere so that the two can be checked against each other (printf writes the exact binary
-// value correctly rounded too; the renderer never changes LC_NUMERIC). Each returns the end of
-// what it wrote, or `last` when the room is too small.
-inline char* put_fixed_printf(char* first, char* last, double v, int decimals) {
-    if (last <= first) return last;
-    int n = std::snprintf(first, size_t(last - first), "%.*f", decimals, v);
-    return n < 0 || n >= last - first ? last : first + n;
-}
-
-inline char* put_fixed_chars(char* first, char* last, double v, int decimals) {
-#if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L
-    auto r = std::to_chars(first, last, v, std::chars_format::fixed, decimals);
-    return r.ec == std::errc() ? r.ptr : last;
-#else
-    return put_fixed_printf(first, last, v, decimals);
-#endif
 }
 
 // Writes v as printf's %.*g writes it with `precision` significant digits (1 to 17), in the C
