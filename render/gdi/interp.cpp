@@ -741,8 +741,10 @@ void Interpreter::default_item(uint16_t code, uint16_t size, const uint8_t* p) {
 }
 
 void Interpreter::on_attr(uint16_t code, uint16_t size, const uint8_t* p) {
-    image_attr(code, size, p);
-    if (calls::is_extended(code)) return x_attr(code, calls::Payload(p, size));
+    if (calls::is_extended(code)) {
+        image_attr(code, size, p);
+        return x_attr(code, calls::Payload(p, size));
+    }
     // A text record's opaque option, for a filter that does not send the record itself.
     if (extended_ && code == EMF_ATTR_BK_MODE && is_text_record(record_.type) && size == 4 &&
         calls::Payload(p, size).u32(0) == kBkOpaque)

@@ -131,7 +131,8 @@ private:
     // The extended items of gradient fills and bitmap records (ext_image.cpp); false for others
     // (record marks come to on_record_mark).
     bool image_item(uint16_t code, uint16_t size, const uint8_t* p);
-    // The extended attributes the image part follows (object selection), seen before the others.
+    // The extended attributes the image part follows (object selection, the device context's
+    // stack), seen before the others.
     void image_attr(uint16_t code, uint16_t size, const uint8_t* p);
 
     // Extended output: one dispatch for items and one for attributes, a function per family.
