@@ -447,8 +447,10 @@ void Interpreter::points_end() {
     }
     if (bezier) {
         for (; i + 3 <= list_.size(); i += 3) path.cubic_to(list_[i], list_[i + 1], list_[i + 2]);
-    } else {
-        for (; i < list_.size(); ++i) path.line_to(list_[i]);
+    } else if (i < list_.size()) {
+        // Lines to the rest of the points, appended whole.
+        path.points.insert(path.points.end(), list_.begin() + std::ptrdiff_t(i), list_.end());
+        path.verbs.insert(path.verbs.end(), list_.size() - i, Verb::Line);
     }
     bool polygon = kind == EMF_POINTS_POLYGON;
     if (polygon) path.close();
