@@ -573,17 +573,6 @@ void Interpreter::on_image_place(uint32_t number, const uint8_t* placement) {
     push_op(OpKind::Image, uint32_t(scene_.placed.size() - 1), blend);
 }
 
-void Interpreter::on_item(uint16_t code, uint16_t size, const uint8_t* p) {
-    // Extended calls first: they come between a record's calls and the line, arc and clip
-    // runs that span records must not see them.
-    if (calls::is_extended(code)) [[unlikely]]
-        return extended_item(code, size, p);
-    // Lines and moves, most of the calls of many files, take the short way.
-    if (code == EMF_ITEM_LINE_TO) return line_to_item(size, p);
-    if (code == EMF_ITEM_MOVE_TO) return move_to_item(size, p);
-    default_item(code, size, p);
-}
-
 void Interpreter::extended_item(uint16_t code, uint16_t size, const uint8_t* p) {
     if (code == EMF_XITEM_RECORD) return on_record_mark(size, p);
     if (image_item(code, size, p)) return;

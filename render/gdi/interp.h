@@ -28,7 +28,16 @@ public:
     // Routine 37: the 48-byte graphic header.
     void on_graphic_header(const uint8_t* header);
     // Routine 38.
-    void on_item(uint16_t code, uint16_t size, const uint8_t* payload);
+    void on_item(uint16_t code, uint16_t size, const uint8_t* payload) {
+        // Extended calls first: they come between a record's calls and the line, arc and clip
+        // runs that span records must not see them.
+        if (emfhost::calls::is_extended(code)) [[unlikely]]
+            return extended_item(code, size, payload);
+        // Lines and moves, most of the calls of many files, take the short way.
+        if (code == EMF_ITEM_LINE_TO) return line_to_item(size, payload);
+        if (code == EMF_ITEM_MOVE_TO) return move_to_item(size, payload);
+        default_item(code, size, payload);
+    }
     // Routine 38's record mark (EMF_XITEM_RECORD), which comes before every record.
     void on_record_mark(uint16_t size, const uint8_t* payload) {
         // Warnings to place and a mark of another size take the long way.
