@@ -100,6 +100,8 @@ echo "contact sheets: $out/worst-notext/worst.html, $out/worst-full/worst.html"
 
 # Instructions per record of the SVG path, start-up subtracted: the cost of a picture of one
 # text run of one character (loading the program, the module and the font configuration).
+# Symbols are bound at load (LD_BIND_NOW) in every run, so that the dynamic linker's lazy
+# binding, which a larger picture pays for more functions, is all in the start-up.
 if [ -z "${SKIP_SPEED:-}" ] && command -v valgrind >/dev/null; then
   speed_file=$corpus/${SPEED_FILE:-test-018.emf}
   empty=$out/startup.emf
@@ -124,7 +126,7 @@ while at+8<=len(d):
     if s<8 or t==14: break
     at+=s
 print(n)' "$speed_file")
-  irs() { valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 >/dev/null | sed -n 's/.*Collected : \([0-9]*\).*/\1/p'; }
+  irs() { LD_BIND_NOW=1 valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 >/dev/null | sed -n 's/.*Collected : \([0-9]*\).*/\1/p'; }
   ours_full=$(irs "$tool" svg "$speed_file" -o /dev/null -q)
   ours_empty=$(irs "$tool" svg "$empty" -o /dev/null -q)
   e2s_full=$(irs emf2svg-conv -i "$speed_file" -o /dev/null)
@@ -144,14 +146,16 @@ EOF
     for f in "$corpus"/*.emf; do printf '%s\0' "$f"; done |
       xargs -0 -n 1 -P "$jobs" sh -c '
         n=$(basename "$2" .emf)
-        o=$(valgrind --tool=callgrind --callgrind-out-file=/dev/null "$0" svg "$2" -o /dev/null -q 2>&1 >/dev/null | sed -n "s/.*Collected : \([0-9]*\).*/\1/p")
-        e=$(timeout 300 valgrind --tool=callgrind --callgrind-out-file=/dev/null emf2svg-conv -i "$2" -o /dev/null 2>&1 >/dev/null | sed -n "s/.*Collected : \([0-9]*\).*/\1/p")
+        o=$(LD_BIND_NOW=1 valgrind --tool=callgrind --callgrind-out-file=/dev/null "$0" svg "$2" -o /dev/null -q 2>&1 >/dev/null | sed -n "s/.*Collected : \([0-9]*\).*/\1/p")
+        e=$(LD_BIND_NOW=1 timeout 300 valgrind --tool=callgrind --callgrind-out-file=/dev/null emf2svg-conv -i "$2" -o /dev/null 2>&1 >/dev/null | sed -n "s/.*Collected : \([0-9]*\).*/\1/p")
         echo "$2 ${o:-0} ${e:-0}" >"$1/$n.txt"' "$tool" "$out/speed" 2>/dev/null || true
     cat "$out/speed"/*.txt >"$out/speed.txt"
-    "$py" - "$out/speed.txt" "$ours_empty" "$e2s_empty" <<'PYEOF'
-import struct, sys
+    "$py" - "$out/speed.txt" "$ours_empty" "$e2s_empty" "$out/text-heavy.names" <<'PYEOF'
+import os, struct, sys
 oe, ee = int(sys.argv[2]), int(sys.argv[3])
+heavy = set(open(sys.argv[4]).read().split())
 n = o = e = 0
+worst = []
 for line in open(sys.argv[1]):
     parts = line.split()
     if len(parts) != 3 or parts[1] == '0' or parts[2] == '0': continue
@@ -160,11 +164,16 @@ for line in open(sys.argv[1]):
         t, sz = struct.unpack_from('<II', d, at); k += 1
         if sz < 8 or t == 14: break
         at += sz
-    n += k; o += max(int(parts[1]) - oe, 0); e += max(int(parts[2]) - ee, 0)
+    fo, fe = max(int(parts[1]) - oe, 0), max(int(parts[2]) - ee, 0)
+    n += k; o += fo; e += fe
+    name = os.path.splitext(os.path.basename(parts[0]))[0]
+    if name in heavy and fe: worst.append((fo / fe, name))
 print(f"== SVG path on the whole corpus: {n} records (files both converters finished)")
 print(f"ours          {o / n:10.0f} instructions per record")
 print(f"emf2svg-conv  {e / n:10.0f} instructions per record")
 print(f"ratio         {o / e:10.3f} (goal: at most 0.100)")
+print("files with 100 or more text records, ratio to emf2svg-conv (goal: none above 0.500):")
+for r, name in sorted(worst, reverse=True): print(f"  {name:24s} {r:6.3f}")
 PYEOF
   fi
 fi

@@ -39,6 +39,24 @@ emfplus::ReaderOptions plus_options(const emfhost::ModuleApi& api, const SceneOp
     return o;
 }
 
+// The file's bytes served where they lie, not copied: the conversion's caller holds them for
+// the whole conversion.
+class BorrowedFile : public emfhost::HostFileBase {
+public:
+    explicit BorrowedFile(const std::vector<uint8_t>& bytes) : HostFileBase(emfhost::FileOptions{}), bytes_(bytes) {}
+    uint64_t length() const override { return bytes_.size(); }
+    uint32_t read_at(uint64_t pos, void* buf, uint32_t n) override {
+        if (pos >= bytes_.size()) return 0;
+        const uint64_t left = bytes_.size() - pos;
+        const uint32_t got = left < n ? uint32_t(left) : n;
+        if (got) std::memcpy(buf, bytes_.data() + pos, got);
+        return got;
+    }
+
+private:
+    const std::vector<uint8_t>& bytes_;
+};
+
 class Conversion;
 
 Conversion* from(uint64_t u1, uint64_t u2) {
@@ -133,14 +151,27 @@ void r_font_face(uint16_t family, const char* face, uint64_t u1, uint64_t u2) {
 void r_graphic_header(const void* h, uint64_t u1, uint64_t u2) {
     if (Conversion* c = from(u1, u2)) ++c->calls, c->interp().on_graphic_header(static_cast<const uint8_t*>(h));
 }
+// The items other than record marks (apart, so that the marks' path stays short).
+[[gnu::noinline]] void other_item(Conversion& c, uint16_t code, uint16_t size, const uint8_t* bytes) {
+    // Of the extended calls, the EMF+ reader takes its comments; the interpreter the rest.
+    if ((code == EMF_XITEM_EMFPLUS || code == EMF_XITEM_EMFPLUS_DATA || code == EMF_XITEM_END) &&
+        c.plus().on_item(code, size, bytes))
+        return;
+    if (code == EMF_ITEM_TEXT_BEGIN && size >= 16) std::memcpy(&c.run_count, bytes + 12, 4), c.run_units = 0;
+    ++c.calls;
+    c.interp().on_item(code, size, bytes);
+}
 void r_item(uint16_t code, uint16_t size, const void* payload, uint64_t u1, uint64_t u2) {
-    if (Conversion* c = from(u1, u2)) {
-        const auto* bytes = static_cast<const uint8_t*>(payload);
-        // Of the extended calls, the EMF+ reader takes its comments; the interpreter the rest.
-        if ((code & EMF_X_CODE_BIT) && c->plus().on_item(code, payload ? size : 0, bytes)) return;
-        if (code == EMF_ITEM_TEXT_BEGIN && payload && size >= 16) std::memcpy(&c->run_count, bytes + 12, 4), c->run_units = 0;
-        ++c->calls, c->interp().on_item(code, payload ? size : 0, bytes);
+    Conversion* c = from(u1, u2);
+    if (!c) return;
+    const auto* bytes = static_cast<const uint8_t*>(payload);
+    if (!payload) size = 0;
+    // The record mark, before every record, goes straight to the interpreter.
+    if (code == EMF_XITEM_RECORD) {
+        ++c->calls;
+        return c->interp().on_record_mark(size, bytes);
     }
+    other_item(*c, code, size, bytes);
 }
 void r_attr(uint16_t code, uint16_t size, const void* payload, uint64_t u1, uint64_t u2) {
     if (Conversion* c = from(u1, u2))
@@ -233,7 +264,7 @@ uint32_t Conversion::saved_position(FilterProc* proc) {
 }
 
 Status Conversion::run() {
-    emfhost::MemoryFile file(bytes_);
+    BorrowedFile file(bytes_);
     FilterProc* proc = api_.AllocProc();
     if (!proc) return Status::Failed;
     InputBlock* input = nullptr;
@@ -290,18 +321,18 @@ bool ModuleSource::stream(uint32_t base, uint32_t pos, uint64_t limit, std::vect
     api_.SpecialSeek(s, 0, 0);
     // A stream holds no more real bytes than two stretches of the file.
     uint64_t want = std::min<uint64_t>({total, limit, 2 * uint64_t(file_.size())});
-    out.resize(size_t(want));
-    uint64_t got = 0;
-    while (got < want) {
+    out.reserve(size_t(want));
+    // Read a piece at a time and appended, so that the bytes are written once.
+    uint8_t piece[4000];
+    while (out.size() < want) {
         uint32_t n = 0;
-        uint64_t chunk = std::min<uint64_t>(want - got, 1u << 20);
-        api_.SpecialRead(s, out.data() + got, int32_t(chunk), &n);
+        const uint64_t chunk = std::min<uint64_t>(want - out.size(), sizeof piece);
+        api_.SpecialRead(s, piece, int32_t(chunk), &n);
         if (n == 0 || n > chunk) break;
-        got += n;
+        out.insert(out.end(), piece, piece + n);
     }
     api_.SpecialClose(s);
-    out.resize(size_t(got));
-    return got > 0;
+    return !out.empty();
 }
 
 bool ModuleSource::file_bytes(uint64_t at, uint64_t length, std::vector<uint8_t>& out) {

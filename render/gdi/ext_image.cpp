@@ -25,8 +25,6 @@ uint8_t rop2_of_rop3(uint32_t rop) {
 
 bool Interpreter::image_item(uint16_t code, uint16_t size, const uint8_t* p) {
     switch (code) {
-    case EMF_XITEM_RECORD: blit_in_record_ = false; return false;
-    case EMF_ITEM_RECTANGLE: return blit_in_record_;
     case EMF_XITEM_GRADIENT: gradient_.on_begin(p, size); return true;
     case EMF_XITEM_GRADIENT_VERTICES: gradient_.on_vertices(p, size); return true;
     case EMF_XITEM_GRADIENT_MESH: gradient_.on_mesh(p, size); return true;

@@ -447,8 +447,10 @@ void Interpreter::points_end() {
     }
     if (bezier) {
         for (; i + 3 <= list_.size(); i += 3) path.cubic_to(list_[i], list_[i + 1], list_[i + 2]);
-    } else {
-        for (; i < list_.size(); ++i) path.line_to(list_[i]);
+    } else if (i < list_.size()) {
+        // Lines to the rest of the points, appended whole.
+        path.points.insert(path.points.end(), list_.begin() + std::ptrdiff_t(i), list_.end());
+        path.verbs.insert(path.verbs.end(), list_.size() - i, Verb::Line);
     }
     bool polygon = kind == EMF_POINTS_POLYGON;
     if (polygon) path.close();
@@ -571,20 +573,69 @@ void Interpreter::on_image_place(uint32_t number, const uint8_t* placement) {
     push_op(OpKind::Image, uint32_t(scene_.placed.size() - 1), blend);
 }
 
-void Interpreter::on_item(uint16_t code, uint16_t size, const uint8_t* p) {
+void Interpreter::extended_item(uint16_t code, uint16_t size, const uint8_t* p) {
+    if (code == EMF_XITEM_RECORD) return on_record_mark(size, p);
     if (image_item(code, size, p)) return;
-    // Extended calls first: they come between a record's calls and the line, arc and clip
-    // runs that span records must not see them.
-    if (calls::is_extended(code)) [[unlikely]] {
-        // The record mark comes before every record: its own short path.
-        if (code == EMF_XITEM_RECORD) return x_record(calls::Payload(p, size));
-        return x_item(code, calls::Payload(p, size));
-    }
+    x_item(code, calls::Payload(p, size));
+}
+
+
+void Interpreter::move_to_item(uint16_t size, const uint8_t* p) {
     last_arc_shape_ = -1;
     group_arc_move_ = -1;
-    if (code != EMF_ITEM_LINE_TO && code != EMF_ITEM_CLOSE_FIGURE && code != EMF_ITEM_MOVE_TO &&
-        code != EMF_ITEM_STOCK_PEN)
-        reset_run();
+    calls::PointItem at;
+    if (!calls::read(calls::Payload(p, size), at)) return;
+    cp_ = {double(at.at.x), double(at.at.y)};
+    figure_start_ = cp_;
+    if (in_group()) {
+        group_.path.move_to(dev(cp_.x, cp_.y));
+        group_.figure_open = true;
+        group_.has_members = true;
+        group_.only_closed_polylines = false;
+    }
+}
+
+[[gnu::flatten]] void Interpreter::line_to_item(uint16_t size, const uint8_t* p) {
+    last_arc_shape_ = -1;
+    group_arc_move_ = -1;
+    calls::PointItem at;
+    if (!calls::read(calls::Payload(p, size), at)) return;
+    PointD to{double(at.at.x), double(at.at.y)};
+    if (in_group()) {
+        begin_figure_at_cp();
+        group_.path.line_to(dev(to.x, to.y));
+        group_.has_members = true;
+        group_.only_closed_polylines = false;
+    } else if (run_shape_ >= 0) {
+        // Lines drawn one after the other with the same tools make one path.
+        Path& path = scene_.shapes[size_t(run_shape_)].path;
+        PointD from = dev(cp_.x, cp_.y);
+        if (path.points.empty() || path.points.back().x != from.x || path.points.back().y != from.y)
+            path.move_to(from);
+        path.line_to(dev(to.x, to.y));
+    } else {
+        first_line(to);
+    }
+    cp_ = to;
+}
+
+[[gnu::noinline]] void Interpreter::first_line(PointD to) {
+    Path path;
+    path.move_to(dev(cp_.x, cp_.y));
+    path.line_to(dev(to.x, to.y));
+    size_t before = scene_.ops.size();
+    draw(std::move(path), false, true);
+    // Only a line drawn as one plain op is extended by the lines after it: lines that
+    // combine with what is below must each be drawn alone.
+    if (scene_.ops.size() == before + 1 && rop2_ == kRop2Copy) run_shape_ = int32_t(scene_.shapes.size() - 1);
+}
+
+void Interpreter::default_item(uint16_t code, uint16_t size, const uint8_t* p) {
+    // A bitmap record drawn from its extended call leaves out the rectangle sent for it.
+    if (code == EMF_ITEM_RECTANGLE && blit_in_record_) return;
+    last_arc_shape_ = -1;
+    group_arc_move_ = -1;
+    if (code != EMF_ITEM_CLOSE_FIGURE && code != EMF_ITEM_STOCK_PEN) reset_run();
     switch (code) {
     case EMF_ITEM_STOCK_PEN: on_attr(EMF_ATTR_PEN, size, p); return;
     case EMF_ITEM_TRANSFORM: transform(p, size); return;
@@ -636,48 +687,6 @@ void Interpreter::on_item(uint16_t code, uint16_t size, const uint8_t* p) {
         if (calls::read(calls::Payload(p, size), mode)) draw_mode(mode.value);
         return;
     }
-    case EMF_ITEM_MOVE_TO: {
-        calls::PointItem at;
-        if (!calls::read(calls::Payload(p, size), at)) return;
-        cp_ = {double(at.at.x), double(at.at.y)};
-        figure_start_ = cp_;
-        if (in_group()) {
-            group_.path.move_to(dev(cp_.x, cp_.y));
-            group_.figure_open = true;
-            group_.has_members = true;
-            group_.only_closed_polylines = false;
-        }
-        return;
-    }
-    case EMF_ITEM_LINE_TO: {
-        calls::PointItem at;
-        if (!calls::read(calls::Payload(p, size), at)) return;
-        PointD to{double(at.at.x), double(at.at.y)};
-        if (in_group()) {
-            begin_figure_at_cp();
-            group_.path.line_to(dev(to.x, to.y));
-            group_.has_members = true;
-            group_.only_closed_polylines = false;
-        } else if (run_shape_ >= 0) {
-            // Lines drawn one after the other with the same tools make one path.
-            Path& path = scene_.shapes[size_t(run_shape_)].path;
-            PointD from = dev(cp_.x, cp_.y);
-            if (path.points.empty() || path.points.back().x != from.x || path.points.back().y != from.y)
-                path.move_to(from);
-            path.line_to(dev(to.x, to.y));
-        } else {
-            Path path;
-            path.move_to(dev(cp_.x, cp_.y));
-            path.line_to(dev(to.x, to.y));
-            size_t before = scene_.ops.size();
-            draw(std::move(path), false, true);
-            // Only a line drawn as one plain op is extended by the lines after it: lines that
-            // combine with what is below must each be drawn alone.
-            if (scene_.ops.size() == before + 1 && rop2_ == kRop2Copy) run_shape_ = int32_t(scene_.shapes.size() - 1);
-        }
-        cp_ = to;
-        return;
-    }
     case EMF_ITEM_LINE: {
         calls::LineItem line;
         if (!calls::read(calls::Payload(p, size), line)) return;
@@ -723,8 +732,10 @@ void Interpreter::on_item(uint16_t code, uint16_t size, const uint8_t* p) {
 }
 
 void Interpreter::on_attr(uint16_t code, uint16_t size, const uint8_t* p) {
-    image_attr(code, size, p);
-    if (calls::is_extended(code)) return x_attr(code, calls::Payload(p, size));
+    if (calls::is_extended(code)) {
+        image_attr(code, size, p);
+        return x_attr(code, calls::Payload(p, size));
+    }
     // A text record's opaque option, for a filter that does not send the record itself.
     if (extended_ && code == EMF_ATTR_BK_MODE && is_text_record(record_.type) && size == 4 &&
         calls::Payload(p, size).u32(0) == kBkOpaque)
@@ -832,20 +843,19 @@ bool Interpreter::superseded(uint16_t attr) const {
     return false;
 }
 
-void Interpreter::x_record(const calls::Payload& p) {
+void Interpreter::record_mark(uint16_t size, const uint8_t* p) {
+    const calls::Payload mark(p, size);
     calls::RecordMark m;
-    if (!calls::read(p, m)) return;
+    if (!calls::read(mark, m)) {
+        blit_in_record_ = false;
+        return;
+    }
     place_warnings();
-    extended_ = true;
-    record_ = m;
-    // Long data and a text record's run end with their record.
-    long_code_ = 0;
-    text_pending_ = false;
-    text_opaque_hint_ = false;
-    run_clip_ = -1;
+    next_record(mark);
 }
 
 void Interpreter::place_warnings() {
+    if (warnings_placed_ == scene_.warnings.size()) return;
     // Warnings made since the last mark concern its record.
     if (extended_)
         for (size_t i = warnings_placed_; i < scene_.warnings.size(); ++i)
@@ -855,7 +865,6 @@ void Interpreter::place_warnings() {
 
 void Interpreter::x_item(uint16_t code, const calls::Payload& p) {
     switch (code) {
-    case EMF_XITEM_RECORD: x_record(p); return;
     case EMF_XITEM_PEN:
         if (calls::read(p, pen_def_)) long_code_ = code, pen_dashes_.clear();
         return;

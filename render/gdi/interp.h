@@ -28,7 +28,23 @@ public:
     // Routine 37: the 48-byte graphic header.
     void on_graphic_header(const uint8_t* header);
     // Routine 38.
-    void on_item(uint16_t code, uint16_t size, const uint8_t* payload);
+    void on_item(uint16_t code, uint16_t size, const uint8_t* payload) {
+        // Extended calls first: they come between a record's calls and the line, arc and clip
+        // runs that span records must not see them.
+        if (emfhost::calls::is_extended(code)) [[unlikely]]
+            return extended_item(code, size, payload);
+        // Lines and moves, most of the calls of many files, take the short way.
+        if (code == EMF_ITEM_LINE_TO) return line_to_item(size, payload);
+        if (code == EMF_ITEM_MOVE_TO) return move_to_item(size, payload);
+        default_item(code, size, payload);
+    }
+    // Routine 38's record mark (EMF_XITEM_RECORD), which comes before every record.
+    void on_record_mark(uint16_t size, const uint8_t* payload) {
+        // Warnings to place and a mark of another size take the long way.
+        if (size != 12 || warnings_placed_ != scene_.warnings.size()) [[unlikely]]
+            return record_mark(size, payload);
+        next_record(emfhost::calls::Payload(payload, size));
+    }
     // Routine 39.
     void on_attr(uint16_t code, uint16_t size, const uint8_t* payload);
     // Routine 20; `offset` is the record's file offset when known, else -1.
@@ -107,6 +123,13 @@ private:
     void push_op(OpKind kind, uint32_t index, Blend blend);
     void begin_figure_at_cp();
     void shape_item(uint16_t code, const uint8_t* p, uint16_t size);
+    // Routine 38 by kind: extended items, lines and moves, the other default items.
+    void extended_item(uint16_t code, uint16_t size, const uint8_t* p);
+    void move_to_item(uint16_t size, const uint8_t* p);
+    void line_to_item(uint16_t size, const uint8_t* p);
+    // A line from the current position that no run extends: a shape of its own.
+    void first_line(PointD to);
+    void default_item(uint16_t code, uint16_t size, const uint8_t* p);
     void points_end();
     void draw_mode(uint32_t mode);
     void set_clip(bool on);
@@ -114,16 +137,29 @@ private:
     void text_item(uint16_t code, const uint8_t* p, uint16_t size);
     void end_of_run();
     void warn(const std::string& text, int64_t offset = -1);
-    // The extended items of gradient fills and bitmap records (ext_image.cpp); false for others.
+    // The extended items of gradient fills and bitmap records (ext_image.cpp); false for others
+    // (record marks come to on_record_mark).
     bool image_item(uint16_t code, uint16_t size, const uint8_t* p);
-    // The extended attributes the image part follows (object selection), seen before the others.
+    // The extended attributes the image part follows (object selection, the device context's
+    // stack), seen before the others.
     void image_attr(uint16_t code, uint16_t size, const uint8_t* p);
 
     // Extended output: one dispatch for items and one for attributes, a function per family.
     void x_item(uint16_t code, const emfhost::calls::Payload& p);
-    void x_record(const emfhost::calls::Payload& p);
     // Gives the warnings made for the record now read that record's offset.
     void place_warnings();
+    // The record mark's long way; the state the next record starts from.
+    void record_mark(uint16_t size, const uint8_t* payload);
+    void next_record(const emfhost::calls::Payload& mark) {
+        blit_in_record_ = false;
+        extended_ = true;
+        record_ = {mark.u32(0), mark.u32(4), mark.u32(8)};
+        // Long data and a text record's run end with their record.
+        long_code_ = 0;
+        text_pending_ = false;
+        text_opaque_hint_ = false;
+        run_clip_ = -1;
+    }
     void x_attr(uint16_t code, const emfhost::calls::Payload& p);
     // Long data: a begin, its pieces, the end.
     void x_piece(uint16_t code, const emfhost::calls::Payload& p);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 
 namespace emfrender::image {
 namespace {
@@ -61,8 +62,52 @@ bool fail(std::string& why, std::string text) {
     return false;
 }
 
+// The byte of a 32-bit pixel that an 8-bit mask on a byte boundary selects, -1 for another mask
+// (a channel whose mask is one whole byte is that byte, unscaled).
+int byte_of(uint32_t mask) {
+    for (int k = 0; k < 4; ++k)
+        if (mask == 0xFFu << (8 * k)) return k;
+    return -1;
+}
+
+// Pixels x0 .. x0 + n - 1 of a row of palette indices of `Depth` bits (1, 2, 4 or 8), most
+// significant first.
+template <uint32_t Depth>
+void palette_span(uint8_t* dst, const uint8_t* row, uint64_t x0, uint64_t n, const uint8_t* pal) {
+    for (uint64_t x = x0; x < x0 + n; ++x, dst += 4) {
+        const uint64_t bit = x * Depth;
+        const uint32_t index = (row[bit / 8] >> (8 - Depth - bit % 8)) & ((1u << Depth) - 1);
+        std::memcpy(dst, pal + 4 * index, 4);
+    }
+}
+
+// The usual 32-bit pixels: blue, green, red and an unused byte. Whole words where the
+// machine's byte order allows (the compiler makes vector operations of this loop).
+void bgrx_span(uint8_t* dst, const uint8_t* src, uint64_t n) {
+    if constexpr (std::endian::native == std::endian::little) {
+        for (uint64_t x = 0; x < n; ++x) {
+            uint32_t v;
+            std::memcpy(&v, src + 4 * x, 4);
+            v = (v >> 16 & 0xFFu) | (v & 0xFF00u) | (v & 0xFFu) << 16 | 0xFF000000u;
+            std::memcpy(dst + 4 * x, &v, 4);
+        }
+    } else {
+        for (uint64_t x = 0; x < n; ++x, dst += 4, src += 4) dst[0] = src[2], dst[1] = src[1], dst[2] = src[0], dst[3] = 255;
+    }
+}
+
+// A colour divided by its alpha (premultiplied to straight), colours above their alpha
+// adding light, which straight alpha cannot say, kept at full.
+inline uint8_t straight(uint8_t c, uint8_t a) { return a ? uint8_t(std::min(255, c * 255 / a)) : uint8_t(0); }
+
+// Pixels decoded a block at a time and appended to the image in its row order: the image is
+// written once, never cleared first.
+constexpr uint64_t kBlockPixels = 1000;
+
+// Decodes uncompressed bits. True when every pixel it wrote is opaque by its kind (a colour
+// table, 24 bits, or 16 and 32 bits without alpha): their alpha is then not looked at again.
 bool unpacked(const Layout& l, const uint8_t* info, size_t info_size, const uint8_t* bits, size_t bits_size,
-              AlphaUse alpha, Image& out, std::string& why) {
+              AlphaUse alpha, Image& out, std::string& why, bool& known_opaque) {
     const uint32_t depth = l.h.depth;
     const uint64_t stride = (l.w * depth + 31) / 32 * 4;
     const uint64_t last_row = (l.w * depth + 7) / 8;
@@ -71,7 +116,8 @@ bool unpacked(const Layout& l, const uint8_t* info, size_t info_size, const uint
         return fail(why, "its pixel bits are truncated (" + std::to_string(bits_size) + " bytes for " +
                              std::to_string(l.w) + "x" + std::to_string(l.rows) + " pixels of " +
                              std::to_string(depth) + " bits)");
-    out.rgba.assign(4 * l.w * l.rows, 0);
+    out.rgba.clear();
+    out.rgba.reserve(4 * l.w * l.rows);
     std::vector<uint8_t> pal;
     if (depth <= 8) pal = palette(l, info, info_size);
     uint32_t m[4] = {l.masks[0], l.masks[1], l.masks[2], l.masks[3]};
@@ -83,29 +129,50 @@ bool unpacked(const Layout& l, const uint8_t* info, size_t info_size, const uint
         m[3] = 0xFF000000u;
     if (alpha == AlphaUse::Ignore) m[3] = 0;
     const Channel red(m[0]), green(m[1]), blue(m[2]), alpha_ch(m[3]);
-    for (uint64_t r = 0; r < l.rows; ++r) {
-        const uint8_t* row = bits + r * stride;
-        const uint64_t y = l.top_down ? r : l.rows - 1 - r;
-        for (uint64_t x = 0; x < l.w; ++x) {
-            if (depth <= 8) {
-                uint64_t bit = x * depth;
-                uint32_t index = (row[bit / 8] >> (8 - depth - bit % 8)) & ((1u << depth) - 1);
-                const uint8_t* c = &pal[4 * index];
-                set(out, x, y, c[0], c[1], c[2], 255);
-            } else if (depth == 24) {
-                const uint8_t* p = row + 3 * x;
-                set(out, x, y, p[2], p[1], p[0], 255);
-            } else {
-                uint32_t v = depth == 16 ? le16(row + 2 * x) : le32(row + 4 * x);
-                uint8_t a = alpha_ch.mask ? alpha_ch.of(v) : 255;
-                uint8_t cr = red.of(v), cg = green.of(v), cb = blue.of(v);
-                if (alpha == AlphaUse::Premultiplied && alpha_ch.mask && a < 255) {
-                    // Colours above their alpha add light, which straight alpha cannot say.
-                    auto straight = [a](uint8_t c) { return a ? uint8_t(std::min(255, c * 255 / a)) : uint8_t(0); };
-                    cr = straight(cr), cg = straight(cg), cb = straight(cb);
-                }
-                set(out, x, y, cr, cg, cb, a);
+    const bool premultiplied = alpha == AlphaUse::Premultiplied && alpha_ch.mask;
+    // 32-bit pixels whose channels are whole bytes are read byte by byte.
+    const int br = byte_of(m[0]), bg = byte_of(m[1]), bb = byte_of(m[2]), ba = m[3] ? byte_of(m[3]) : 4;
+    const bool bytes = depth == 32 && br >= 0 && bg >= 0 && bb >= 0 && ba >= 0;
+    const bool bgrx = bytes && ba == 4 && br == 2 && bg == 1 && bb == 0;
+    known_opaque = depth <= 8 || depth == 24 || !alpha_ch.mask;
+    // Pixels x0 .. x0 + n - 1 of a row into dst.
+    auto span = [&](uint8_t* dst, const uint8_t* row, uint64_t x0, uint64_t n) {
+        switch (depth) {
+        case 1: return palette_span<1>(dst, row, x0, n, pal.data());
+        case 2: return palette_span<2>(dst, row, x0, n, pal.data());
+        case 4: return palette_span<4>(dst, row, x0, n, pal.data());
+        case 8: return palette_span<8>(dst, row, x0, n, pal.data());
+        case 24:
+            for (const uint8_t* p = row + 3 * x0; n--; dst += 4, p += 3) dst[0] = p[2], dst[1] = p[1], dst[2] = p[0], dst[3] = 255;
+            return;
+        default: break;
+        }
+        if (bgrx) return bgrx_span(dst, row + 4 * x0, n);
+        if (bytes) {
+            for (const uint8_t* p = row + 4 * x0; n--; dst += 4, p += 4) {
+                const uint8_t a = ba == 4 ? 255 : p[ba];
+                uint8_t cr = p[br], cg = p[bg], cb = p[bb];
+                if (premultiplied && a < 255) cr = straight(cr, a), cg = straight(cg, a), cb = straight(cb, a);
+                dst[0] = cr, dst[1] = cg, dst[2] = cb, dst[3] = a;
             }
+            return;
+        }
+        for (uint64_t x = x0; x < x0 + n; ++x, dst += 4) {
+            uint32_t v = depth == 16 ? le16(row + 2 * x) : le32(row + 4 * x);
+            uint8_t a = alpha_ch.mask ? alpha_ch.of(v) : 255;
+            uint8_t cr = red.of(v), cg = green.of(v), cb = blue.of(v);
+            if (premultiplied && a < 255) cr = straight(cr, a), cg = straight(cg, a), cb = straight(cb, a);
+            dst[0] = cr, dst[1] = cg, dst[2] = cb, dst[3] = a;
+        }
+    };
+    uint8_t block[4 * kBlockPixels];
+    for (uint64_t y = 0; y < l.rows; ++y) {
+        // Rows from the top: the bits' last row first unless they run top-down.
+        const uint8_t* row = bits + (l.top_down ? y : l.rows - 1 - y) * stride;
+        for (uint64_t x0 = 0; x0 < l.w; x0 += kBlockPixels) {
+            const uint64_t n = std::min(kBlockPixels, l.w - x0);
+            span(block, row, x0, n);
+            out.rgba.insert(out.rgba.end(), block, block + 4 * n);
         }
     }
     return true;
@@ -241,14 +308,16 @@ bool decode_dib(const uint8_t* info, size_t info_size, const uint8_t* bits, size
         return fail(why, "its colour table is missing");
     out.width = h.width;
     out.height = int32_t(l.rows);
+    bool known_opaque = false;
     bool ok = c == Compression::Rle8 || c == Compression::Rle4
                   ? run_length(l, info, info_size, bits, bits_size, out)
-                  : unpacked(l, info, info_size, bits, bits_size, alpha, out, why);
+                  : unpacked(l, info, info_size, bits, bits_size, alpha, out, why, known_opaque);
     if (!ok) {
         out = Image{};
         return false;
     }
-    out.find_opaque();
+    if (known_opaque) out.opaque = true;
+    else out.find_opaque();
     return true;
 }
 

@@ -1,23 +1,23 @@
 // The SVG of bitmap placements, and what the writers share of them.
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "render/image/dib.h"
 #include "render/image/image.h"
 #include "render/image/placement.h"
 #include "render/scene/blend.h"
 #include "render/scene/markup.h"
+#include "render/scene/number.h"
 #include "render/scene/scene.h"
 
 namespace emfrender::image {
 namespace {
 
+// A number as printf's %.10g writes it.
 std::string num(double v) {
     if (!std::isfinite(v)) v = 0;
     char b[32];
-    std::snprintf(b, sizeof b, "%.10g", v);
-    return b;
+    return std::string(b, put_general_chars(b, b + sizeof b, v, 10));
 }
 
 }  // namespace

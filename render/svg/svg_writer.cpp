@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -35,38 +36,107 @@ void hex_colour(std::string& out, Rgba c) {
     out.append(buf, 7);
 }
 
-void path_data(std::string& out, const Path& p, int decimals) {
+// The text of the path numbers already written, by their bits: a picture's coordinates come
+// from a grid of logical units through one transform, so that most of them repeat. A table
+// with one entry a slot, as many slots as the scene has points up to 4096; an entry holds at
+// most 15 characters and their count.
+class NumberCache {
+public:
+    NumberCache(int decimals, size_t points) : decimals_(decimals >= 2 ? 2 : decimals <= 0 ? 0 : 1) {
+        int bits = 4;
+        while (bits < 12 && (size_t(1) << bits) < points) ++bits;
+        shift_ = 64 - bits;
+        entries_.reset(new Entry[size_t(1) << bits]);
+        // Every slot starts as the number 0, whose text is "0" at any precision.
+        for (size_t k = 0; k < size_t(1) << bits; ++k) {
+            Entry& e = entries_[k];
+            e.bits = 0;
+            std::memset(e.text, 0, sizeof e.text);
+            e.text[0] = '0', e.text[15] = 1;
+        }
+    }
+    int decimals() const { return decimals_; }
+
+    // Writes v with D (the cache's decimals) decimals as put_number does; needs 16 bytes
+    // beyond kNumberRoom at p.
+    template <int D>
+    [[gnu::always_inline]] char* put(char* p, double v) {
+        uint64_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        Entry& e = entries_[(bits * 0x9E3779B97F4A7C15ull) >> shift_];
+        if (e.bits == bits) {
+            std::memcpy(p, e.text, 16);
+            return p + e.text[15];
+        }
+        char* end = put_number_fixed<D>(p, v);
+        const auto n = size_t(end - p);
+        if (n <= 15) {
+            e.bits = bits;
+            std::memcpy(e.text, p, n);
+            e.text[15] = char(n);
+        }
+        return end;
+    }
+
+private:
+    struct Entry {
+        uint64_t bits;
+        char text[16];
+    };
+    int decimals_;
+    int shift_ = 60;
+    std::unique_ptr<Entry[]> entries_;
+};
+
+// Path numbers with D decimals, through the cache.
+template <int D>
+struct PathNumbers {
+    NumberCache& cache;
+    [[gnu::always_inline]] char* put(char* p, double v) const { return cache.put<D>(p, v); }
+};
+
+template <class Numbers>
+void path_data_with(std::string& out, const Path& p, Numbers numbers) {
     // Written through a small buffer: a path may hold many thousands of numbers.
     char buf[1024];
     char* w = buf;
-    char* const full = buf + sizeof buf - 3 * 50;
+    char* const full = buf + sizeof buf - 3 * 60;
     size_t k = 0;
+    const size_t n = p.points.size();
+    const PointD* const points = p.points.data();
     for (Verb v : p.verbs) {
         if (w > full) out.append(buf, size_t(w - buf)), w = buf;
         switch (v) {
         case Verb::Move:
         case Verb::Line:
-            if (k >= p.points.size()) break;
+            if (k >= n) break;
             *w++ = v == Verb::Move ? 'M' : 'L';
-            w = put_number(w, p.points[k].x, decimals);
+            w = numbers.put(w, points[k].x);
             *w++ = ' ';
-            w = put_number(w, p.points[k].y, decimals);
+            w = numbers.put(w, points[k].y);
             ++k;
             break;
         case Verb::Cubic:
-            if (k + 3 > p.points.size()) break;
+            if (k + 3 > n) break;
             *w++ = 'C';
             for (int i = 0; i < 3; ++i, ++k) {
                 if (i) *w++ = ' ';
-                w = put_number(w, p.points[k].x, decimals);
+                w = numbers.put(w, points[k].x);
                 *w++ = ' ';
-                w = put_number(w, p.points[k].y, decimals);
+                w = numbers.put(w, points[k].y);
             }
             break;
         case Verb::Close: *w++ = 'Z'; break;
         }
     }
     out.append(buf, size_t(w - buf));
+}
+
+// The path's data with the cache's decimals.
+void path_data(std::string& out, const Path& p, NumberCache& numbers) {
+    if (numbers.decimals() == 2) return path_data_with(out, p, PathNumbers<2>{numbers});
+    if (numbers.decimals() == 1) return path_data_with(out, p, PathNumbers<1>{numbers});
+    path_data_with(out, p, PathNumbers<0>{numbers});
 }
 
 // Text inside an XML comment, which may hold no "--" and is shown as plain text: hyphens
@@ -83,9 +153,16 @@ void append_comment_text(std::string& out, const std::string& s) {
     }
 }
 
+// Path coordinates to a ten-thousandth of the frame or finer.
+int decimals_of(const Scene& s) {
+    double side = std::max(s.frame_w, s.frame_h);
+    return side >= 20000 ? 0 : side >= 2000 ? 1 : 2;
+}
+
 class SvgWriter {
 public:
-    SvgWriter(const Scene& s, std::string& out) : s_(s), out_(out) {
+    // `points`: how many points the scene's paths hold.
+    SvgWriter(const Scene& s, std::string& out, size_t points) : s_(s), out_(out), numbers_(decimals_of(s), points) {
         double css_px = s.width_mm > 0 && s.frame_w > 0 ? s.width_mm * kCssPxPerMm / s.frame_w : 1;
         tile_unit_ = s.tiles_in_pixels && css_px < 1 ? 1 / css_px : 1;
         clip_done_.assign(s.clips.size(), false);
@@ -95,9 +172,7 @@ public:
         double natural = std::max(s.frame_w, s.frame_h) * (css_px > 0 ? css_px : 1);
         hairline_ = std::max(s.frame_w, s.frame_h) / std::max(800.0, natural);
         if (!(hairline_ > 0) || !std::isfinite(hairline_)) hairline_ = 1;
-        // Path coordinates to a ten-thousandth of the frame or finer.
-        double side = std::max(s.frame_w, s.frame_h);
-        decimals_ = side >= 20000 ? 0 : side >= 2000 ? 1 : 2;
+        decimals_ = decimals_of(s);
     }
 
     void run(const SvgOptions& o) {
@@ -179,7 +254,7 @@ private:
         out_ += "<clipPath id=\"c", out_ += std::to_string(c), out_ += '"';
         if (parent >= 0 && parent < c) out_ += " clip-path=\"url(#c", out_ += std::to_string(parent), out_ += ")\"";
         out_ += "><path d=\"";
-        path_data(out_, cp.path, decimals_);
+        path_data(out_, cp.path, numbers_);
         out_ += '"';
         if (cp.rule == FillRule::EvenOdd) out_ += " clip-rule=\"evenodd\"";
         out_ += "/></clipPath>\n";
@@ -320,7 +395,7 @@ private:
             std::string id = "b" + std::to_string(box_clips_++);
             // Inside the op's own clip too, when it carries one.
             out_ += "<clipPath id=\"", out_ += id, out_ += '"', out_ += clip_attr_, out_ += "><path d=\"";
-            path_data(out_, sh.path, decimals_);
+            path_data(out_, sh.path, numbers_);
             out_ += '"';
             if (sh.rule == FillRule::EvenOdd) out_ += " clip-rule=\"evenodd\"";
             out_ += "/></clipPath>\n";
@@ -346,7 +421,7 @@ private:
     void element(const Path& path, const Paint& fill, FillRule rule, const Stroke* stroke, Blend blend,
                  const std::string& own_clip = {}) {
         out_ += "<path d=\""sv;
-        path_data(out_, path, decimals_);
+        path_data(out_, path, numbers_);
         out_ += '"';
         paint_attr("fill"sv, fill);
         if (fill.kind != PaintKind::None && rule == FillRule::EvenOdd) out_ += " fill-rule=\"evenodd\""sv;
@@ -386,6 +461,7 @@ private:
     double hairline_ = 1;
     uint32_t box_clips_ = 0;
     int decimals_ = 2;
+    NumberCache numbers_;
     // The clip of the op being written when it carries its own (` clip-path="..."`), else empty.
     std::string clip_attr_;
     std::vector<bool> clip_done_;
@@ -404,7 +480,7 @@ std::string write_svg(const Scene& scene, const SvgOptions& options) {
     for (const ShapeOp& sh : scene.shapes) points += sh.path.points.size();
     for (const ClipPath& c : scene.clips) points += c.path.points.size();
     out.reserve(1024 + scene.ops.size() * 160 + points * 16);
-    SvgWriter(scene, out).run(options);
+    SvgWriter(scene, out, points).run(options);
     return out;
 }
 

@@ -1,7 +1,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
+#include <cstring>
 #include <map>
 #include <set>
 #include <vector>
@@ -16,43 +16,66 @@
 namespace emfrender::text {
 namespace {
 
-// A number with at most two decimals, trailing zeros dropped (positions repeat per character,
-// so this is written by hand rather than through the general formatter).
-void number(std::string& out, double v) {
+// The room put_text_number may need: the digits of any double (1.8e308 has 309) and a sign.
+constexpr size_t kTextNumberRoom = 320;
+
+// A number with at most two decimals, trailing zeros dropped: the hundredths nearest v, halves
+// away from zero (positions repeat per character, so this is written by hand rather than
+// through the general formatter). Needs kTextNumberRoom bytes at p; returns the end.
+char* put_text_number(char* p, double v) {
     if (!std::isfinite(v)) v = 0;
-    if (std::abs(v) >= 1e15) {
-        // Room for the digits of any double (1.8e308 has 309).
-        char buf[320];
-        out.append(buf, put_fixed_chars(buf, buf + sizeof buf, v, 0));
-        return;
-    }
-    auto hundredths = static_cast<int64_t>(std::llround(v * 100));
+    if (std::abs(v) >= 1e15) return put_fixed_chars(p, p + kTextNumberRoom, v, 0);
+    // Rounded as llround rounds: the scaled value less its integer part is exact.
+    const double scaled = v * 100;
+    auto hundredths = int64_t(scaled);
+    const double rest = scaled - double(hundredths);
+    hundredths += (rest >= 0.5) - (rest <= -0.5);
     if (hundredths == 0) {
-        out += '0';
-        return;
+        *p = '0';
+        return p + 1;
     }
-    if (hundredths < 0) out += '-';
-    uint64_t h = hundredths < 0 ? uint64_t(0) - uint64_t(hundredths) : uint64_t(hundredths);
-    char buf[24];
-    char* end = buf + sizeof buf;
-    char* p = end;
-    uint64_t whole = h / 100;
-    do {
-        *--p = char('0' + whole % 10);
-        whole /= 10;
-    } while (whole != 0);
-    out.append(p, end);
-    unsigned frac = unsigned(h % 100);
-    if (frac == 0) return;
-    out += '.';
-    out += char('0' + frac / 10);
-    if (frac % 10 != 0) out += char('0' + frac % 10);
+    *p = '-';
+    p += hundredths < 0;
+    const uint64_t h = hundredths < 0 ? uint64_t(0) - uint64_t(hundredths) : uint64_t(hundredths);
+    const uint64_t whole = h / 100;
+    if (whole <= UINT32_MAX) {
+        p = number_detail::put_digits(p, uint32_t(whole));
+    } else {
+        char digits[24];
+        char* const end = digits + sizeof digits;
+        char* q = end;
+        for (uint64_t w = whole; w != 0; w /= 10) *--q = char('0' + w % 10);
+        std::memcpy(p, q, size_t(end - q));
+        p += end - q;
+    }
+    const unsigned frac = unsigned(h - whole * 100);
+    if (frac != 0) {
+        p[0] = '.';
+        std::memcpy(p + 1, number_detail::kDigitPairs + 2 * frac, 2);
+        p += frac % 10 ? 3 : 2;
+    }
+    return p;
+}
+
+void number(std::string& out, double v) {
+    char buf[kTextNumberRoom];
+    out.append(buf, size_t(put_text_number(buf, v) - buf));
+}
+
+// A number as printf's %.6g writes it.
+void general6(std::string& out, double v) {
+    char buf[32];
+    out.append(buf, put_general_chars(buf, buf + sizeof buf, v, 6));
 }
 
 void colour(std::string& out, const char* name, Rgba c) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, " %s=\"#%02x%02x%02x\"", name, c.r, c.g, c.b);
-    out += buf;
+    static const char kHex[] = "0123456789abcdef";
+    out += ' ';
+    out += name;
+    const char hex[9] = {'=', '"', '#', kHex[c.r >> 4], kHex[c.r & 15], kHex[c.g >> 4],
+                         kHex[c.g & 15], kHex[c.b >> 4], kHex[c.b & 15]};
+    out.append(hex, sizeof hex);
+    out += '"';
     if (c.a != 255) {
         out += ' ';
         out += name;
@@ -62,24 +85,38 @@ void colour(std::string& out, const char* name, Rgba c) {
     }
 }
 
-// Characters as XML text: markup escaped, characters XML cannot hold replaced.
+// Characters as XML text, in UTF-8: markup escaped, characters XML cannot hold replaced
+// (controls by spaces, surrogates, non-characters and values past Unicode by U+FFFD).
 void text_escaped(std::string& out, const std::u32string& chars) {
-    std::u32string clean;
-    clean.reserve(chars.size());
+    char buf[256];
+    char* w = buf;
     for (char32_t c : chars) {
-        if (c == U'\t' || c == U'\n' || c == U'\r' || c < 0x20) c = U' ';
+        // Room for the longest form, "&amp;".
+        if (w > buf + sizeof buf - 8) out.append(buf, size_t(w - buf)), w = buf;
+        if (c < 0x20) c = U' ';
         if ((c >= 0xD800 && c <= 0xDFFF) || c == 0xFFFE || c == 0xFFFF || c > 0x10FFFF) c = 0xFFFD;
-        clean += c;
-    }
-    std::string utf8 = utf8_of(clean);
-    for (char c : utf8) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        default: out += c;
+        if (c < 0x80) {
+            switch (c) {
+            case U'&': std::memcpy(w, "&amp;", 5), w += 5; break;
+            case U'<': std::memcpy(w, "&lt;", 4), w += 4; break;
+            case U'>': std::memcpy(w, "&gt;", 4), w += 4; break;
+            default: *w++ = char(c);
+            }
+        } else if (c < 0x800) {
+            *w++ = char(0xC0 | (c >> 6));
+            *w++ = char(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            *w++ = char(0xE0 | (c >> 12));
+            *w++ = char(0x80 | ((c >> 6) & 0x3F));
+            *w++ = char(0x80 | (c & 0x3F));
+        } else {
+            *w++ = char(0xF0 | (c >> 18));
+            *w++ = char(0x80 | ((c >> 12) & 0x3F));
+            *w++ = char(0x80 | ((c >> 6) & 0x3F));
+            *w++ = char(0x80 | (c & 0x3F));
         }
     }
+    out.append(buf, size_t(w - buf));
 }
 
 // A run whose characters each have a position: the first at the element's x, each other in
@@ -111,10 +148,15 @@ void transform(std::string& out, const TextOp& run) {
     number(out, run.origin_y);
     out += ')';
     if (!is_identity(run.glyph_map)) {
-        char buf[160];
-        std::snprintf(buf, sizeof buf, " matrix(%.6g %.6g %.6g %.6g 0 0)", run.glyph_map.a, run.glyph_map.b,
-                      run.glyph_map.c, run.glyph_map.d);
-        out += buf;
+        out += " matrix(";
+        general6(out, run.glyph_map.a);
+        out += ' ';
+        general6(out, run.glyph_map.b);
+        out += ' ';
+        general6(out, run.glyph_map.c);
+        out += ' ';
+        general6(out, run.glyph_map.d);
+        out += " 0 0)";
     }
     if (run.angle != 0) {
         out += " rotate(";
@@ -213,9 +255,10 @@ bool SvgGlyphs::write_run(std::string& out, const TextOp& run, const std::string
         if (run.chars[c] >= 0x20 && s_->define(out, run, font_id, g.glyph)) {
             uses += "<use xlink:href=\"#t" + std::to_string(font_id) + "_" + std::to_string(g.glyph) +
                     "\" transform=\"matrix(";
-            char buf2[48];
-            std::snprintf(buf2, sizeof buf2, "%.6g 0 0 %.6g ", unit, -unit);
-            uses += buf2;
+            general6(uses, unit);
+            uses += " 0 0 ";
+            general6(uses, -unit);
+            uses += ' ';
             number(uses, run.x[c] + within + g.x_offset * unit);
             uses += ' ';
             number(uses, run.baseline_y - g.y_offset * unit);
@@ -255,10 +298,15 @@ void write_svg(std::string& out, const TextOp& run, const std::string& clip_attr
     if (positioned) {
         number(out, run.x.front());
     } else if (run.explicit_x) {
+        // Through a buffer: a position for every character.
+        char buf[2048];
+        char* w = buf;
         for (size_t i = 0; i < run.x.size(); ++i) {
-            if (i) out += ' ';
-            number(out, run.x[i]);
+            if (size_t(buf + sizeof buf - w) < kTextNumberRoom + 1) out.append(buf, size_t(w - buf)), w = buf;
+            if (i) *w++ = ' ';
+            w = put_text_number(w, run.x[i]);
         }
+        out.append(buf, size_t(w - buf));
     } else {
         double start = run.x.empty() ? run.origin_x : run.x.front();
         number(out, run.anchor == 1 ? start + run.width / 2 : run.anchor == 2 ? start + run.width : start);

@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <iterator>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "render/render.h"
 #include "render/scene/number.h"
 #include "render/text/text.h"
 
@@ -112,4 +116,97 @@ TEST(Number, TextPositionsOfAnyMagnitudeAreWrittenWhole) {
         std::string digits(buf, std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 0).ptr);
         EXPECT_NE(svg.find("x=\"" + digits + "\""), std::string::npos) << v << ": " << svg.substr(0, 200);
     }
+}
+
+namespace {
+
+// The numbers of the first path element's data, in order.
+std::vector<std::string> path_numbers(const std::string& svg) {
+    std::vector<std::string> out;
+    size_t at = svg.find("<path d=\"");
+    if (at == std::string::npos) return out;
+    at += 9;
+    std::string cur;
+    for (; at < svg.size() && svg[at] != '"'; ++at) {
+        const char c = svg[at];
+        if (c == 'M' || c == 'L' || c == 'C' || c == 'Z' || c == ' ') {
+            if (!cur.empty()) out.push_back(cur), cur.clear();
+        } else {
+            cur += c;
+        }
+    }
+    if (!cur.empty()) out.push_back(cur);
+    return out;
+}
+
+}  // namespace
+
+// Path data repeats most of its numbers (written again from what was written before, by the
+// value's bits): every number, repeated, colliding or new, is the one put_number writes, at
+// each of the three precisions the frame's size picks.
+TEST(Number, PathNumbersAreWrittenAsPutNumberWritesThem) {
+    uint64_t seed = 0x5851F42D4C957F2Du;
+    auto next = [&] { return seed = seed * 6364136223846793005u + 1442695040888963407u; };
+    for (const auto& [side, decimals] : {std::pair{1000.0, 2}, std::pair{5000.0, 1}, std::pair{50000.0, 0}}) {
+        emfrender::Scene scene;
+        scene.frame_w = scene.frame_h = side;
+        emfrender::ShapeOp sh;
+        sh.fill.kind = emfrender::PaintKind::Solid;
+        std::vector<double> values;
+        // Far more points than the table has slots: values seen before (near and far back),
+        // ties, negative zero, values past the fast formatter's range, and fresh ones.
+        for (int i = 0; i < 40000; ++i) {
+            uint64_t r = next();
+            double v = double(int64_t(r >> 40) % 200000) / 64.0;
+            if (i % 5 == 1 && !values.empty()) v = values[size_t(r % values.size())];
+            if (i % 5 == 2 && values.size() > 2) v = values[values.size() - 2];
+            if (i % 97 == 0) v = -0.0;
+            if (i % 101 == 0) v = 1.005;
+            if (i % 103 == 0) v = 3e9 + double(r % 1000) / 8;
+            if (i % 107 == 0) v = -2e15;
+            values.push_back(v);
+        }
+        for (size_t i = 0; i + 1 < values.size(); i += 2) {
+            if (i == 0) sh.path.move_to({values[i], values[i + 1]});
+            else sh.path.line_to({values[i], values[i + 1]});
+        }
+        scene.shapes.push_back(std::move(sh));
+        scene.ops.push_back({emfrender::OpKind::Shape, 0});
+        std::vector<std::string> written = path_numbers(emfrender::write_svg(scene));
+        ASSERT_EQ(written.size(), values.size()) << "at " << side;
+        for (size_t i = 0; i < values.size(); ++i)
+            ASSERT_EQ(written[i], ours(values[i], decimals)) << values[i] << " at " << side << ", number " << i;
+    }
+}
+
+// Text positions are the hundredths nearest them, halves away from zero, as llround rounds;
+// a run's glyph matrix is written as printf's %.6g writes it.
+TEST(Number, TextPositionsRoundHalvesAwayAndMatricesAsPrintfWritesThem) {
+    const double xs[] = {0.125, -0.125, 0.005, -0.005, 1.005, 2.675, 0.994999, 99.995, -0.001, 0.0049,
+                         123456.785, 4294967296.5, -4294967295.255, 1e14 + 0.5, 7, -7.1, 0};
+    emfrender::TextOp run;
+    run.explicit_x = true;
+    for (double x : xs) run.chars += U'a', run.x.push_back(x);
+    run.origin_x = 3, run.origin_y = 4, run.size = 10;
+    run.glyph_map = {0.762972, -0.0, 1e-5, 123456.5, 0, 0};
+    std::string svg;
+    emfrender::text::write_svg(svg, run, "");
+    std::string want = "x=\"";
+    for (size_t i = 0; i < std::size(xs); ++i) {
+        const long long h = std::llround(xs[i] * 100);
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%s%lld", h < 0 ? "-" : "", std::llabs(h) / 100);
+        std::string s = buf;
+        if (std::llabs(h) % 100) {
+            std::snprintf(buf, sizeof buf, ".%02lld", std::llabs(h) % 100);
+            s += buf;
+            if (s.back() == '0') s.pop_back();
+        }
+        want += (i ? " " : "") + s;
+    }
+    EXPECT_NE(svg.find(want + "\""), std::string::npos) << want << "\n" << svg;
+    char matrix[160];
+    std::snprintf(matrix, sizeof matrix, " matrix(%.6g %.6g %.6g %.6g 0 0)", run.glyph_map.a, run.glyph_map.b,
+                  run.glyph_map.c, run.glyph_map.d);
+    EXPECT_NE(svg.find(matrix), std::string::npos) << matrix << "\n" << svg;
 }

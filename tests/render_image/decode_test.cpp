@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 
@@ -129,6 +130,64 @@ TEST(Alpha, PremultipliedPixelsBecomeStraightAlphaOnlyWhenAsked) {
     ASSERT_TRUE(decode(d, img, why, AlphaUse::Ignore)) << why;
     EXPECT_EQ(pixel(img, 0, 0), 0x800000FFu);
     EXPECT_TRUE(img.opaque);
+}
+
+// A channel as its mask gives it: the masked bits scaled to 0..255, rounded.
+uint32_t channel_of(uint32_t v, uint32_t mask) {
+    if (!mask) return 0;
+    int shift = 0;
+    while (!((mask >> shift) & 1)) ++shift;
+    const uint64_t max = mask >> shift, c = (v & mask) >> shift;
+    return uint32_t((c * 255 + max / 2) / max);
+}
+
+// Bit-field pixels of every layout, the usual ones read as whole bytes and the others through
+// their masks, with and without per-pixel alpha, over rows long enough to be decoded in parts.
+TEST(Bitfields, EveryMaskLayoutGivesTheMasksChannels) {
+    const struct {
+        const char* name;
+        uint16_t depth;
+        uint32_t compression;
+        uint32_t masks[4];
+        AlphaUse alpha;
+    } cases[] = {
+        {"bgrx", 32, 3, {0xFF0000, 0xFF00, 0xFF, 0}, AlphaUse::Ignore},
+        {"rgbx", 32, 3, {0xFF, 0xFF00, 0xFF0000, 0}, AlphaUse::Ignore},
+        {"xrgb", 32, 3, {0xFF000000, 0xFF0000, 0xFF00, 0}, AlphaUse::Ignore},
+        {"bgra_premultiplied", 32, 6, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}, AlphaUse::Premultiplied},
+        {"argb_premultiplied", 32, 6, {0xFF00, 0xFF0000, 0xFF000000, 0xFF}, AlphaUse::Premultiplied},
+        {"bgra_alpha_ignored", 32, 6, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}, AlphaUse::Ignore},
+        {"ten_bits", 32, 3, {0x3FF00000, 0xFFC00, 0x3FF, 0}, AlphaUse::Ignore},
+        {"same_byte_twice", 32, 3, {0xFF00, 0xFF00, 0xFF, 0}, AlphaUse::Ignore},
+        {"rgb565", 16, 3, {0xF800, 0x7E0, 0x1F, 0}, AlphaUse::Ignore},
+    };
+    for (const auto& c : cases) {
+        Dib d = imagetest::counting_dib(1203, -3, c.depth, 0, 7);
+        d.compression = c.compression;
+        const int n = c.compression == 6 ? 4 : 3;
+        for (int k = 0; k < n; ++k)
+            for (int b = 0; b < 4; ++b) d.extra.push_back(uint8_t(c.masks[k] >> (8 * b)));
+        Image img;
+        std::string why;
+        ASSERT_TRUE(decode(d, img, why, c.alpha)) << c.name << ": " << why;
+        const uint32_t stride = imagetest::row_bytes(d.width, c.depth);
+        bool opaque = true;
+        for (int32_t y = 0; y < 3; ++y)
+            for (int32_t x = 0; x < d.width; ++x) {
+                const uint8_t* p = d.bits.data() + size_t(stride) * uint32_t(y) + size_t(x) * (c.depth / 8);
+                const uint32_t v = c.depth == 16 ? uint32_t(p[0] | p[1] << 8)
+                                                 : uint32_t(p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24);
+                const uint32_t alpha_mask = c.alpha == AlphaUse::Ignore ? 0 : c.masks[3];
+                const uint32_t a = alpha_mask ? channel_of(v, alpha_mask) : 255;
+                uint32_t rgb[3] = {channel_of(v, c.masks[0]), channel_of(v, c.masks[1]), channel_of(v, c.masks[2])};
+                if (alpha_mask && a < 255)
+                    for (uint32_t& ch : rgb) ch = a ? std::min(255u, ch * 255 / a) : 0;
+                opaque = opaque && a == 255;
+                ASSERT_EQ(pixel(img, x, y), rgb[0] << 24 | rgb[1] << 16 | rgb[2] << 8 | a)
+                    << c.name << " pixel " << x << "," << y;
+            }
+        EXPECT_EQ(img.opaque, opaque) << c.name;
+    }
 }
 
 Dib embedded(uint32_t compression, const std::string& file) {
