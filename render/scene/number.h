@@ -21,7 +21,15 @@ inline constexpr int kNumberRoom = 24;
 // what it wrote, or `last` when the room is too small.
 inline char* put_fixed_printf(char* first, char* last, double v, int decimals) {
     if (last <= first) return last;
+    // A cut output is expected when the room is too small: it is told by n, not warned about.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-truncation"
+#endif
     int n = std::snprintf(first, size_t(last - first), "%.*f", decimals, v);
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
     return n < 0 || n >= last - first ? last : first + n;
 }
 

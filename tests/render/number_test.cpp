@@ -191,7 +191,8 @@ TEST(Number, TextPositionsRoundHalvesAwayAndMatricesAsPrintfWritesThem) {
     run.glyph_map = {0.762972, -0.0, 1e-5, 123456.5, 0, 0};
     std::string svg;
     emfrender::text::write_svg(svg, run, "");
-    std::string want = "x=\"";
+    // The first position on the element, each other on its character's tspan.
+    std::string first, rest = "a";
     for (size_t i = 0; i < std::size(xs); ++i) {
         const long long h = std::llround(xs[i] * 100);
         char buf[64];
@@ -202,9 +203,11 @@ TEST(Number, TextPositionsRoundHalvesAwayAndMatricesAsPrintfWritesThem) {
             s += buf;
             if (s.back() == '0') s.pop_back();
         }
-        want += (i ? " " : "") + s;
+        if (i == 0) first = "x=\"" + s + "\"";
+        else rest += "<tspan x=\"" + s + "\">a</tspan>";
     }
-    EXPECT_NE(svg.find(want + "\""), std::string::npos) << want << "\n" << svg;
+    EXPECT_NE(svg.find(first), std::string::npos) << first << "\n" << svg;
+    EXPECT_NE(svg.find(rest + "</text>"), std::string::npos) << rest << "\n" << svg;
     char matrix[160];
     std::snprintf(matrix, sizeof matrix, " matrix(%.6g %.6g %.6g %.6g 0 0)", run.glyph_map.a, run.glyph_map.b,
                   run.glyph_map.c, run.glyph_map.d);
