@@ -1,8 +1,10 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include <jpeglib.h>
+#include <libdeflate.h>
 #include <png.h>
 
 #include "render/image/dib.h"
@@ -143,6 +145,72 @@ bool decode_png(const uint8_t* data, size_t size, Image& out, std::string& why) 
     return true;
 }
 
+namespace {
+
+constexpr char kSignature[] = "\x89PNG\r\n\x1a\n";
+// The signature, the whole IHDR chunk and the length and type of the IDAT chunk.
+constexpr size_t kHead = 8 + (12 + 13) + 8;
+// The IDAT chunk's CRC and the whole IEND chunk.
+constexpr size_t kTail = 4 + 12;
+
+void put32(char* at, uint32_t v) {
+    at[0] = char(v >> 24), at[1] = char(v >> 16), at[2] = char(v >> 8), at[3] = char(v);
+}
+
+// Writes the CRC of the chunk whose type starts at `type` and whose data has `length` bytes
+// right after the data.
+void seal(char* type, size_t length) {
+    put32(type + 4 + length, libdeflate_crc32(0, type, 4 + length));
+}
+
+struct FreeCompressor {
+    void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
+};
+
+}  // namespace
+
+bool png_from_rows(uint32_t width, uint32_t height, bool alpha, const uint8_t* rows, size_t size, int level,
+                   std::string& out, std::string& error) {
+    const uint64_t row = 1 + uint64_t(width) * (alpha ? 4 : 3);
+    if (width == 0 || height == 0 || width > 0x7FFFFFFF || height > 0x7FFFFFFF || size != row * height) {
+        error = "the PNG encoder was given rows of the wrong size";
+        return false;
+    }
+    std::unique_ptr<libdeflate_compressor, FreeCompressor> deflater(libdeflate_alloc_compressor(level));
+    if (!deflater) {
+        error = "the PNG encoder could not start";
+        return false;
+    }
+    const size_t bound = libdeflate_zlib_compress_bound(deflater.get(), size);
+    // Room for the longest stream, not cleared: every byte of the file is written below.
+    std::unique_ptr<char[]> file(new char[kHead + bound + kTail]);
+    char* p = file.get();
+    std::memcpy(p, kSignature, 8);
+    put32(p + 8, 13);
+    std::memcpy(p + 12, "IHDR", 4);
+    put32(p + 16, width);
+    put32(p + 20, height);
+    // 8 bits a channel, colour type RGB (2) or RGBA (6), deflate, adaptive filtering, no interlace.
+    const char format[5] = {8, char(alpha ? 6 : 2), 0, 0, 0};
+    std::memcpy(p + 24, format, 5);
+    seal(p + 12, 13);
+    std::memcpy(p + 37, "IDAT", 4);
+    const size_t made = libdeflate_zlib_compress(deflater.get(), rows, size, p + kHead, bound);
+    // One IDAT chunk holds the whole stream: a chunk may hold up to 2^31 - 1 bytes.
+    if (made == 0 || made > 0x7FFFFFFF) {
+        error = "the PNG encoder failed";
+        return false;
+    }
+    put32(p + 33, uint32_t(made));
+    seal(p + 37, made);
+    char* end = p + kHead + made + 4;
+    put32(end, 0);
+    std::memcpy(end + 4, "IEND", 4);
+    seal(end + 4, 0);
+    out.assign(p, kHead + made + kTail);
+    return true;
+}
+
 std::string encode_png(const Image& image) {
     if (image.width <= 0 || image.height <= 0 ||
         image.rgba.size() != 4 * size_t(image.width) * size_t(image.height))
@@ -152,21 +220,26 @@ std::string encode_png(const Image& image) {
     // time, at the level measured to make no more bytes than before in fewer instructions.
     const size_t channels = image.opaque ? 3 : 4, width = size_t(image.width);
     const size_t row = 1 + channels * width;
-    std::vector<uint8_t> rows(row * size_t(image.height));
+    // Every byte is written below.
+    const size_t size = row * size_t(image.height);
+    std::unique_ptr<uint8_t[]> rows(new uint8_t[size]);
     const uint8_t* src = image.rgba.data();
-    uint8_t* o = rows.data();
+    uint8_t* o = rows.get();
     for (int32_t y = 0; y < image.height; ++y, src += 4 * width) {
         *o++ = 1;
-        uint8_t left[4] = {0, 0, 0, 0};
-        for (size_t x = 0; x < width; ++x)
-            for (size_t c = 0; c < channels; ++c) {
-                const uint8_t v = src[4 * x + c];
-                *o++ = uint8_t(v - left[c]);
-                left[c] = v;
+        // The first pixel as it is (nothing is to its left), then each byte less its left one.
+        for (size_t c = 0; c < channels; ++c) *o++ = src[c];
+        if (channels == 3) {
+            for (size_t x = 1; x < width; ++x, o += 3) {
+                const uint8_t* p = src + 4 * x;
+                o[0] = uint8_t(p[0] - p[-4]), o[1] = uint8_t(p[1] - p[-3]), o[2] = uint8_t(p[2] - p[-2]);
             }
+        } else {
+            for (size_t i = 4; i < 4 * width; ++i) *o++ = uint8_t(src[i] - src[i - 4]);
+        }
     }
     std::string out, error;
-    if (!png_from_rows(uint32_t(image.width), uint32_t(image.height), !image.opaque, rows.data(), rows.size(),
+    if (!png_from_rows(uint32_t(image.width), uint32_t(image.height), !image.opaque, rows.get(), size,
                        kImageLevel, out, error))
         return {};
     return out;

@@ -1,6 +1,7 @@
 #pragma once
 // PNG files made from rows already laid out as PNG stores them: each row its filter-type byte
-// and then its filtered pixels. The picture writer and the SVG's embedded images both end here.
+// and then its filtered pixels. The picture writer and the SVG's embedded images both end here
+// (in the native image codec, codec.cpp).
 
 #include <cstddef>
 #include <cstdint>
