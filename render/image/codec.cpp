@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include <jpeglib.h>
 #include <libdeflate.h>
@@ -183,7 +184,11 @@ bool png_from_rows(uint32_t width, uint32_t height, bool alpha, const uint8_t* r
     }
     const size_t bound = libdeflate_zlib_compress_bound(deflater.get(), size);
     // Room for the longest stream, not cleared: every byte of the file is written below.
-    std::unique_ptr<char[]> file(new char[kHead + bound + kTail]);
+    std::unique_ptr<char[]> file(new (std::nothrow) char[kHead + bound + kTail]);
+    if (!file) {
+        error = "the PNG encoder ran out of memory";
+        return false;
+    }
     char* p = file.get();
     std::memcpy(p, kSignature, 8);
     put32(p + 8, 13);
@@ -207,7 +212,12 @@ bool png_from_rows(uint32_t width, uint32_t height, bool alpha, const uint8_t* r
     put32(end, 0);
     std::memcpy(end + 4, "IEND", 4);
     seal(end + 4, 0);
-    out.assign(p, kHead + made + kTail);
+    try {
+        out.assign(p, kHead + made + kTail);
+    } catch (const std::bad_alloc&) {
+        error = "the PNG encoder ran out of memory";
+        return false;
+    }
     return true;
 }
 
