@@ -13,8 +13,8 @@ namespace emfrender {
 namespace {
 
 // Deflate level of the picture: measured on the corpus at 800 pixels, the fastest level on
-// unfiltered rows makes smaller files than the adaptive filters at level 6 did, in a
-// thirteenth of their time; the other filters only make the rows harder to match.
+// unfiltered rows makes smaller files than zlib did at level 6 after the adaptive filters, in
+// a thirteenth of the instructions; the other filters only make the rows harder to match.
 constexpr int kPictureLevel = 1;
 
 // The pixels of a picture in memory of its own, with room in front of them for the rows of

@@ -81,8 +81,8 @@ void paint_with_rop2(cairo_t* cr, uint8_t rop2, const std::function<void(Rop2Col
         cairo_set_operator(cr, before);
         return;
     }
-    // The layer drawn into covers the clip: within whole pixels around the bounds, it is
-    // cleared and combined only where the drawing can be.
+    // The layer drawn into covers the clip: clipped also to the whole pixels around the
+    // bounds, it is cleared and combined only where the drawing can be.
     const bool bounded = bounds != nullptr && std::isfinite(bounds->x0) && std::isfinite(bounds->y0) &&
                          std::isfinite(bounds->x1) && std::isfinite(bounds->y1);
     if (bounded) {
