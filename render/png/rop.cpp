@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "render/scene/blend.h"
 #include "render/scene/rop.h"
@@ -10,6 +11,13 @@
 namespace emfrender::png {
 
 namespace {
+
+// Whether eight pixels of a layer are all 0 (nothing drawn there).
+inline bool untouched8(const uint32_t* p) {
+    uint64_t v[4];
+    std::memcpy(v, p, sizeof v);
+    return (v[0] | v[1] | v[2] | v[3]) == 0;
+}
 
 // Combines the premultiplied ARGB32 pixels of `layer` into `target`, both image surfaces.
 void combine(cairo_surface_t* target, cairo_surface_t* layer, uint8_t rop2) {
@@ -35,8 +43,8 @@ void combine(cairo_surface_t* target, cairo_surface_t* layer, uint8_t rop2) {
         const auto* lrow = reinterpret_cast<const uint32_t*>(ldata + size_t(y) * size_t(ls));
         auto* trow = reinterpret_cast<uint32_t*>(tdata + size_t(y + dy) * size_t(ts));
         for (int x = x0; x < x1; ++x) {
-            // What the drawing left untouched, four pixels at a time.
-            while (x + 4 <= x1 && (lrow[x] | lrow[x + 1] | lrow[x + 2] | lrow[x + 3]) == 0) x += 4;
+            // What the drawing left untouched, eight pixels at a time.
+            while (x + 8 <= x1 && untouched8(lrow + x)) x += 8;
             if (x >= x1) break;
             // Premultiplied: a pixel of no coverage is 0.
             const uint32_t s = lrow[x], cover = s >> 24;
