@@ -37,7 +37,7 @@ install(EXPORT emfilterTargets NAMESPACE emfilter:: DESTINATION ${EMFILTER_INSTA
 
 # What a static link of libemfrender needs besides the archive (pkg-config --static and
 # emfilter::render_static).
-set(EMFRENDER_PC_REQUIRES "cairo cairo-ft cairo-pdf harfbuzz fontconfig freetype2 libpng libjpeg polyclipping")
+set(EMFRENDER_PC_REQUIRES "cairo cairo-ft cairo-pdf harfbuzz fontconfig freetype2 libpng libdeflate libjpeg polyclipping")
 
 configure_package_config_file(${CMAKE_CURRENT_SOURCE_DIR}/cmake/emfilterConfig.cmake.in
   ${CMAKE_CURRENT_BINARY_DIR}/emfilterConfig.cmake

@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   pkg-config git imagemagick
   libcairo2-dev
-  libfreetype-dev libharfbuzz-dev libfontconfig-dev libpng-dev
+  libfreetype-dev libharfbuzz-dev libfontconfig-dev libpng-dev libdeflate-dev
   fonts-liberation fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea fonts-noto-cjk fonts-wine fonts-dejavu-core
   chromium-headless-shell
   emscripten node-pako python3-numpy python3-scipy python3-skimage

@@ -220,10 +220,44 @@ private:
     void shape_with_rop2(const ShapeOp& sh, uint8_t rop2) {
         if (rop2 == kRop2Copy) return shape(sh);
         ShapeOp part;
-        for (bool outline : {false, true})
-            png::paint_with_rop2(cr_, rop2, [&](Rop2Colour c) {
-                if (rop2_part(sh, outline, c, part)) shape(part);
-            });
+        for (bool outline : {false, true}) {
+            if ((outline ? sh.stroke.paint : sh.fill).kind == PaintKind::None) continue;
+            png::PixelBox box;
+            const bool bounded = ink_bounds(sh, outline, box);
+            png::paint_with_rop2(
+                cr_, rop2,
+                [&](Rop2Colour c) {
+                    if (rop2_part(sh, outline, c, part)) shape(part);
+                },
+                bounded ? &box : nullptr);
+        }
+    }
+
+    // Device pixels that shape() can paint for the area or the outline of `sh`: its points
+    // (control points included) under the current matrix, and a pixel of smoothing; for the
+    // outline, widened by its reach (half the widest pen shape() strokes with, as far again
+    // for mitred corners up to the limit and square caps). False when it has no point.
+    bool ink_bounds(const ShapeOp& sh, bool outline, png::PixelBox& box) const {
+        bool any = false;
+        for (PointD p : sh.path.points) {
+            double x = p.x, y = p.y;
+            cairo_user_to_device(cr_, &x, &y);
+            if (!any) box = {x, y, x, y}, any = true;
+            box.x0 = std::min(box.x0, x), box.y0 = std::min(box.y0, y);
+            box.x1 = std::max(box.x1, x), box.y1 = std::max(box.y1, y);
+        }
+        if (!any) return false;
+        double reach = pixel_;
+        if (outline) {
+            const Stroke& st = sh.stroke;
+            const double lo = std::min(sx_, sy_), hi = std::max(sx_, sy_);
+            double pen = 2 * pixel_;
+            if (st.width > 0 && st.width * lo >= pixel_)
+                pen = (raster_ ? std::max(1.0, std::round(st.width * lo / pixel_)) * pixel_ / lo : st.width) * hi;
+            reach = pen / 2 * std::max(st.miter_limit, 1.5) + 2 * pixel_;
+        }
+        box.x0 -= reach, box.y0 -= reach, box.x1 += reach, box.y1 += reach;
+        return true;
     }
 
     void shape(const ShapeOp& sh) {

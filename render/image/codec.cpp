@@ -1,14 +1,21 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include <jpeglib.h>
+#include <libdeflate.h>
 #include <png.h>
 
 #include "render/image/dib.h"
+#include "render/image/png_encode.h"
 
 namespace emfrender::image {
 namespace {
+
+// Deflate level of the embedded bitmaps' PNG files.
+constexpr int kImageLevel = 6;
 
 // libjpeg reports fatal errors through error_exit, which must not return: it leaves by
 // longjmp to the decoder's set point. Only trivially destructible objects live between the two.
@@ -139,52 +146,112 @@ bool decode_png(const uint8_t* data, size_t size, Image& out, std::string& why) 
     return true;
 }
 
+namespace {
+
+constexpr char kSignature[] = "\x89PNG\r\n\x1a\n";
+// The signature, the whole IHDR chunk and the length and type of the IDAT chunk.
+constexpr size_t kHead = 8 + (12 + 13) + 8;
+// The IDAT chunk's CRC and the whole IEND chunk.
+constexpr size_t kTail = 4 + 12;
+
+void put32(char* at, uint32_t v) {
+    at[0] = char(v >> 24), at[1] = char(v >> 16), at[2] = char(v >> 8), at[3] = char(v);
+}
+
+// Writes the CRC of the chunk whose type starts at `type` and whose data has `length` bytes
+// right after the data.
+void seal(char* type, size_t length) {
+    put32(type + 4 + length, libdeflate_crc32(0, type, 4 + length));
+}
+
+struct FreeCompressor {
+    void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
+};
+
+}  // namespace
+
+bool png_from_rows(uint32_t width, uint32_t height, bool alpha, const uint8_t* rows, size_t size, int level,
+                   std::string& out, std::string& error) {
+    const uint64_t row = 1 + uint64_t(width) * (alpha ? 4 : 3);
+    if (width == 0 || height == 0 || width > 0x7FFFFFFF || height > 0x7FFFFFFF || size != row * height) {
+        error = "the PNG encoder was given rows of the wrong size";
+        return false;
+    }
+    std::unique_ptr<libdeflate_compressor, FreeCompressor> deflater(libdeflate_alloc_compressor(level));
+    if (!deflater) {
+        error = "the PNG encoder could not start";
+        return false;
+    }
+    const size_t bound = libdeflate_zlib_compress_bound(deflater.get(), size);
+    // Room for the longest stream, not cleared: every byte of the file is written below.
+    std::unique_ptr<char[]> file(new (std::nothrow) char[kHead + bound + kTail]);
+    if (!file) {
+        error = "the PNG encoder ran out of memory";
+        return false;
+    }
+    char* p = file.get();
+    std::memcpy(p, kSignature, 8);
+    put32(p + 8, 13);
+    std::memcpy(p + 12, "IHDR", 4);
+    put32(p + 16, width);
+    put32(p + 20, height);
+    // 8 bits a channel, colour type RGB (2) or RGBA (6), deflate, adaptive filtering, no interlace.
+    const char format[5] = {8, char(alpha ? 6 : 2), 0, 0, 0};
+    std::memcpy(p + 24, format, 5);
+    seal(p + 12, 13);
+    std::memcpy(p + 37, "IDAT", 4);
+    const size_t made = libdeflate_zlib_compress(deflater.get(), rows, size, p + kHead, bound);
+    // One IDAT chunk holds the whole stream: a chunk may hold up to 2^31 - 1 bytes.
+    if (made == 0 || made > 0x7FFFFFFF) {
+        error = "the PNG encoder failed";
+        return false;
+    }
+    put32(p + 33, uint32_t(made));
+    seal(p + 37, made);
+    char* end = p + kHead + made + 4;
+    put32(end, 0);
+    std::memcpy(end + 4, "IEND", 4);
+    seal(end + 4, 0);
+    try {
+        out.assign(p, kHead + made + kTail);
+    } catch (const std::bad_alloc&) {
+        error = "the PNG encoder ran out of memory";
+        return false;
+    }
+    return true;
+}
+
 std::string encode_png(const Image& image) {
     if (image.width <= 0 || image.height <= 0 ||
         image.rgba.size() != 4 * size_t(image.width) * size_t(image.height))
         return {};
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!info) {
-        png_destroy_write_struct(&png, nullptr);
-        return {};
-    }
-    int channels = image.opaque ? 3 : 4;
-    size_t stride = size_t(channels) * size_t(image.width);
-    std::vector<uint8_t> row(stride);
-    std::string out;
-    // libpng leaves by longjmp on a failure: from here on only the vectors and the string
-    // above live, and they are not touched by the jump.
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        return {};
-    }
-    png_set_write_fn(
-        png, &out,
-        [](png_structp p, png_bytep data, png_size_t n) {
-            static_cast<std::string*>(png_get_io_ptr(p))->append(reinterpret_cast<const char*>(data), n);
-        },
-        [](png_structp) {});
-    png_set_IHDR(png, info, png_uint_32(image.width), png_uint_32(image.height), 8,
-                 image.opaque ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    // One row filter instead of trying all five on every row, which cost more than the
-    // whole rest of the conversion; with deflate level 5 the bytes stay as few as before.
-    png_set_filter(png, 0, PNG_FILTER_SUB);
-    png_set_compression_level(png, 5);
-    png_write_info(png, info);
+    // Opaque bitmaps as RGB, others as RGBA; each row after filter type Sub (each byte less
+    // the one a pixel to its left), which on the corpus's bitmaps deflates smallest for its
+    // time, at the level measured to make no more bytes than before in fewer instructions.
+    const size_t channels = image.opaque ? 3 : 4, width = size_t(image.width);
+    const size_t row = 1 + channels * width;
+    // Every byte is written below.
+    const size_t size = row * size_t(image.height);
+    std::unique_ptr<uint8_t[]> rows(new uint8_t[size]);
     const uint8_t* src = image.rgba.data();
-    for (int32_t y = 0; y < image.height; ++y, src += 4 * size_t(image.width)) {
-        if (image.opaque) {
-            for (size_t i = 0, j = 0; j < stride; i += 4, j += 3)
-                row[j] = src[i], row[j + 1] = src[i + 1], row[j + 2] = src[i + 2];
+    uint8_t* o = rows.get();
+    for (int32_t y = 0; y < image.height; ++y, src += 4 * width) {
+        *o++ = 1;
+        // The first pixel as it is (nothing is to its left), then each byte less its left one.
+        for (size_t c = 0; c < channels; ++c) *o++ = src[c];
+        if (channels == 3) {
+            for (size_t x = 1; x < width; ++x, o += 3) {
+                const uint8_t* p = src + 4 * x;
+                o[0] = uint8_t(p[0] - p[-4]), o[1] = uint8_t(p[1] - p[-3]), o[2] = uint8_t(p[2] - p[-2]);
+            }
         } else {
-            std::memcpy(row.data(), src, stride);
+            for (size_t i = 4; i < 4 * width; ++i) *o++ = uint8_t(src[i] - src[i - 4]);
         }
-        png_write_row(png, row.data());
     }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
+    std::string out, error;
+    if (!png_from_rows(uint32_t(image.width), uint32_t(image.height), !image.opaque, rows.get(), size,
+                       kImageLevel, out, error))
+        return {};
     return out;
 }
 

@@ -1,39 +1,72 @@
 #include <cairo.h>
-#include <png.h>
 
 #include <algorithm>
-#include <cmath>
-#include <csetjmp>
+#include <cstdlib>
+#include <cstring>
 
 #include "render/cairo/painter.h"
+#include "render/image/png_encode.h"
 #include "render/render.h"
 
 namespace emfrender {
 
 namespace {
 
-void png_write(png_structp png, png_bytep data, png_size_t n) {
-    static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), n);
-}
-void png_flush(png_structp) {}
+// Deflate level of the picture: measured on the corpus at 800 pixels, the fastest level on
+// unfiltered rows makes smaller files than zlib did at level 6 after the adaptive filters, in
+// a thirteenth of the instructions; the other filters only make the rows harder to match.
+constexpr int kPictureLevel = 1;
 
-// A width x height surface of the background colour with the scene drawn on it; null, with
-// the reason, when the surface cannot be had or the drawing failed.
-cairo_surface_t* draw_surface(const Scene& scene, int width, int height, bool antialias, Rgba background,
-                              std::string& error, std::vector<Warning>* warnings) {
+// The pixels of a picture in memory of its own, with room in front of them for the rows of
+// the PNG, which are made in place from the pixels: a row of the file is one byte longer
+// than its RGBA pixels, so the file's rows, written from the start, stay behind the pixels
+// still to be read as long as there are at least as many bytes in front as rows.
+struct Raster {
+    uint8_t* memory = nullptr;
+    size_t front = 0;
+    int stride = 0;
+    cairo_surface_t* surface = nullptr;
+
+    Raster() = default;
+    Raster(const Raster&) = delete;
+    Raster& operator=(const Raster&) = delete;
+    ~Raster() {
+        if (surface) {
+            cairo_surface_finish(surface);
+            cairo_surface_destroy(surface);
+        }
+        std::free(memory);
+    }
+    const uint8_t* row(int y) const { return memory + front + size_t(y) * size_t(stride); }
+};
+
+// A width x height picture of the background colour with the scene drawn on it; false, with
+// the reason, when the picture cannot be had or the drawing failed.
+bool draw_surface(const Scene& scene, int width, int height, bool antialias, Rgba background, Raster& raster,
+                  std::string& error, std::vector<Warning>* warnings) {
+    const std::string size = std::to_string(width) + " x " + std::to_string(height) + " pixels";
     if (width <= 0 || height <= 0 || width > kMaxPngSide || height > kMaxPngSide) {
-        error = "a picture of " + std::to_string(width) + " x " + std::to_string(height) +
-                " pixels cannot be made (each side 1 to " + std::to_string(kMaxPngSide) + ")";
-        return nullptr;
+        error = "a picture of " + size + " cannot be made (each side 1 to " + std::to_string(kMaxPngSide) + ")";
+        return false;
     }
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-        error = "a picture of " + std::to_string(width) + " x " + std::to_string(height) +
-                " pixels cannot be had: " + cairo_status_to_string(cairo_surface_status(surface));
-        cairo_surface_destroy(surface);
-        return nullptr;
+    raster.stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width);
+    // Whole cache lines in front, so that the pixels are as aligned as cairo's own.
+    raster.front = (size_t(height) + 64) / 64 * 64;
+    // Not cleared: the background is painted over every pixel.
+    raster.memory = raster.stride > 0
+                        ? static_cast<uint8_t*>(std::malloc(raster.front + size_t(raster.stride) * size_t(height)))
+                        : nullptr;
+    if (raster.memory == nullptr) {
+        error = "a picture of " + size + " cannot be had: " + cairo_status_to_string(CAIRO_STATUS_NO_MEMORY);
+        return false;
     }
-    cairo_t* cr = cairo_create(surface);
+    raster.surface = cairo_image_surface_create_for_data(raster.memory + raster.front, CAIRO_FORMAT_ARGB32, width,
+                                                         height, raster.stride);
+    if (cairo_surface_status(raster.surface) != CAIRO_STATUS_SUCCESS) {
+        error = "a picture of " + size + " cannot be had: " + cairo_status_to_string(cairo_surface_status(raster.surface));
+        return false;
+    }
+    cairo_t* cr = cairo_create(raster.surface);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     cairo_set_source_rgba(cr, background.r / 255.0, background.g / 255.0, background.b / 255.0, background.a / 255.0);
     cairo_paint(cr);
@@ -45,60 +78,71 @@ cairo_surface_t* draw_surface(const Scene& scene, int width, int height, bool an
     target.warnings = warnings;
     bool ok = paint_scene(cr, scene, target, error);
     cairo_destroy(cr);
-    cairo_surface_flush(surface);
-    if (ok && cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-        error = cairo_failure(cairo_surface_status(surface));
+    cairo_surface_flush(raster.surface);
+    if (ok && cairo_surface_status(raster.surface) != CAIRO_STATUS_SUCCESS) {
+        error = cairo_failure(cairo_surface_status(raster.surface));
         ok = false;
     }
-    if (!ok) {
-        cairo_surface_destroy(surface);
-        return nullptr;
-    }
-    return surface;
+    return ok;
 }
 
-// Row y of the surface as straight-alpha RGBA.
-void unpremultiply_row(cairo_surface_t* surface, int y, int width, uint8_t* o) {
-    const unsigned char* data = cairo_image_surface_get_data(surface);
-    int stride = cairo_image_surface_get_stride(surface);
-    const auto* row = reinterpret_cast<const uint32_t*>(data + size_t(y) * size_t(stride));
-    for (int x = 0; x < width; ++x, o += 4) {
-        uint32_t v = row[x];
-        uint32_t a = v >> 24;
-        auto un = [a](uint32_t c) { return uint8_t(a ? std::min<uint32_t>(255, (c * 255 + a / 2) / a) : 0); };
-        o[0] = un((v >> 16) & 255), o[1] = un((v >> 8) & 255), o[2] = un(v & 255), o[3] = uint8_t(a);
+// A premultiplied pixel as straight-alpha RGBA.
+inline void unpremultiply(uint32_t v, uint8_t* o) {
+    const uint32_t a = v >> 24;
+    if (a == 255) {
+        o[0] = uint8_t(v >> 16), o[1] = uint8_t(v >> 8), o[2] = uint8_t(v), o[3] = 255;
+        return;
     }
+    auto un = [a](uint32_t c) { return uint8_t(a ? std::min<uint32_t>(255, (c * 255 + a / 2) / a) : 0); };
+    o[0] = un((v >> 16) & 255), o[1] = un((v >> 8) & 255), o[2] = un(v & 255), o[3] = uint8_t(a);
 }
 
-// The surface as PNG bytes, one row at a time: no second copy of the picture is held.
-bool encode(cairo_surface_t* surface, int width, int height, std::string& out, std::string& error) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!png || !info) {
-        png_destroy_write_struct(&png, &info);
-        error = "the PNG encoder could not start";
-        return false;
-    }
-    std::string encoded;
-    std::vector<uint8_t> row(size_t(width) * 4);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        error = "the PNG encoder failed";
-        return false;
-    }
-    png_set_write_fn(png, &encoded, png_write, png_flush);
-    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_set_compression_level(png, 6);
-    png_write_info(png, info);
+inline uint32_t load32(const uint8_t* p) {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+bool opaque(const Raster& raster, int width, int height) {
     for (int y = 0; y < height; ++y) {
-        unpremultiply_row(surface, y, width, row.data());
-        png_write_row(png, row.data());
+        const uint8_t* row = raster.row(y);
+        uint32_t all = 0xFFFFFFFF;
+        for (int x = 0; x < width; ++x) all &= load32(row + 4 * size_t(x));
+        if (all >> 24 != 255) return false;
     }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    out = std::move(encoded);
     return true;
+}
+
+// The picture as PNG bytes: RGB when every pixel is opaque (as on an opaque background),
+// RGBA otherwise, the rows unfiltered. The rows are made in the raster's own memory, which
+// then no longer holds the picture.
+bool encode(Raster& raster, int width, int height, std::string& out, std::string& error) {
+    const bool alpha = !opaque(raster, width, height);
+    uint8_t* o = raster.memory;
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* row = raster.row(y);
+        *o++ = 0;  // filter type None
+        if (alpha) {
+            for (int x = 0; x < width; ++x, o += 4) unpremultiply(load32(row + 4 * size_t(x)), o);
+            continue;
+        }
+        // Each pixel as its red, green and blue bytes, stored as four: the fourth lands
+        // where the next pixel's red goes, or the next row's filter byte, both written after.
+        auto rgb = [](const uint8_t* p) { return __builtin_bswap32(load32(p)) >> 8; };
+        int x = 0;
+        for (; x + 4 <= width; x += 4, o += 12) {
+            const uint8_t* p = row + 4 * size_t(x);
+            const uint32_t a = rgb(p), b = rgb(p + 4), c = rgb(p + 8), d = rgb(p + 12);
+            std::memcpy(o, &a, 4), std::memcpy(o + 3, &b, 4), std::memcpy(o + 6, &c, 4), std::memcpy(o + 9, &d, 4);
+        }
+        for (; x < width; ++x, o += 3) {
+            const uint32_t v = rgb(row + 4 * size_t(x));
+            std::memcpy(o, &v, 4);
+        }
+    }
+    const size_t size = size_t(o - raster.memory);
+    return image::png_from_rows(uint32_t(width), uint32_t(height), alpha, raster.memory, size, kPictureLevel, out,
+                                error);
 }
 
 }  // namespace
@@ -106,21 +150,22 @@ bool encode(cairo_surface_t* surface, int width, int height, std::string& out, s
 bool rasterise(const Scene& scene, int width, int height, bool antialias, std::vector<uint8_t>& rgba,
                Rgba background) {
     std::string error;
-    cairo_surface_t* surface = draw_surface(scene, width, height, antialias, background, error, nullptr);
-    if (surface == nullptr) return false;
+    Raster raster;
+    if (!draw_surface(scene, width, height, antialias, background, raster, error, nullptr)) return false;
     rgba.resize(size_t(width) * size_t(height) * 4);
-    for (int y = 0; y < height; ++y) unpremultiply_row(surface, y, width, rgba.data() + size_t(y) * size_t(width) * 4);
-    cairo_surface_destroy(surface);
+    uint8_t* o = rgba.data();
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* row = raster.row(y);
+        for (int x = 0; x < width; ++x, o += 4) unpremultiply(load32(row + 4 * size_t(x)), o);
+    }
     return true;
 }
 
 bool write_png(const Scene& scene, int width, int height, bool antialias, std::string& out, std::string& error,
                Rgba background, std::vector<Warning>& warnings) {
-    cairo_surface_t* surface = draw_surface(scene, width, height, antialias, background, error, &warnings);
-    if (surface == nullptr) return false;
-    bool ok = encode(surface, width, height, out, error);
-    cairo_surface_destroy(surface);
-    return ok;
+    Raster raster;
+    if (!draw_surface(scene, width, height, antialias, background, raster, error, &warnings)) return false;
+    return encode(raster, width, height, out, error);
 }
 
 bool write_png(const Scene& scene, int width, int height, bool antialias, std::string& out, std::string& error,

@@ -109,4 +109,25 @@ TEST(RasterOperations, ACodeOutsideTheSixteenKeepsTheOperation) {
     EXPECT_EQ(text(pixel(pixels_of(b), 80, 80)), text(expected(7, kBrush, {255, 255, 255, 255})));
 }
 
+TEST(RasterOperations, AWidePenReachesAsFarAsWithoutAnOperation) {
+    // A mitred, square-capped geometric pen over a sharp corner: its tip lies far beyond half
+    // the pen from any point of the line. Inverting white paints black wherever the pen
+    // covers, so it must cover the very pixels the black pen covers.
+    constexpr uint32_t kGeometric = 0x10000, kSquare = 0x100, kMiter = 0x2000;
+    auto corner = [](uint32_t rop2, uint32_t colour) {
+        EmfBuilder b;
+        b.record(EMR_EXTCREATEPEN).u32(1).u32(0).u32(0).u32(0).u32(0);
+        b.u32(kGeometric | kSquare | kMiter).u32(80).u32(0).u32(colour).u32(0).u32(0);
+        b.record(EMR_SELECTOBJECT).u32(1);
+        b.record(EMR_SETROP2).u32(rop2);
+        b.record(EMR_POLYLINE).rect(100, 100, 900, 900).u32(3).pt32(100, 900).pt32(500, 100).pt32(900, 900);
+        return pixels_of(b);
+    };
+    constexpr uint8_t kNot = 6;
+    const auto inverted = corner(kNot, 0x00FFFFFF), black = corner(emfrender::kRop2Copy, 0);
+    EXPECT_TRUE(inverted == black);
+    // The mitre's tip, 90 units above the corner (the pen's half is 40).
+    EXPECT_EQ(text(pixel(inverted, 80, 4)), "0,0,0");
+}
+
 }  // namespace
