@@ -14,9 +14,6 @@
 namespace emfrender::image {
 namespace {
 
-// Deflate level of the embedded bitmaps' PNG files.
-constexpr int kImageLevel = 6;
-
 // libjpeg reports fatal errors through error_exit, which must not return: it leaves by
 // longjmp to the decoder's set point. Only trivially destructible objects live between the two.
 struct JpegError {
@@ -225,33 +222,50 @@ std::string encode_png(const Image& image) {
     if (image.width <= 0 || image.height <= 0 ||
         image.rgba.size() != 4 * size_t(image.width) * size_t(image.height))
         return {};
-    // Opaque bitmaps as RGB, others as RGBA; each row after filter type Sub (each byte less
-    // the one a pixel to its left), which on the corpus's bitmaps deflates smallest for its
-    // time, at the level measured to make no more bytes than before in fewer instructions.
-    const size_t channels = image.opaque ? 3 : 4, width = size_t(image.width);
-    const size_t row = 1 + channels * width;
-    // Every byte is written below.
-    const size_t size = row * size_t(image.height);
-    std::unique_ptr<uint8_t[]> rows(new uint8_t[size]);
-    const uint8_t* src = image.rgba.data();
-    uint8_t* o = rows.get();
-    for (int32_t y = 0; y < image.height; ++y, src += 4 * width) {
-        *o++ = 1;
-        // The first pixel as it is (nothing is to its left), then each byte less its left one.
-        for (size_t c = 0; c < channels; ++c) *o++ = src[c];
-        if (channels == 3) {
-            for (size_t x = 1; x < width; ++x, o += 3) {
-                const uint8_t* p = src + 4 * x;
-                o[0] = uint8_t(p[0] - p[-4]), o[1] = uint8_t(p[1] - p[-3]), o[2] = uint8_t(p[2] - p[-2]);
-            }
-        } else {
-            for (size_t i = 4; i < 4 * width; ++i) *o++ = uint8_t(src[i] - src[i - 4]);
-        }
-    }
-    std::string out, error;
-    if (!png_from_rows(uint32_t(image.width), uint32_t(image.height), !image.opaque, rows.get(), size,
-                       kImageLevel, out, error))
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
         return {};
+    }
+    int channels = image.opaque ? 3 : 4;
+    size_t stride = size_t(channels) * size_t(image.width);
+    std::vector<uint8_t> row(stride);
+    std::string out;
+    // libpng leaves by longjmp on a failure: from here on only the vectors and the string
+    // above live, and they are not touched by the jump.
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return {};
+    }
+    png_set_write_fn(
+        png, &out,
+        [](png_structp p, png_bytep data, png_size_t n) {
+            static_cast<std::string*>(png_get_io_ptr(p))->append(reinterpret_cast<const char*>(data), n);
+        },
+        [](png_structp) {});
+    png_set_IHDR(png, info, png_uint_32(image.width), png_uint_32(image.height), 8,
+                 image.opaque ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    // One row filter instead of trying all five on every row, which cost more than the
+    // whole rest of the conversion; with deflate level 5 the bytes stay as few as before.
+    // zlib (through libpng), not libdeflate: the browser build deflates the same images with
+    // pako, zlib's port, and so writes the same bytes.
+    png_set_filter(png, 0, PNG_FILTER_SUB);
+    png_set_compression_level(png, 5);
+    png_write_info(png, info);
+    const uint8_t* src = image.rgba.data();
+    for (int32_t y = 0; y < image.height; ++y, src += 4 * size_t(image.width)) {
+        if (image.opaque) {
+            for (size_t i = 0, j = 0; j < stride; i += 4, j += 3)
+                row[j] = src[i], row[j + 1] = src[i + 1], row[j + 2] = src[i + 2];
+        } else {
+            std::memcpy(row.data(), src, stride);
+        }
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
     return out;
 }
 

@@ -89,17 +89,6 @@ def png_array(data_url):
     return Image.open(io.BytesIO(base64.b64decode(data_url.split(',', 1)[1])))
 
 
-def with_pixels(svg):
-    """The SVG with each embedded PNG image in place of its decoded pixels: the native
-    writer and the module deflate the same rows with different libraries."""
-    from PIL import Image
-
-    def pixels(m):
-        image = Image.open(io.BytesIO(base64.b64decode(m.group(1)))).convert('RGBA')
-        return 'pixels:%dx%d:%s' % (image.width, image.height, image.tobytes().hex())
-    return re.sub(r'data:image/png;base64,([A-Za-z0-9+/=]+)', pixels, svg)
-
-
 def warnings_comment(svg):
     m = re.search(r'<!-- warnings:.*?-->', svg, re.S)
     return m.group(0) if m else ''
@@ -172,7 +161,7 @@ def main():
             failures.append(f'{n}: not converted in the browser ({item and item.get("error")})')
             continue
         native = open(os.path.join(harness, 'native', n + '.svg'), encoding='utf-8').read()
-        if item['svg'] == native or with_pixels(item['svg']) == with_pixels(native):
+        if item['svg'] == native:
             identical += 1
             continue
         os.makedirs(os.path.join(a.work, 'differ'), exist_ok=True)
@@ -199,7 +188,7 @@ def main():
     for agree, n in sorted(lows):
         failures.append(f'{n}: agreement {agree:.4f} with the native SVG in this browser (needs {MIN_AGREE})')
     ms = sorted(i.get('ms', 0) for i in reports.items)
-    print(f'{len(names)} files: {identical} identical (embedded images by their pixels), {len(agreed)} compared by pixels '
+    print(f'{len(names)} files: {identical} byte-identical, {len(agreed)} compared by pixels '
           f'(lowest {min(agreed, default=1):.4f}); module {sum(ms):.0f} ms in all, median {ms[len(ms) // 2]:.1f} ms')
 
     # The viewer with a damaged file and two corpus pictures.

@@ -1,9 +1,8 @@
 // Embedded JPEG and PNG images decoded by stb_image (shipped with Debian's emscripten), and
-// bitmaps encoded as PNG files of the same rows as the native writer's: filtered by their
-// left neighbours, deflated by the page (pako, a port of zlib, through the JavaScript module)
-// with libpng's settings, in chunks of libpng's size. The native writer deflates them with
-// libdeflate, so the files hold the same pixels in other bytes. Without the page's deflate
-// the rows go in stored blocks.
+// bitmaps encoded as PNG files as the native writer's libpng writes them: rows filtered by
+// their left neighbours, deflated by the page (pako, a port of zlib, through the JavaScript
+// module) with libpng's settings, in chunks of libpng's size, so that the files come out
+// byte for byte the same. Without the page's deflate the rows go in stored blocks.
 #include <algorithm>
 #include <array>
 #include <climits>
