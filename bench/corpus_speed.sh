@@ -6,7 +6,7 @@
 # - the blank-picture cost: instructions (callgrind) of an 800x800 blank PNG beyond those of
 #   the same file's SVG, when valgrind is installed;
 # - peak memory and time of `svg` and `png` on generated files of polylines, text runs and
-#   small bitmaps (bench/make_input.cpp).
+#   small bitmaps (emfilter-make-large --kind).
 # The tool measured is an installed copy (cmake --install of the runtime component into a
 # scratch prefix), as users start it. Ratios are emfilter's figure over emf2svg-conv's. No
 # figure is checked: this is a measurement, not a test.
@@ -17,7 +17,8 @@
 #   --smoke  one round, small generated files (and pictures when no FILE is given nor the
 #            corpus is there), no callgrind: the ctest smoke run
 # Environment: ROUNDS (corpus rounds, default 3), STARTS (start-up runs, default 40),
-# LARGE_MIB (size of the generated files, default 64).
+# LARGE_MIB (size of the generated files, default 64), EMFILTER (an installed emfilter to
+# measure instead, an earlier one say: BUILD then only gives the timer and the generator).
 set -euo pipefail
 
 cd "$(dirname "$0")/.."
@@ -38,17 +39,24 @@ fi
 if [ ! -f "$build/build.ninja" ]; then
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 fi
-[ "$smoke" = 1 ] || ninja -C "$build" >/dev/null
-for t in emfilter emf-bench-run emf-bench-make-input; do
+# What the measurement runs and what the runtime component installs.
+targets=(emfilter_tool emfilter emfilter_text_part emfilter_draw_part emfrender_shared emf-bench-run emfilter-make-large)
+ninja -C "$build" -t targets all | grep -q '^emfilter_man:' && targets+=(emfilter_man)
+[ "$smoke" = 1 ] || ninja -C "$build" "${targets[@]}" >/dev/null
+for t in emfilter emf-bench-run emfilter-make-large; do
   [ -x "$build/$t" ] || { echo "corpus_speed: $build/$t is missing: build $build first" >&2; exit 1; }
 done
 run=$build/emf-bench-run
-make_input=$build/emf-bench-make-input
+make_large=$build/emfilter-make-large
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cmake --install "$build" --prefix "$work/prefix" --component runtime >/dev/null
-tool=$work/prefix/bin/emfilter
+if [ -n "${EMFILTER:-}" ]; then
+  tool=$EMFILTER
+else
+  cmake --install "$build" --prefix "$work/prefix" --component runtime >/dev/null
+  tool=$work/prefix/bin/emfilter
+fi
 peer=$(command -v emf2svg-conv || true)
 
 files=("$@")
@@ -58,7 +66,7 @@ if [ ${#files[@]} -eq 0 ]; then
   shopt -u nullglob
 fi
 if [ ${#files[@]} -eq 0 ] && [ "$smoke" = 1 ]; then
-  for kind in text bitmap; do "$make_input" "$kind" "$work/small-$kind.emf" 1 >/dev/null; done
+  for kind in text bitmap; do "$make_large" --kind "$kind" "$work/small-$kind.emf" 1 >/dev/null; done
   files=("$work/small-text.emf" "$work/small-bitmap.emf")
 fi
 [ ${#files[@]} -gt 0 ] || { echo "corpus_speed: no pictures (give FILE... or lay ../shared/corpus beside)" >&2; exit 1; }
@@ -69,11 +77,13 @@ field() { sed -n "s/.* $1=\([^ ]*\).*/\1/p" <<<" $2"; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
 median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-echo "emfilter: $tool (installed from $build); emf2svg-conv: ${peer:-not installed}"
+how="installed from $build"
+[ -n "${EMFILTER:-}" ] && how="given by EMFILTER"
+echo "emfilter: $tool ($how); emf2svg-conv: ${peer:-not installed}"
 echo "pictures: ${#files[@]}; corpus rounds: $rounds; start-up runs: $starts; generated files: $large_mib MiB"
 
 # Start-up: a file of the header and EMR_EOF alone.
-"$make_input" polyline "$work/empty.emf" 0 >/dev/null
+"$make_large" "$work/empty.emf" 0 >/dev/null
 ours=$("$run" --runs "$starts" -- "$tool" svg "$work/empty.emf" -o "$work/out/empty.svg")
 line="start-up (svg, empty file): emfilter $(field median_ms "$ours") ms"
 if [ -n "$peer" ]; then
@@ -135,7 +145,7 @@ fi
 # Peak memory on generated files.
 echo "generated files of $large_mib MiB: peak resident memory and time of one run"
 for kind in polyline text bitmap; do
-  "$make_input" "$kind" "$work/$kind.emf" "$large_mib" >/dev/null
+  "$make_large" --kind "$kind" "$work/$kind.emf" "$large_mib" >/dev/null
   for fmt in svg png; do
     out=$("$run" -- "$tool" "$fmt" "$work/$kind.emf" -o "$work/out/$kind.$fmt")
     awk -v k="$kind" -v f="$fmt" -v m="$(field peak_kib "$out")" -v t="$(field median_ms "$out")" \

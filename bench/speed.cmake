@@ -1,13 +1,9 @@
-# The tool's speed and memory measurement (corpus_speed.sh): its input generator and its
-# timer, and a smoke run of the script on two pictures (no figure is checked).
-add_executable(emf-bench-make-input ${CMAKE_CURRENT_LIST_DIR}/make_input.cpp
-                                    ${CMAKE_SOURCE_DIR}/tests/support/emf_builder.cpp)
-target_include_directories(emf-bench-make-input PRIVATE ${CMAKE_SOURCE_DIR}/tests/support ${CMAKE_SOURCE_DIR}/include)
+# The tool's speed and memory measurement (corpus_speed.sh): its timer, and a smoke run of
+# the script on two pictures (no figure is checked). Its large files come from
+# emfilter-make-large (tools/).
 add_executable(emf-bench-run ${CMAKE_CURRENT_LIST_DIR}/run_timed.cpp)
-foreach(t emf-bench-make-input emf-bench-run)
-  set_target_properties(${t} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
-  emf_target_options(${t})
-endforeach()
+set_target_properties(emf-bench-run PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+emf_target_options(emf-bench-run)
 
 if(EMFILTER_TESTS)
   get_filename_component(_emf_speed_corpus "${CMAKE_SOURCE_DIR}/../shared/corpus/real" ABSOLUTE)
