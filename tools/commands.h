@@ -39,8 +39,7 @@ std::string load_filter_module(const std::string& explicit_path, emfhost::Loaded
 
 // The tool's parts (parts.h), found beside the tool or in the library folder of an installed
 // tool and loaded on first use. find_parts is false with the reason when a file is missing;
-// load_draw_part loads the drawing part (and the text part) now, for the PNG and PDF
-// commands, which always need it: false with the reason when it cannot be loaded or belongs
-// to another build.
+// load_draw_part loads the drawing part now, for the PNG and PDF commands, which always need
+// it: false with the reason when it cannot be loaded or belongs to another build.
 bool find_parts(std::string& error);
 bool load_draw_part(std::string& error);

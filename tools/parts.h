@@ -82,8 +82,9 @@ struct TextTable {
                          std::vector<emfrender::Warning>&);
 };
 
-// What the drawing part does. It draws text with the text part's table (given once, before
-// any drawing) and lends the text part its cairo calls.
+// What the drawing part does. It draws text with the text part's table and lends the text
+// part its cairo calls, both given once both parts are loaded (text is drawn only with a
+// live font cache, so never before).
 struct DrawTable {
     Stamp stamp;
     void (*use_text)(const TextTable*);

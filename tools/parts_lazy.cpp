@@ -4,6 +4,7 @@
 // so that a picture without text never loads the text part.
 #include <dlfcn.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -30,7 +31,8 @@ struct Part {
     const char* entry;
     std::string path, error;
     std::once_flag loaded;
-    const void* table = nullptr;
+    // Set once, by the part's loading; read by the other part's loading on another thread.
+    std::atomic<const void*> table{nullptr};
 };
 
 Part& text_part() {
@@ -95,22 +97,29 @@ void open(Part& p) {
     p.table = t;
 }
 
-void load_text(Part& p) { open<TextTable>(p); }
+// Once both parts are loaded, in either order, the drawing part draws text with the text
+// part's caches and lends it cairo. Text is only drawn with a live cache, so after the text
+// part has loaded and linked.
+void link_parts() {
+    static std::mutex lock;
+    static bool linked = false;
+    std::lock_guard<std::mutex> hold(lock);
+    auto* text = static_cast<const TextTable*>(text_part().table.load());
+    auto* draw = static_cast<const DrawTable*>(draw_part().table.load());
+    if (linked || text == nullptr || draw == nullptr) return;
+    draw->use_text(text);
+    text->lend_cairo(draw->cairo);
+    linked = true;
+}
 
-// The drawing part draws text with the text part's caches, and lends it cairo.
+void load_text(Part& p) {
+    open<TextTable>(p);
+    link_parts();
+}
+
 void load_draw(Part& p) {
-    Part& text = text_part();
-    std::call_once(text.loaded, [&text] { load_text(text); });
-    if (text.table == nullptr) {
-        p.error = text.error;
-        return;
-    }
     open<DrawTable>(p);
-    if (p.table == nullptr) return;
-    auto* draw = static_cast<const DrawTable*>(p.table);
-    auto* fonts = static_cast<const TextTable*>(text.table);
-    draw->use_text(fonts);
-    fonts->lend_cairo(draw->cairo);
+    link_parts();
 }
 
 // A part's table; a part that cannot be loaded ends the process with its reason, as a
@@ -118,12 +127,13 @@ void load_draw(Part& p) {
 template <typename Table>
 const Table& table(Part& p, void (*load)(Part&)) {
     std::call_once(p.loaded, [&p, load] { load(p); });
-    if (p.table == nullptr) {
+    const void* t = p.table.load();
+    if (t == nullptr) {
         std::fprintf(stderr, "emfilter: %s\n", p.error.c_str());
         remove_pending_outputs();
         std::_Exit(kExitUsage);
     }
-    return *static_cast<const Table*>(p.table);
+    return *static_cast<const Table*>(t);
 }
 
 const TextTable& text_table() { return table<TextTable>(text_part(), load_text); }
@@ -151,9 +161,10 @@ FontCache& live(const FontCache* fonts) {
     return *std::launder(reinterpret_cast<FontCache*>(h->storage));
 }
 
-// The scene's cache made live before the drawing part draws its text with it.
+// The scene's cache made live before the drawing part draws its text runs with it (a
+// picture without text runs loads no text part).
 void live_scene_fonts(const emfrender::Scene& scene) {
-    if (scene.fonts) live(scene.fonts.get());
+    if (scene.fonts && !scene.texts.empty()) live(scene.fonts.get());
 }
 
 }  // namespace
@@ -170,8 +181,8 @@ bool find_parts(std::string& error) {
 bool load_draw_part(std::string& error) {
     Part& p = draw_part();
     std::call_once(p.loaded, [&p] { load_draw(p); });
-    if (p.table == nullptr) error = p.error;
-    return p.table != nullptr;
+    if (p.table.load() == nullptr) error = p.error;
+    return p.table.load() != nullptr;
 }
 
 namespace emfrender::text {
@@ -186,7 +197,7 @@ std::shared_ptr<FontCache> make_font_cache() {
 }
 
 void release_process_fonts() {
-    if (auto* t = static_cast<const TextTable*>(text_part().table)) t->release_process_fonts();
+    if (auto* t = static_cast<const TextTable*>(text_part().table.load())) t->release_process_fonts();
 }
 
 const ResolvedFont& FontCache::resolve(const FontRequest& request) { return text_table().resolve(live(this), request); }

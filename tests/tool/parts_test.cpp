@@ -72,8 +72,9 @@ TEST(ToolParts, EachPartLoadsOnlyWhenAPictureNeedsIt) {
     const Case cases[] = {
         {"lines", lines_only(), "svg", false, false},
         {"text", one_text_run(), "svg", true, false},
-        {"shaded", shaded_triangles(), "svg", true, true},
-        {"lines_png", lines_only(), "png", true, true},
+        {"shaded", shaded_triangles(), "svg", false, true},
+        {"lines_png", lines_only(), "png", false, true},
+        {"text_png", one_text_run(), "png", true, true},
         {"text_pdf", one_text_run(), "pdf", true, true},
     };
     for (const Case& c : cases) {
@@ -107,10 +108,10 @@ TEST(ToolParts, AMissingOrForeignPartIsAUsageErrorThatLeavesNoOutput) {
     EXPECT_NE(missing.err.find("libemfilter-text.so was not found"), std::string::npos) << missing.err;
     EXPECT_FALSE(fs::exists(out));
 
-    // Parts of another kind under the parts' names: found, but not answering as this build's.
-    fs::path draw = fs::path(EMFILTER_TOOL_PATH).parent_path() / "libemfilter-draw.so";
-    fs::copy_file(draw, dir / "libemfilter-text.so");
-    fs::copy_file(draw, dir / "libemfilter-draw.so");
+    // The parts under each other's names: found, but not answering as this build's.
+    fs::path built = fs::path(EMFILTER_TOOL_PATH).parent_path();
+    fs::copy_file(built / "libemfilter-draw.so", dir / "libemfilter-text.so");
+    fs::copy_file(built / "libemfilter-text.so", dir / "libemfilter-draw.so");
     ToolRun png = run_program(lone.string(), {"png", "--module", EMF_MODULE_PATH, lines, "-o", (dir / "out.png").string()});
     EXPECT_EQ(png.status, 2);
     EXPECT_NE(png.err.find("does not belong to this build"), std::string::npos) << png.err;
