@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Measures the emfilter tool as users run it, beside emf2svg-conv when it is installed:
-# - start-up: `svg` of a file of no drawing records, the median of many runs;
+# - start-up: `svg` of a file of no drawing records, in alternating batches of five runs;
 # - the corpus through `svg` and `png`, in one process (a batch with -j 1) and one process
 #   per file, the median of several rounds (the rounds of the two tools interleaved);
 # - the blank-picture cost: instructions (callgrind) of an 800x800 blank PNG beyond those of
@@ -16,7 +16,8 @@
 #   FILE   the pictures (default: ../shared/corpus/real/*.emf)
 #   --smoke  one round, small generated files (and pictures when no FILE is given nor the
 #            corpus is there), no callgrind: the ctest smoke run
-# Environment: ROUNDS (corpus rounds, default 3), STARTS (start-up runs, default 40),
+# Environment: ROUNDS (corpus rounds, default 3), STARTS (start-up runs of each tool,
+# default 40),
 # LARGE_MIB (size of the generated files, default 64), EMFILTER (an installed emfilter to
 # measure instead, an earlier one say: BUILD then only gives the timer and the generator).
 set -euo pipefail
@@ -82,15 +83,25 @@ how="installed from $build"
 echo "emfilter: $tool ($how); emf2svg-conv: ${peer:-not installed}"
 echo "pictures: ${#files[@]}; corpus rounds: $rounds; start-up runs: $starts; generated files: $large_mib MiB"
 
-# Start-up: a file of the header and EMR_EOF alone.
+# Start-up: a file of the header and EMR_EOF alone, the two tools in alternating batches of
+# five runs, so that a change in the machine's load falls on both.
 "$make_large" "$work/empty.emf" 0 >/dev/null
-ours=$("$run" --runs "$starts" -- "$tool" svg "$work/empty.emf" -o "$work/out/empty.svg")
-line="start-up (svg, empty file): emfilter $(field median_ms "$ours") ms"
+ours_starts="" peer_starts=""
+for ((b = 0; b < (starts + 4) / 5; ++b)); do
+  out=$("$run" --runs 5 -- "$tool" svg "$work/empty.emf" -o "$work/out/empty.svg")
+  ours_starts+="$(field median_ms "$out") "
+  if [ -n "$peer" ]; then
+    out=$("$run" --runs 5 -- "$peer" -i "$work/empty.emf" -o "$work/out/empty-peer.svg")
+    peer_starts+="$(field median_ms "$out") "
+  fi
+done
+ours=$(tr ' ' '\n' <<<"$ours_starts" | sed '/^$/d' | median)
+line="start-up (svg, empty file): emfilter $ours ms"
 if [ -n "$peer" ]; then
-  theirs=$("$run" --runs "$starts" -- "$peer" -i "$work/empty.emf" -o "$work/out/empty-peer.svg")
-  line+=", emf2svg-conv $(field median_ms "$theirs") ms, ratio $(ratio "$(field median_ms "$ours")" "$(field median_ms "$theirs")")"
+  theirs=$(tr ' ' '\n' <<<"$peer_starts" | sed '/^$/d' | median)
+  line+=", emf2svg-conv $theirs ms, ratio $(ratio "$ours" "$theirs")"
 fi
-echo "$line (median of $starts runs)"
+echo "$line (median of the medians of $(((starts + 4) / 5)) batches of 5 runs each)"
 
 # The corpus, in rounds: emfilter's batch and per-file runs, then emf2svg-conv's per-file run.
 declare -A times
