@@ -31,6 +31,8 @@ if(TARGET emfilter_tool)
   set_target_properties(emfilter_tool PROPERTIES INSTALL_RPATH "$ORIGIN/${_emf_bin_to_lib}" EXPORT_NAME tool)
   install(TARGETS emfilter_tool EXPORT emfilterTargets
           RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
+  # The tool's parts, beside the module, where the tool looks for them.
+  install(TARGETS emfilter_text_part emfilter_draw_part LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime)
 endif()
 
 install(EXPORT emfilterTargets NAMESPACE emfilter:: DESTINATION ${EMFILTER_INSTALL_CMAKEDIR} COMPONENT devel)

@@ -36,3 +36,10 @@ std::string find_module(const std::string& explicit_path, std::string& error);
 // Finds the module as find_module does and loads it with every name resolved into out;
 // returns its path, or "" with the reason on stderr when it cannot.
 std::string load_filter_module(const std::string& explicit_path, emfhost::LoadedModule& out);
+
+// The tool's parts (parts.h), found beside the tool or in the library folder of an installed
+// tool and loaded on first use. find_parts is false with the reason when a file is missing;
+// load_draw_part loads the drawing part now, for the PNG and PDF commands, which always need
+// it: false with the reason when it cannot be loaded or belongs to another build.
+bool find_parts(std::string& error);
+bool load_draw_part(std::string& error);

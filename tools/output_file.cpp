@@ -17,18 +17,24 @@ namespace {
 // The temporary files being written, for the handler of the signals that end the process:
 // a slot is free (0), being filled or emptied (1), or holds a path to remove (2). One per
 // writing thread is enough; a file that finds none is written without that protection.
+// The table is constant-initialised (zero, in .bss), so that its 4 MiB are not touched
+// before a file is written: an initialiser that ran at start-up would fault in every page.
 constexpr int kSlots = 1100;
 struct Pending {
     std::atomic<int> state{0};
-    char path[PATH_MAX];
+    char path[PATH_MAX] = {};
 };
-Pending g_pending[kSlots];
+constinit Pending g_pending[kSlots];
 
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
-extern "C" void remove_pending_and_end(int sig) {
+void remove_pending() {
     for (Pending& p : g_pending)
         if (p.state.load(std::memory_order_acquire) == 2) unlink(p.path);
+}
+
+extern "C" void remove_pending_and_end(int sig) {
+    remove_pending();
     signal(sig, SIG_DFL);
     raise(sig);
 }
@@ -133,6 +139,8 @@ bool OutputFile::commit() {
     done_ = true;
     return true;
 }
+
+void remove_pending_outputs() { remove_pending(); }
 
 bool write_whole_file(const std::string& path, std::string_view data, std::string& why) {
     OutputFile out(path);

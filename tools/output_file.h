@@ -33,5 +33,8 @@ private:
     bool done_ = false;
 };
 
+// Removes the temporary files being written, for a process about to end without unwinding.
+void remove_pending_outputs();
+
 // Writes data to path as an OutputFile does; false with the reason in why.
 bool write_whole_file(const std::string& path, std::string_view data, std::string& why);

@@ -1003,6 +1003,13 @@ int run(const std::string& cmd, std::optional<Format> fixed, int argc, char** ar
     }
     emfhost::LoadedModule module;
     if (load_filter_module(a.module, module).empty()) return kExitUsage;
+    // PNG and PDF always draw through the drawing part; SVG loads the text part at the first
+    // text and the drawing part at the first gradient, so that only their absence is told here.
+    std::string part_error;
+    if (!find_parts(part_error) || (a.format != Format::Svg && !load_draw_part(part_error))) {
+        std::fprintf(stderr, "emfilter %s: %s\n", c, part_error.c_str());
+        return kExitUsage;
+    }
     // A file size limit then fails the write that passes it, which is reported and cleaned up.
     signal(SIGXFSZ, SIG_IGN);
     int status = many ? batch(module.api, a) : single(module.api, a, output);
