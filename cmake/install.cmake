@@ -12,9 +12,12 @@ target_include_directories(emfilter_headers INTERFACE
   $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
 set_target_properties(emfilter_headers PROPERTIES EXPORT_NAME headers)
 
-# Installed binaries find libplxut beside the module and under the tool's ../lib.
+# Binaries find libplxut beside the module and under the tool's ../lib once installed, and
+# beside themselves in the build folder. The build folder's binaries carry the same search
+# path as the installed ones: the one CMake would give them otherwise ends in an empty entry
+# (room for the installed path), which the dynamic linker reads as the working directory.
 file(RELATIVE_PATH _emf_bin_to_lib /${CMAKE_INSTALL_BINDIR} /${CMAKE_INSTALL_LIBDIR})
-set_target_properties(emfilter PROPERTIES INSTALL_RPATH "$ORIGIN" EXPORT_NAME module)
+set_target_properties(emfilter PROPERTIES INSTALL_RPATH "$ORIGIN" BUILD_WITH_INSTALL_RPATH ON EXPORT_NAME module)
 set_target_properties(plxut PROPERTIES EXPORT_NAME plxut)
 target_include_directories(plxut INTERFACE $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
 
@@ -28,7 +31,10 @@ install(TARGETS emfilter_headers plxut emfilter
         RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
 
 if(TARGET emfilter_tool)
-  set_target_properties(emfilter_tool PROPERTIES INSTALL_RPATH "$ORIGIN/${_emf_bin_to_lib}" EXPORT_NAME tool)
+  set_target_properties(emfilter_tool PROPERTIES INSTALL_RPATH "$ORIGIN:$ORIGIN/${_emf_bin_to_lib}"
+                        BUILD_WITH_INSTALL_RPATH ON EXPORT_NAME tool)
+  set_target_properties(emfilter_text_part emfilter_draw_part PROPERTIES INSTALL_RPATH "$ORIGIN"
+                        BUILD_WITH_INSTALL_RPATH ON)
   install(TARGETS emfilter_tool EXPORT emfilterTargets
           RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
   # The tool's parts, beside the module, where the tool looks for them.

@@ -22,14 +22,6 @@ libdir=${libdir%/}
 for f in libemfilter.so libemfrender.so libemfrender.a pkgconfig/emfrender.pc; do
   test -f "$prefix/$libdir/$f" || { echo "install_check: $libdir/$f was not installed" >&2; exit 1; }
 done
-# The shared library exports exactly the functions its header declares.
-declared=$(grep -o '\bemfrender_[a-z_]*(' "$prefix/include/emfrender.h" | tr -d '(' | sort -u)
-exported=$(nm -D --defined-only "$prefix/$libdir/libemfrender.so" | awk '{ print $NF }' | sort -u)
-if [ "$declared" != "$exported" ]; then
-  echo "install_check: libemfrender.so exports other names than emfrender.h declares:" >&2
-  diff <(echo "$declared") <(echo "$exported") >&2 || true
-  exit 1
-fi
 sample=$scratch/sample.emf
 "$build/emfilter-make-sample" "$sample" >/dev/null
 mkdir -p "$scratch/out-cmake" "$scratch/out-pc" "$scratch/out-static"

@@ -93,12 +93,13 @@ TEST(ToolParts, EachPartLoadsOnlyWhenAPictureNeedsIt) {
 }
 
 TEST(ToolParts, AMissingOrForeignPartIsAUsageErrorThatLeavesNoOutput) {
-    // A copy of the tool alone in a folder: its parts are not beside it.
+    // A copy of the tool with the library it links but without its parts.
     fs::path dir = temp_path("alone");
     fs::remove_all(dir);
     fs::create_directories(dir);
     fs::path lone = dir / "emfilter";
     fs::copy_file(EMFILTER_TOOL_PATH, lone);
+    fs::copy_file(fs::path(EMF_MODULE_PATH).parent_path() / "libplxut.so.0", dir / "libplxut.so.0");
     std::string text = write_file("foreign_text.emf", one_text_run());
     std::string lines = write_file("foreign_lines.emf", lines_only());
     std::string out = (dir / "out.svg").string();

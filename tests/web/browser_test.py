@@ -55,7 +55,7 @@ def serve(root, reports):
     return server
 
 
-def run_browser(browser, url, work, done, screenshot=None, timeout=600):
+def run_browser(browser, url, work, done, screenshot=None, timeout=600, budget=60000):
     """Runs Chromium on url with a new profile until the page reports done and, with a
     screenshot asked for, Chromium has written it and left; returns whether the page reported."""
     profile = tempfile.mkdtemp(prefix='profile-', dir=work)
@@ -65,7 +65,7 @@ def run_browser(browser, url, work, done, screenshot=None, timeout=600):
     if os.geteuid() == 0:
         argv.append('--no-sandbox')
     if screenshot:
-        argv += ['--virtual-time-budget=60000', '--screenshot=' + screenshot]
+        argv += ['--virtual-time-budget=%d' % budget, '--screenshot=' + screenshot]
     env = dict(os.environ, HOME=profile)
     p = subprocess.Popen(argv + [url], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env,
                          start_new_session=True)
@@ -136,15 +136,23 @@ def main():
     failures = []
 
     # The page starts its converter from file:// too (the module is inside emfilter-inline.js).
-    profile = tempfile.mkdtemp(prefix='profile-', dir=a.work)
-    argv = [browser, '--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
-            '--user-data-dir=' + profile, '--virtual-time-budget=10000', '--dump-dom',
-            'file://' + os.path.join(root, 'site', 'index.html')]
-    if os.geteuid() == 0:
-        argv.insert(2, '--no-sandbox')
-    dom = subprocess.run(argv, capture_output=True, text=True, timeout=120, env=dict(os.environ, HOME=profile)).stdout
-    shutil.rmtree(profile, ignore_errors=True)
-    if not re.search(r'<span id="status"[^>]*>Ready<', dom):
+    # The page is read once its virtual time has run out; compiling the module takes real
+    # time, which a loaded machine stretches, so a page not ready yet is read again with more.
+    ready = False
+    for budget in (10000, 60000, 240000):
+        profile = tempfile.mkdtemp(prefix='profile-', dir=a.work)
+        argv = [browser, '--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
+                '--user-data-dir=' + profile, '--virtual-time-budget=%d' % budget, '--dump-dom',
+                'file://' + os.path.join(root, 'site', 'index.html')]
+        if os.geteuid() == 0:
+            argv.insert(2, '--no-sandbox')
+        dom = subprocess.run(argv, capture_output=True, text=True, timeout=300,
+                             env=dict(os.environ, HOME=profile)).stdout
+        shutil.rmtree(profile, ignore_errors=True)
+        if re.search(r'<span id="status"[^>]*>Ready<', dom):
+            ready = True
+            break
+    if not ready:
         failures.append('the viewer opened from file:// does not start its converter')
 
     reports = Reports()
@@ -199,10 +207,18 @@ def main():
         if n in names:
             shutil.copy(os.path.join(a.corpus, n + '.emf'), os.path.join(root, 'files'))
             shown.append(n + '.emf')
-    reports.done.clear()
     shot = os.path.join(a.work, 'viewer.png')
-    run_browser(browser, base + 'harness/harness.html?viewer=' + ','.join(shown), a.work, reports.done,
-                screenshot=shot)
+    # Chromium takes the screenshot when the page's virtual time has run out; on a loaded
+    # machine the page may not have drawn its pictures by then, and is run again with more.
+    for budget in (60000, 240000):
+        reports.done.clear()
+        reports.cards = None
+        if os.path.exists(shot):
+            os.remove(shot)
+        run_browser(browser, base + 'harness/harness.html?viewer=' + ','.join(shown), a.work, reports.done,
+                    screenshot=shot, budget=budget)
+        if sorted(c['name'] for c in reports.cards or []) == sorted(shown):
+            break
     server.shutdown()
     cards = {c['name']: c for c in reports.cards or []}
     if sorted(cards) != sorted(shown):
