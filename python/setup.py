@@ -33,7 +33,7 @@ def _built_library():
     subprocess.run(["cmake", "-S", SOURCE, "-B", build, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
                     "-DEMFILTER_TESTS=OFF", "-DEMFILTER_BENCH=OFF"], check=True, stdout=subprocess.DEVNULL)
     subprocess.run(["cmake", "--build", build, "--target", "emfrender_shared", "--", f"-j{jobs}"], check=True)
-    return os.path.join(build, "render", "lib", "libemfrender.so")
+    return os.path.join(build, "libemfrender.so")
 
 
 def _installed_library():
@@ -47,10 +47,9 @@ def _installed_library():
 
 
 def _plxut_beside(library):
-    """libplxut.so.0 next to the library, or where the build tree keeps it."""
+    """libplxut.so.0 next to the library (installed, and in the build tree)."""
     real = os.path.realpath(library)
-    for folder in (os.path.dirname(library), os.path.dirname(real),
-                   os.path.dirname(os.path.dirname(os.path.dirname(real)))):
+    for folder in (os.path.dirname(library), os.path.dirname(real)):
         candidate = os.path.join(folder, "libplxut.so.0")
         if os.path.exists(candidate):
             return candidate
