@@ -161,6 +161,10 @@ template <bool kExtended> inline uint32_t handle_plain_record(FilterProc& p, uin
         if constexpr (kExtended) extended_object_use(p, EMR_SELECTOBJECT);
         return call_direct<on_select_object, EMR_SELECTOBJECT>(p);
     }
+    if (type == EMR_SETPIXELV) {
+        if constexpr (kExtended) extended_mark_only(p);
+        return call_direct<on_set_pixel, EMR_SETPIXELV>(p);
+    }
     if constexpr (kExtended) {
         if (type == EMR_DELETEOBJECT) {
             extended_object_use(p, EMR_DELETEOBJECT);
@@ -171,10 +175,6 @@ template <bool kExtended> inline uint32_t handle_plain_record(FilterProc& p, uin
         if (entry.extended) entry.extended(p, p.doc.record.span);
         keep_input(p);
         return handle_record(p, entry.record, end) ? p.doc.output : kFailed;
-    }
-    if (type == EMR_SETPIXELV) {
-        if constexpr (kExtended) extended_mark_only(p);
-        return call_direct<on_set_pixel, EMR_SETPIXELV>(p);
     }
     return handle_record(p, kDispatch.entries[type], end) ? p.doc.output : kFailed;
 }
