@@ -103,15 +103,26 @@ int32_t HostFileBase::op_info(uint32_t what, uint32_t) {
     return -1;
 }
 
-MemoryFile::MemoryFile(std::vector<uint8_t> bytes, const FileOptions& o) : HostFileBase(o), bytes_(std::move(bytes)) {}
+namespace {
 
-uint32_t MemoryFile::read_at(uint64_t pos, void* buf, uint32_t n) {
-    if (pos >= bytes_.size()) return 0;
-    uint64_t left = bytes_.size() - pos;
+// Up to n bytes of `bytes` from pos into buf; how many.
+uint32_t copy_out(const std::vector<uint8_t>& bytes, uint64_t pos, void* buf, uint32_t n) {
+    if (pos >= bytes.size()) return 0;
+    uint64_t left = bytes.size() - pos;
     uint32_t got = left < n ? uint32_t(left) : n;
-    if (got) std::memcpy(buf, bytes_.data() + pos, got);
+    if (got) std::memcpy(buf, bytes.data() + pos, got);
     return got;
 }
+
+}  // namespace
+
+MemoryFile::MemoryFile(std::vector<uint8_t> bytes, const FileOptions& o) : HostFileBase(o), bytes_(std::move(bytes)) {}
+
+uint32_t MemoryFile::read_at(uint64_t pos, void* buf, uint32_t n) { return copy_out(bytes_, pos, buf, n); }
+
+BorrowedFile::BorrowedFile(const std::vector<uint8_t>& bytes, const FileOptions& o) : HostFileBase(o), bytes_(bytes) {}
+
+uint32_t BorrowedFile::read_at(uint64_t pos, void* buf, uint32_t n) { return copy_out(bytes_, pos, buf, n); }
 
 DiskFile::DiskFile(const std::string& path, const FileOptions& o) : HostFileBase(o) {
     fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);

@@ -99,6 +99,18 @@ private:
     std::vector<uint8_t> bytes_;
 };
 
+// A host file over bytes that the caller keeps, unchanged, for as long as the file is used:
+// served where they lie, not copied.
+class BorrowedFile : public HostFileBase {
+public:
+    explicit BorrowedFile(const std::vector<uint8_t>& bytes, const FileOptions& o = {});
+    uint64_t length() const override { return bytes_.size(); }
+    uint32_t read_at(uint64_t pos, void* buf, uint32_t n) override;
+
+private:
+    const std::vector<uint8_t>& bytes_;
+};
+
 // A host file over a file on disk, read on demand at each position asked (nothing is
 // held but the descriptor).
 class DiskFile : public HostFileBase {

@@ -39,23 +39,6 @@ emfplus::ReaderOptions plus_options(const emfhost::ModuleApi& api, const SceneOp
     return o;
 }
 
-// The file's bytes served where they lie, not copied: the conversion's caller holds them for
-// the whole conversion.
-class BorrowedFile : public emfhost::HostFileBase {
-public:
-    explicit BorrowedFile(const std::vector<uint8_t>& bytes) : HostFileBase(emfhost::FileOptions{}), bytes_(bytes) {}
-    uint64_t length() const override { return bytes_.size(); }
-    uint32_t read_at(uint64_t pos, void* buf, uint32_t n) override {
-        if (pos >= bytes_.size()) return 0;
-        const uint64_t left = bytes_.size() - pos;
-        const uint32_t got = left < n ? uint32_t(left) : n;
-        if (got) std::memcpy(buf, bytes_.data() + pos, got);
-        return got;
-    }
-
-private:
-    const std::vector<uint8_t>& bytes_;
-};
 
 class Conversion;
 
@@ -264,7 +247,7 @@ uint32_t Conversion::saved_position(FilterProc* proc) {
 }
 
 Status Conversion::run() {
-    BorrowedFile file(bytes_);
+    emfhost::BorrowedFile file(bytes_);
     FilterProc* proc = api_.AllocProc();
     if (!proc) return Status::Failed;
     InputBlock* input = nullptr;
