@@ -106,7 +106,7 @@ int32_t HostFileBase::op_info(uint32_t what, uint32_t) {
 namespace {
 
 // Up to n bytes of `bytes` from pos into buf; how many.
-uint32_t copy_out(const std::vector<uint8_t>& bytes, uint64_t pos, void* buf, uint32_t n) {
+uint32_t copy_out(std::span<const uint8_t> bytes, uint64_t pos, void* buf, uint32_t n) {
     if (pos >= bytes.size()) return 0;
     uint64_t left = bytes.size() - pos;
     uint32_t got = left < n ? uint32_t(left) : n;
@@ -120,7 +120,7 @@ MemoryFile::MemoryFile(std::vector<uint8_t> bytes, const FileOptions& o) : HostF
 
 uint32_t MemoryFile::read_at(uint64_t pos, void* buf, uint32_t n) { return copy_out(bytes_, pos, buf, n); }
 
-BorrowedFile::BorrowedFile(const std::vector<uint8_t>& bytes, const FileOptions& o) : HostFileBase(o), bytes_(bytes) {}
+BorrowedFile::BorrowedFile(std::span<const uint8_t> bytes, const FileOptions& o) : HostFileBase(o), bytes_(bytes) {}
 
 uint32_t BorrowedFile::read_at(uint64_t pos, void* buf, uint32_t n) { return copy_out(bytes_, pos, buf, n); }
 

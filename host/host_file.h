@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -103,12 +104,12 @@ private:
 // served where they lie, not copied.
 class BorrowedFile : public HostFileBase {
 public:
-    explicit BorrowedFile(const std::vector<uint8_t>& bytes, const FileOptions& o = {});
+    explicit BorrowedFile(std::span<const uint8_t> bytes, const FileOptions& o = {});
     uint64_t length() const override { return bytes_.size(); }
     uint32_t read_at(uint64_t pos, void* buf, uint32_t n) override;
 
 private:
-    const std::vector<uint8_t>& bytes_;
+    std::span<const uint8_t> bytes_;
 };
 
 // A host file over a file on disk, read on demand at each position asked (nothing is

@@ -25,6 +25,7 @@ const emfparts::DrawTable kTable = {
         return write_png(scene, width, height, antialias, out, error, background, warnings);
     },
     write_pdf,
+    [](const PngRequest& request) -> PngStream* { return make_png_stream(request).release(); },
 };
 
 }  // namespace

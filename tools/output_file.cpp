@@ -1,5 +1,6 @@
 #include "output_file.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -147,4 +148,61 @@ bool write_whole_file(const std::string& path, std::string_view data, std::strin
     if (out.write(data) && out.commit()) return true;
     why = out.error();
     return false;
+}
+
+SpillFile::~SpillFile() {
+    if (fd_ >= 0) close(fd_);
+}
+
+bool SpillFile::write(std::string_view data) {
+    if (!error_.empty()) return false;
+    if (fd_ < 0) {
+        // The folder asked for (which may not be made yet), else the temporary folder.
+        const char* t = std::getenv("TMPDIR");
+        const std::string temp = t && *t ? t : "/tmp";
+        for (const std::string& dir : {folder_.empty() ? temp : folder_, temp}) {
+#ifdef O_TMPFILE
+            fd_ = open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+#endif
+            if (fd_ < 0) {
+                // A file system without unnamed files: a named one, unlinked at once.
+                std::string name = dir + "/.emfilter-spill-XXXXXX";
+                fd_ = mkostemp(name.data(), O_CLOEXEC);
+                if (fd_ >= 0) unlink(name.c_str());
+            }
+            if (fd_ >= 0) break;
+        }
+        if (fd_ < 0) {
+            error_ = std::strerror(errno);
+            return false;
+        }
+    }
+    size_t done = 0;
+    while (done < data.size()) {
+        ssize_t n = ::write(fd_, data.data() + done, data.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            error_ = std::strerror(n < 0 ? errno : EIO);
+            return false;
+        }
+        done += size_t(n);
+    }
+    return true;
+}
+
+bool SpillFile::read_back(const std::function<bool(std::string_view)>& out) {
+    if (!error_.empty()) return false;
+    if (fd_ < 0) return true;
+    std::string buf(size_t(1) << 20, '\0');
+    for (off_t at = 0;;) {
+        ssize_t n = pread(fd_, buf.data(), buf.size(), at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            error_ = std::strerror(errno);
+            return false;
+        }
+        if (n == 0) return true;
+        if (!out(std::string_view(buf.data(), size_t(n)))) return false;
+        at += n;
+    }
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Files the tool writes appear whole or not at all.
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -38,3 +39,26 @@ void remove_pending_outputs();
 
 // Writes data to path as an OutputFile does; false with the reason in why.
 bool write_whole_file(const std::string& path, std::string_view data, std::string& why);
+
+// Bytes put aside on disk for a while: an unnamed temporary file in a folder (the output's,
+// so that it needs no room elsewhere), gone when the object goes.
+class SpillFile {
+public:
+    // `folder`: where the file is made, when it can be there; else (and for "") in TMPDIR,
+    // or /tmp without it.
+    explicit SpillFile(std::string folder) : folder_(std::move(folder)) {}
+    ~SpillFile();
+    SpillFile(const SpillFile&) = delete;
+    SpillFile& operator=(const SpillFile&) = delete;
+
+    // Appends data (the file is made on the first call); false (with error()) when it cannot.
+    bool write(std::string_view data);
+    // Hands everything written to `out` a piece at a time, in order; false when the file
+    // cannot be read back (error()) or `out` refuses a piece.
+    bool read_back(const std::function<bool(std::string_view)>& out);
+    const std::string& error() const { return error_; }
+
+private:
+    std::string folder_, error_;
+    int fd_ = -1;
+};

@@ -95,6 +95,8 @@ struct DrawTable {
     bool (*write_png)(const emfrender::Scene&, int, int, bool, std::string&, std::string&, emfrender::Rgba,
                       std::vector<emfrender::Warning>&);
     bool (*write_pdf)(const emfrender::Scene&, std::string&, std::string&);
+    // make_png_stream's stream, for the tool to own.
+    emfrender::PngStream* (*png_stream)(const emfrender::PngRequest&);
 };
 
 // Each part's one exported name, which gives its table.

@@ -259,6 +259,32 @@ bool write_png(const Scene& scene, int width, int height, bool antialias, std::s
     return draw_table().write_png(scene, width, height, antialias, out, error, background, warnings);
 }
 
+namespace {
+
+// The drawing part's stream, with the scene's font cache made live before it draws text.
+class LivePngStream final : public PngStream {
+public:
+    explicit LivePngStream(PngStream* inner) : inner_(inner) {}
+    void take(const Scene& scene, size_t from, size_t to) override {
+        live_scene_fonts(scene);
+        inner_->take(scene, from, to);
+    }
+    void passed(uint64_t offset) override { inner_->passed(offset); }
+    bool finish(const Scene& scene, std::string& out, std::string& error, std::vector<Warning>& warnings) override {
+        live_scene_fonts(scene);
+        return inner_->finish(scene, out, error, warnings);
+    }
+
+private:
+    std::unique_ptr<PngStream> inner_;
+};
+
+}  // namespace
+
+std::unique_ptr<PngStream> make_png_stream(const PngRequest& request) {
+    return std::make_unique<LivePngStream>(draw_table().png_stream(request));
+}
+
 bool write_pdf(const Scene& scene, std::string& out, std::string& error) {
     live_scene_fonts(scene);
     return draw_table().write_pdf(scene, out, error);

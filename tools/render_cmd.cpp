@@ -15,6 +15,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <mutex>
@@ -575,20 +576,72 @@ PngSize png_size_of(const Args& a) {
     return s;
 }
 
+// Whether the input is read from disk as it is converted rather than whole first: a regular
+// file that is not compressed.
+bool read_as_converted(const std::string& path) {
+    if (path == "-") return false;
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    uint8_t magic[3] = {};
+    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
+    const ssize_t n = ok ? pread(fd, magic, sizeof magic, 0) : 0;
+    close(fd);
+    return ok && n > 0 && !emfrender::is_gzip(magic, size_t(n));
+}
+
+// Writes a document made of pieces as write_output writes a whole one: each piece is asked
+// for in turn with the writer of the next bytes.
+bool write_pieces(const std::string& path, const std::function<bool(const std::function<bool(std::string_view)>&)>& pieces,
+                  std::string& why) {
+    if (path.empty()) {
+        bool ok = pieces([](std::string_view d) { return std::fwrite(d.data(), 1, d.size(), stdout) == d.size(); }) &&
+                  std::fflush(stdout) == 0;
+        if (!ok && why.empty()) why = "standard output could not be written";
+        return ok;
+    }
+    OutputFile out(path);
+    if (pieces([&out](std::string_view d) { return out.write(d); }) && out.commit()) return true;
+    if (why.empty()) why = path + " could not be written: " + out.error();
+    return false;
+}
+
 Outcome convert(const emfhost::ModuleApi& api, const Args& a, const Job& job) {
     Outcome o;
     auto t0 = std::chrono::steady_clock::now();
     std::vector<uint8_t> bytes;
     std::string name = job.input == "-" ? "standard input" : job.input;
-    if (int st = read_picture(job.input, bytes, o.message); st != kExitOk) {
-        o.exit = st;
-        o.status = st == kExitNotEmf ? "not-emf" : "unreadable";
-        return o;
+    // SVG and PNG are written as the file is read, which holds neither the file nor its drawing.
+    const bool stream = a.format != Format::Pdf;
+    const bool from_disk = stream && read_as_converted(job.input);
+    if (!from_disk) {
+        if (int st = read_picture(job.input, bytes, o.message); st != kExitOk) {
+            o.exit = st;
+            o.status = st == kExitNotEmf ? "not-emf" : "unreadable";
+            return o;
+        }
     }
+    // The body of a large SVG waits on disk beside its output for the head, known at the end.
+    std::string beside = fs::path(job.output).parent_path().string();
+    SpillFile spill(job.output.empty() ? std::string() : beside.empty() ? std::string(".") : beside);
+    std::unique_ptr<emfrender::SvgStream> svg;
+    std::unique_ptr<emfrender::PngStream> png;
+    PngSize size = png_size_of(a);
     emfrender::Scene scene;
     emfrender::SceneOptions scene_options;
     scene_options.gdi_fallback = a.gdi_fallback;
-    emfrender::BuildInfo info = emfrender::build_scene(api, bytes, scene, scene_options);
+    if (a.format == Format::Svg) {
+        svg = std::make_unique<emfrender::SvgStream>([&spill](std::string_view d) { return spill.write(d); });
+        scene_options.sink = svg.get();
+    } else if (a.format == Format::Png) {
+        emfrender::PngRequest request;
+        request.width = size.width, request.height = size.height, request.dpi = size.dpi;
+        request.antialias = !a.aliased, request.background = a.background;
+        png = emfrender::make_png_stream(request);
+        scene_options.sink = png.get();
+    }
+    emfrender::BuildInfo info = from_disk ? emfrender::build_scene_from_file(api, job.input, scene, scene_options)
+                                          : emfrender::build_scene(api, bytes, scene, scene_options);
     if (info.status == emfrender::Status::NotEmf) {
         // One clear message: what the filter said on its way out adds nothing to it.
         o.exit = kExitNotEmf;
@@ -603,22 +656,37 @@ Outcome convert(const emfhost::ModuleApi& api, const Args& a, const Job& job) {
         o.warnings = scene.warnings;
         std::string data, why;
         bool made = true;
-        if (a.format == Format::Svg) {
-            data = emfrender::write_svg(scene);
-        } else if (a.format == Format::Png) {
-            PngSize s = png_size_of(a);
-            int w = 0, h = 0;
-            emfrender::png_size(scene, s.width, s.height, s.dpi, w, h);
-            made = emfrender::write_png(scene, w, h, !a.aliased, data, why, a.background, o.warnings);
-        } else {
-            made = emfrender::write_pdf(scene, data, why);
-        }
-        if (made && !job.output.empty()) {
+        if (!job.output.empty()) {
             std::error_code ec;
             fs::path parent = fs::path(job.output).parent_path();
             if (!parent.empty() && !fs::is_directory(parent, ec)) fs::create_directories(parent, ec);
         }
-        if (!made || !write_output(job.output, data, why)) {
+        if (svg) {
+            std::string head, rest;
+            svg->finish(scene, {}, head, rest);
+            if (svg->spill_failed()) {
+                made = false;
+                why = "the SVG could not be put aside while it was made: " + spill.error();
+            } else {
+                made = write_pieces(
+                    job.output,
+                    [&](const std::function<bool(std::string_view)>& put) {
+                        if (!put(head)) return false;
+                        if (!spill.read_back(put)) {
+                            if (!spill.error().empty())
+                                why = "the SVG put aside could not be read back: " + spill.error();
+                            return false;
+                        }
+                        return put(rest);
+                    },
+                    why);
+            }
+        } else {
+            if (png) made = png->finish(scene, data, why, o.warnings);
+            else made = emfrender::write_pdf(scene, data, why);
+            made = made && write_output(job.output, data, why);
+        }
+        if (!made) {
             o.exit = kExitErrors;
             o.status = "unwritten";
             o.message = why;

@@ -124,55 +124,81 @@ public:
         tile_unit_ = s.tiles_in_pixels && px > 0 && px < 1 ? 1 / px : 1;
     }
 
-    // False, with the reason in `error`, when a library call failed.
-    bool run(std::string& error) {
+    // Sets the context up for the scene's device units.
+    void start() {
         cairo_set_antialias(cr_, aa_ ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
         cairo_scale(cr_, sx_, sy_);
         cairo_translate(cr_, -s_.frame_x, -s_.frame_y);
-        int32_t current = -1;
-        bool saved = false;
-        for (const Op& op : s_.ops) {
+    }
+
+    // Draws operations [from, to), skipping hidden ones. False, with the reason in `error`,
+    // when a library call failed.
+    bool draw(size_t from, size_t to, std::string& error) {
+        for (size_t i = from; i < to; ++i) {
+            const Op& op = s_.ops[i];
+            if (op.hidden) continue;
             int32_t clip = op.clip >= 0 && size_t(op.clip) < s_.clips.size() ? op.clip : -1;
-            if (clip != current) {
-                if (saved) cairo_restore(cr_);
-                saved = false;
-                current = clip;
+            if (clip != current_) {
+                if (saved_) cairo_restore(cr_);
+                saved_ = false;
+                current_ = clip;
                 if (clip >= 0) {
                     cairo_save(cr_);
-                    saved = true;
+                    saved_ = true;
                     apply_clip(clip, 0);
                 }
             }
             cairo_set_operator(cr_, cairo_operator_of(op.blend));
             switch (op.kind) {
             case OpKind::Shape:
-                if (op.index < s_.shapes.size()) shape_with_rop2(s_.shapes[op.index], op.rop2);
+                if (op.index >= s_.shapes.first() && op.index < s_.shapes.size())
+                    shape_with_rop2(s_.shapes[op.index], op.rop2);
                 break;
             case OpKind::Text:
-                if (op.index < s_.texts.size() && s_.fonts &&
+                if (op.index >= s_.texts.first() && op.index < s_.texts.size() && s_.fonts &&
                     !text::draw_cairo(cr_, s_.texts[op.index], *s_.fonts, aa_, error)) {
-                    if (saved) cairo_restore(cr_);
+                    if (saved_) cairo_restore(cr_);
+                    saved_ = false;
                     return false;
                 }
                 break;
-            case OpKind::Image:
-                if (op.index >= s_.placed.size()) break;
+            case OpKind::Image: {
+                if (op.index < s_.placed.first() || op.index >= s_.placed.size()) break;
+                const ImageOp& placed = s_.placed[op.index];
                 // A raster operation the blend only approximates is combined bit by bit.
-                if (s_.placed[op.index].rop2 != kRop2Copy && png::combines_exactly(cr_))
-                    png::paint_with_rop2(cr_, s_.placed[op.index].rop2,
-                                         [&](Rop2Colour) { image::draw_cairo(cr_, s_.placed[op.index], s_); });
+                if (placed.rop2 != kRop2Copy && png::combines_exactly(cr_))
+                    png::paint_with_rop2(cr_, placed.rop2, [&](Rop2Colour) { image::draw_cairo(cr_, placed, s_); });
                 else
-                    image::draw_cairo(cr_, s_.placed[op.index], s_);
+                    image::draw_cairo(cr_, placed, s_);
                 break;
+            }
             }
             cairo_set_operator(cr_, CAIRO_OPERATOR_OVER);
         }
-        if (saved) cairo_restore(cr_);
+        if (cairo_status(cr_) != CAIRO_STATUS_SUCCESS) {
+            if (saved_) cairo_restore(cr_);
+            saved_ = false;
+            error = cairo_failure(cairo_status(cr_));
+            return false;
+        }
+        return true;
+    }
+
+    // Ends the last clip. False, with the reason, when the context has failed.
+    bool end(std::string& error) {
+        if (saved_) cairo_restore(cr_);
+        saved_ = false;
         if (cairo_status(cr_) != CAIRO_STATUS_SUCCESS) {
             error = cairo_failure(cairo_status(cr_));
             return false;
         }
         return true;
+    }
+
+    bool run(std::string& error) {
+        start();
+        if (!draw(s_.ops.first(), s_.ops.size(), error)) return false;
+        return end(error);
     }
 
 private:
@@ -506,6 +532,9 @@ private:
     size_t many_figures_;
     std::vector<Warning>* warnings_;
     bool warned_ = false;
+    // The clip of the operations drawn last (-1: none), and whether it is set on a saved state.
+    int32_t current_ = -1;
+    bool saved_ = false;
 };
 
 }  // namespace
@@ -520,6 +549,31 @@ bool paint_scene(cairo_t* cr, const Scene& scene, const PaintTarget& target, std
         return false;
     }
     return Painter(scene, cr, target).run(error);
+}
+
+struct ScenePainter::Impl {
+    Painter painter;
+    bool failed = false;
+};
+
+ScenePainter::ScenePainter(cairo_t* cr, const Scene& scene, const PaintTarget& target)
+    : impl_(std::make_unique<Impl>(Impl{Painter(scene, cr, target)})) {
+    impl_->failed = cairo_status(cr) != CAIRO_STATUS_SUCCESS;
+    if (!impl_->failed) impl_->painter.start();
+}
+
+ScenePainter::~ScenePainter() = default;
+
+bool ScenePainter::draw(size_t from, size_t to, std::string& error) {
+    if (impl_->failed) return false;
+    impl_->failed = !impl_->painter.draw(from, to, error);
+    return !impl_->failed;
+}
+
+bool ScenePainter::end(std::string& error) {
+    if (impl_->failed) return false;
+    impl_->failed = !impl_->painter.end(error);
+    return !impl_->failed;
 }
 
 }  // namespace emfrender

@@ -3,6 +3,7 @@
 // space is the output's (pixels for PNG, points for PDF) when the painter starts.
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,25 @@ struct PaintTarget {
 // on the way (cairo's context, surface or pattern status, a font or a shaping buffer): the
 // output is then incomplete and must not be used.
 bool paint_scene(cairo_t* cr, const Scene& scene, const PaintTarget& target, std::string& error);
+
+// Draws a scene's operations range by range as a conversion makes them (the paint_scene of a
+// scene being streamed): the clip of the last range stays set for the next.
+class ScenePainter {
+public:
+    ScenePainter(cairo_t* cr, const Scene& scene, const PaintTarget& target);
+    ~ScenePainter();
+    ScenePainter(const ScenePainter&) = delete;
+    ScenePainter& operator=(const ScenePainter&) = delete;
+    // Draws operations [from, to). False, with the reason, when a library failed, then or
+    // before (the output is then incomplete and nothing more is drawn).
+    bool draw(size_t from, size_t to, std::string& error);
+    // After the last range; false as draw() is.
+    bool end(std::string& error);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
 
 // The message for a failed cairo status.
 std::string cairo_failure(int status);

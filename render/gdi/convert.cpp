@@ -3,6 +3,7 @@
 // memory.
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <mutex>
 
@@ -25,6 +26,9 @@ constexpr uint32_t kUtf16Charset = 0x14B00000;
 
 // Embedded metafiles of EMF+ records are drawn by the renderer itself, a level deeper.
 constexpr int kMaxDepth = 3;
+// A streaming conversion hands its operations over at the next record once the bitmaps that
+// only they draw hold this many bytes, however few they are.
+constexpr size_t kTakeImageBytes = size_t(8) << 20;
 
 emfplus::ReaderOptions plus_options(const emfhost::ModuleApi& api, const SceneOptions& options) {
     emfplus::ReaderOptions o;
@@ -32,6 +36,8 @@ emfplus::ReaderOptions plus_options(const emfhost::ModuleApi& api, const SceneOp
     if (options.depth < kMaxDepth) {
         SceneOptions inner = options;
         ++inner.depth;
+        // An embedded picture is drawn whole, into the picture that places it.
+        inner.sink = nullptr;
         o.draw_metafile = [&api, inner](const std::vector<uint8_t>& emf, Scene& out) {
             return build_scene(api, emf, out, inner).status != Status::NotEmf;
         };
@@ -39,6 +45,23 @@ emfplus::ReaderOptions plus_options(const emfhost::ModuleApi& api, const SceneOp
     return o;
 }
 
+
+// The file converted: bytes the caller keeps, or a file on disk read as it is needed.
+struct InputFile {
+    std::span<const uint8_t> bytes;
+    const std::string* path = nullptr;
+    std::unique_ptr<emfhost::HostFileBase> open() const {
+        if (path) return std::make_unique<emfhost::DiskFile>(*path);
+        return std::make_unique<emfhost::BorrowedFile>(bytes);
+    }
+};
+
+// The little-endian 32-bit word at `at` (0 when it is not all there).
+uint32_t le32_at(emfhost::HostFileBase& file, uint64_t at) {
+    uint8_t b[4] = {};
+    if (file.read_at(at, b, 4) != 4) return 0;
+    return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+}
 
 class Conversion;
 
@@ -48,12 +71,19 @@ Conversion* from(uint64_t u1, uint64_t u2) {
 
 class Conversion {
 public:
-    Conversion(const emfhost::ModuleApi& api, const std::vector<uint8_t>& bytes, Scene& scene,
-               const SceneOptions& options)
-        : api_(api), bytes_(bytes), scene_(scene), source_(api, bytes), interp_(scene, source_),
-          plus_(scene, plus_options(api, options)) {
+    Conversion(const emfhost::ModuleApi& api, const InputFile& input, Scene& scene, const SceneOptions& options)
+        : api_(api), input_(input), peek_(input.open()), scene_(scene), source_(api, *peek_), interp_(scene, source_),
+          plus_(scene, plus_options(api, options)), sink_(options.sink),
+          take_every_(std::max<size_t>(options.take_every, 1)) {
         interp_.set_draw_gate([this] { return plus_.draw_gdi(); });
     }
+
+    // Whether the sink is to take what is made so far, at this record.
+    bool take_due() const {
+        return sink_ && (scene_.ops.size() - taken_ >= take_every_ || scene_.images.once_bytes() >= kTakeImageBytes);
+    }
+    // Hands the sink the operations that no later record can change; `all`: every one, at the end.
+    void take(bool all);
 
     Interpreter& interp() { return interp_; }
     emfplus::Reader& plus() { return plus_; }
@@ -91,12 +121,55 @@ private:
     uint16_t open_extended(InputBlock* input, uint8_t* info, FilterProc* proc);
 
     const emfhost::ModuleApi& api_;
-    const std::vector<uint8_t>& bytes_;
+    const InputFile& input_;
+    // The file read at positions: for the image source and the header's fields.
+    std::unique_ptr<emfhost::HostFileBase> peek_;
     Scene& scene_;
     ModuleSource source_;
     Interpreter interp_;
     emfplus::Reader plus_;
+    SceneSink* sink_;
+    size_t take_every_;
+    // The operations the sink has taken.
+    size_t taken_ = 0;
 };
+
+void Conversion::take(bool all) {
+    Scene& s = scene_;
+    size_t end = s.ops.size();
+    if (!all) {
+        // The frame the writers begin with must be the picture's: one of no area is replaced
+        // by the drawing's extent at the end.
+        if (!(s.frame_w > 0) || !(s.frame_h > 0) || !std::isfinite(s.frame_w + s.frame_h)) return;
+        // The last two may still become one bitmap with the next (the sprite idiom).
+        end = end >= taken_ + 2 ? end - 2 : taken_;
+        const int32_t held = interp_.held_shape();
+        if (held >= 0)
+            for (size_t i = taken_; i < end; ++i)
+                if (s.ops[i].kind == OpKind::Shape && s.ops[i].index >= uint32_t(held)) {
+                    end = i;
+                    break;
+                }
+        if (end <= taken_) return;
+    }
+    sink_->take(s, taken_, end);
+    for (size_t i = taken_; i < end; ++i) {
+        const Op& op = s.ops[i];
+        if (op.kind == OpKind::Image && op.index >= s.placed.first() && op.index < s.placed.size())
+            s.images.done_with(s.placed[op.index].image);
+    }
+    taken_ = end;
+    s.ops.drop_before(end);
+    // What the operations still to take refer to stays.
+    size_t shapes = s.shapes.size(), texts = s.texts.size(), placed = s.placed.size();
+    for (const Op& op : s.ops) {
+        if (op.kind == OpKind::Shape) shapes = std::min<size_t>(shapes, op.index);
+        else if (op.kind == OpKind::Text) texts = std::min<size_t>(texts, op.index);
+        else placed = std::min<size_t>(placed, op.index);
+    }
+    s.shapes.drop_before(shapes), s.texts.drop_before(texts), s.placed.drop_before(placed);
+    if (const int64_t at = interp_.record_at(); at > 0) sink_->passed(uint64_t(at));
+}
 
 template <class Fn> VwProc as_proc(Fn fn) { return reinterpret_cast<VwProc>(fn); }
 
@@ -152,6 +225,8 @@ void r_item(uint16_t code, uint16_t size, const void* payload, uint64_t u1, uint
     // The record mark, before every record, goes straight to the interpreter.
     if (code == EMF_XITEM_RECORD) {
         ++c->calls;
+        if (c->take_due()) [[unlikely]]
+            c->take(false);
         return c->interp().on_record_mark(size, bytes);
     }
     other_item(*c, code, size, bytes);
@@ -247,11 +322,12 @@ uint32_t Conversion::saved_position(FilterProc* proc) {
 }
 
 Status Conversion::run() {
-    emfhost::BorrowedFile file(bytes_);
+    std::unique_ptr<emfhost::HostFileBase> file = input_.open();
+    const uint64_t size = file->length();
     FilterProc* proc = api_.AllocProc();
     if (!proc) return Status::Failed;
     InputBlock* input = nullptr;
-    api_.LocalUp(file.file(), &input, proc);
+    api_.LocalUp(file->file(), &input, proc);
     Status status = Status::Ok;
     if (!input) {
         api_.FreeProc(proc);
@@ -266,13 +342,13 @@ Status Conversion::run() {
         source_.input = input;
         source_.proc = proc;
         // Every read makes progress of at least one record, so the file's size bounds them.
-        uint64_t cap = locate ? bytes_.size() / 8 + 16 : 64;
+        uint64_t cap = locate ? size / 8 + 16 : 64;
         for (uint64_t reads = 0; reads < cap && !eof; ++reads) {
             // Position 0 is before the first read, which starts after the header; a position past
             // the end belongs to the record cut short there, the last one inside.
             uint32_t at = locate ? saved_position(proc) : 0;
-            if (at == 0 && bytes_.size() >= 8) std::memcpy(&at, bytes_.data() + 4, 4);
-            if (locate && at < bytes_.size()) record_at = at;
+            if (at == 0 && size >= 8) at = le32_at(*peek_, 4);
+            if (locate && at < size) record_at = at;
             uint16_t st = api_.StreamRead(input, proc);
             if (st != EMF_STATUS_OK) break;
         }
@@ -285,13 +361,14 @@ Status Conversion::run() {
     api_.FreeProc(proc);
     if (status == Status::Ok && !errors.empty()) status = Status::Errors;
     // The header's own frame (rclFrame, 0.01 mm), for telling what is wrong with an unusable one.
-    if (bytes_.size() >= 40) std::memcpy(interp_.header_frame, bytes_.data() + 24, 16);
+    if (size >= 40)
+        for (int i = 0; i < 4; ++i) interp_.header_frame[i] = int32_t(le32_at(*peek_, 24 + 4 * uint64_t(i)));
     return status;
 }
 
 }  // namespace
 
-ModuleSource::ModuleSource(const emfhost::ModuleApi& api, const std::vector<uint8_t>& file) : api_(api), file_(file) {}
+ModuleSource::ModuleSource(const emfhost::ModuleApi& api, emfhost::HostFileBase& file) : api_(api), file_(file) {}
 
 bool ModuleSource::stream(uint32_t base, uint32_t pos, uint64_t limit, std::vector<uint8_t>& out) {
     out.clear();
@@ -303,7 +380,7 @@ bool ModuleSource::stream(uint32_t base, uint32_t pos, uint64_t limit, std::vect
     api_.SpecialTell(s, &total);
     api_.SpecialSeek(s, 0, 0);
     // A stream holds no more real bytes than two stretches of the file.
-    uint64_t want = std::min<uint64_t>({total, limit, 2 * uint64_t(file_.size())});
+    uint64_t want = std::min<uint64_t>({total, limit, 2 * file_.length()});
     out.reserve(size_t(want));
     // Read a piece at a time and appended, so that the bytes are written once.
     uint8_t piece[4000];
@@ -320,8 +397,17 @@ bool ModuleSource::stream(uint32_t base, uint32_t pos, uint64_t limit, std::vect
 
 bool ModuleSource::file_bytes(uint64_t at, uint64_t length, std::vector<uint8_t>& out) {
     out.clear();
-    if (at > file_.size() || file_.size() - at < length) return false;
-    out.assign(file_.begin() + std::ptrdiff_t(at), file_.begin() + std::ptrdiff_t(at + length));
+    const uint64_t size = file_.length();
+    if (at > size || size - at < length) return false;
+    out.resize(size_t(length));
+    for (uint64_t done = 0; done < length;) {
+        const uint32_t n = file_.read_at(at + done, out.data() + done, uint32_t(std::min<uint64_t>(length - done, 1u << 30)));
+        if (n == 0) {
+            out.clear();
+            return false;
+        }
+        done += n;
+    }
     return true;
 }
 
@@ -331,6 +417,12 @@ BuildInfo build_scene(const emfhost::ModuleApi& api, const std::vector<uint8_t>&
 
 BuildInfo build_scene(const emfhost::ModuleApi& api, const std::vector<uint8_t>& emf, Scene& scene,
                       const SceneOptions& options) {
+    return build_scene(api, std::span<const uint8_t>(emf), scene, options);
+}
+
+namespace {
+
+BuildInfo build(const emfhost::ModuleApi& api, const InputFile& emf, Scene& scene, const SceneOptions& options) {
     BuildInfo info;
     scene = Scene{};
     {
@@ -347,11 +439,29 @@ BuildInfo build_scene(const emfhost::ModuleApi& api, const std::vector<uint8_t>&
             again.locate = true;
             again.run();
             again.finish();
+            if (options.sink) again.take(true);
             return info;
         }
         c.finish();
+        if (options.sink) c.take(true);
     }
     return info;
+}
+
+}  // namespace
+
+BuildInfo build_scene(const emfhost::ModuleApi& api, std::span<const uint8_t> emf, Scene& scene,
+                      const SceneOptions& options) {
+    InputFile input;
+    input.bytes = emf;
+    return build(api, input, scene, options);
+}
+
+BuildInfo build_scene_from_file(const emfhost::ModuleApi& api, const std::string& path, Scene& scene,
+                                const SceneOptions& options) {
+    InputFile input;
+    input.path = &path;
+    return build(api, input, scene, options);
 }
 
 }  // namespace emfrender

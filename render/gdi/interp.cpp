@@ -264,7 +264,7 @@ void Interpreter::push_op(OpKind kind, uint32_t index, Blend blend) {
     op.index = index;
     op.clip = kind == OpKind::Text && run_clip_ >= 0 ? run_clip_ : clip_;
     op.blend = blend;
-    if (gate_ && !gate_()) hidden_.push_back(scene_.ops.size());
+    op.hidden = gate_ && !gate_();
     scene_.ops.push_back(op);
 }
 
@@ -1268,18 +1268,9 @@ void Interpreter::x_text_done() {
 void Interpreter::finish() {
     reset_run();
     place_warnings();
-    if (!hidden_.empty()) {
-        // The operations the gate left out go, the others keep their order.
-        std::vector<Op> kept;
-        kept.reserve(scene_.ops.size() - hidden_.size());
-        size_t h = 0;
-        for (size_t i = 0; i < scene_.ops.size(); ++i) {
-            if (h < hidden_.size() && hidden_[h] == i) ++h;
-            else kept.push_back(scene_.ops[i]);
-        }
-        scene_.ops = std::move(kept);
-        hidden_.clear();
-    }
+    // The operations the gate left out go, the others keep their order (a scene being
+    // streamed keeps them for its writer to skip: some have been taken already).
+    if (scene_.ops.first() == 0) scene_.ops.keep_if([](const Op& op) { return !op.hidden; });
     if (flood_fills_)
         warn(std::to_string(flood_fills_) + " flood fill" + (flood_fills_ == 1 ? " is" : "s are") +
              " not drawn (the filter sends no area to fill)");

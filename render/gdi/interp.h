@@ -1,6 +1,7 @@
 #pragma once
 // The interpreter: the filter's host calls, in the order they come, made into a scene.
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -70,6 +71,12 @@ public:
     // Asked for each drawing operation: false leaves it out of the scene when the conversion
     // finishes (a file's GDI drawing that its EMF+ records stand in for).
     void set_draw_gate(std::function<bool()> gate) { gate_ = std::move(gate); }
+    // The first shape that records still to come may change (a line that further lines
+    // extend, an arc that a position after it begins), -1 when none.
+    int32_t held_shape() const {
+        if (run_shape_ < 0) return last_arc_shape_;
+        return last_arc_shape_ < 0 ? run_shape_ : std::min(run_shape_, last_arc_shape_);
+    }
 
     // The frame of the file's header in 0.01 mm (left, top, right, bottom), as the file has it.
     int32_t header_frame[4] = {};
@@ -300,8 +307,6 @@ private:
     uint64_t approximated_rops_ = 0;
     bool missing_pattern_warned_ = false;
     std::function<bool()> gate_;
-    // Operations the gate left out, by index into scene.ops, in order.
-    std::vector<size_t> hidden_;
 };
 
 }  // namespace emfrender

@@ -3,9 +3,11 @@
 // with the conversion in convert.cpp).
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "emfilter/emfilter.h"
+#include "host_file.h"
 #include "module_api.h"
 #include "render/image/image.h"
 
@@ -14,8 +16,9 @@ namespace emfrender {
 // Image bytes through the module's embedded image stream and from the file itself.
 class ModuleSource : public image::Source {
 public:
-    // Reads through `api` and from `file`; both outlive the source.
-    ModuleSource(const emfhost::ModuleApi& api, const std::vector<uint8_t>& file);
+    // Reads through `api` and from `file` (at positions: its own position stays); both
+    // outlive the source.
+    ModuleSource(const emfhost::ModuleApi& api, emfhost::HostFileBase& file);
     // The open conversion the streams are opened in; streams fail while either is null.
     InputBlock* input = nullptr;
     // The conversion's per-document record.
@@ -28,7 +31,7 @@ public:
 
 private:
     const emfhost::ModuleApi& api_;
-    const std::vector<uint8_t>& file_;
+    emfhost::HostFileBase& file_;
 };
 
 }  // namespace emfrender

@@ -167,6 +167,9 @@ Fields fields_of_call(const emfhost::calls::BitmapDef& d) {
 
 }  // namespace
 
+// The announced bitmaps kept for their placements.
+constexpr size_t kAnnouncedKept = 64;
+
 struct ImageBuilder::State {
     explicit State(Source& s) : source(s) {}
     Source& source;
@@ -369,7 +372,12 @@ void ImageBuilder::on_bitmap_record(const emfhost::calls::BitmapDef& def) {
 }
 
 void ImageBuilder::on_image_end(uint32_t kind, uint32_t number) {
-    if (kind == kKindBitmap && s_->kind == kKindBitmap && number == s_->number) s_->bitmaps[number] = s_->current;
+    if (kind == kKindBitmap && s_->kind == kKindBitmap && number == s_->number) {
+        s_->bitmaps[number] = s_->current;
+        // A bitmap is placed by the record that announces it: only the last few are kept,
+        // so that a file of many bitmaps is not remembered whole.
+        if (s_->bitmaps.size() > kAnnouncedKept) s_->bitmaps.erase(s_->bitmaps.begin());
+    }
 }
 
 uint32_t ImageBuilder::on_pattern_block(const uint8_t* block40) {
@@ -656,6 +664,7 @@ bool ImageBuilder::State::place(uint32_t number, const uint8_t* placement, const
         return false;
     }
     out.image = int32_t(scene.images.size());
+    img.once = true;
     scene.images.push_back(std::move(img));
     recent.push_back({out, blend});
     if (recent.size() > 2) recent.erase(recent.begin());
@@ -700,8 +709,11 @@ bool ImageBuilder::State::fuse_sprite(Scene& scene, const ImageOp& third, const 
     if (!same_place(first.op, third) || !same_place(mask.op, third) || !same_source(first.op, third) ||
         first.op.opacity != 1 || mask.op.opacity != 1 || third.opacity != 1)
         return false;
-    Image& sprite = scene.images[size_t(first.op.image)];
-    const Image& m = scene.images[size_t(mask.op.image)];
+    Image* drawn = scene.images.find(size_t(first.op.image));
+    const Image* mask_image = scene.images.find(size_t(mask.op.image));
+    if (!drawn || !mask_image) return false;
+    Image& sprite = *drawn;
+    const Image& m = *mask_image;
     if (sprite.width != bitmap.width || sprite.height != bitmap.height || sprite.rgba != bitmap.rgba) return false;
     for (size_t i = 0; i < m.rgba.size(); i += 4) {
         const uint8_t* p = &m.rgba[i];
@@ -725,6 +737,7 @@ bool ImageBuilder::State::fuse_sprite(Scene& scene, const ImageOp& third, const 
     op1.blend = placed1.blend = Blend::Normal;
     placed1.rop2 = kRop2Copy;
     placed2.image = -1;
+    scene.images.done_with(mask.op.image);
     return true;
 }
 

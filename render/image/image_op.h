@@ -19,6 +19,8 @@ struct Image {
     mutable std::string png;
     // The JPEG file the bitmap came from, drawn as it is where a writer can (empty otherwise).
     std::string jpeg;
+    // Drawn by one placement only: a streaming conversion lets go of it once that is drawn.
+    bool once = false;
 
     // Sets `opaque` from the alpha bytes.
     void find_opaque() {

@@ -40,10 +40,9 @@ struct Raster {
     const uint8_t* row(int y) const { return memory + front + size_t(y) * size_t(stride); }
 };
 
-// A width x height picture of the background colour with the scene drawn on it; false, with
-// the reason, when the picture cannot be had or the drawing failed.
-bool draw_surface(const Scene& scene, int width, int height, bool antialias, Rgba background, Raster& raster,
-                  std::string& error, std::vector<Warning>* warnings) {
+// A width x height picture of the background colour; false, with the reason, when it
+// cannot be had.
+bool make_surface(int width, int height, Rgba background, Raster& raster, std::string& error) {
     const std::string size = std::to_string(width) + " x " + std::to_string(height) + " pixels";
     if (width <= 0 || height <= 0 || width > kMaxPngSide || height > kMaxPngSide) {
         error = "a picture of " + size + " cannot be made (each side 1 to " + std::to_string(kMaxPngSide) + ")";
@@ -70,20 +69,43 @@ bool draw_surface(const Scene& scene, int width, int height, bool antialias, Rgb
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     cairo_set_source_rgba(cr, background.r / 255.0, background.g / 255.0, background.b / 255.0, background.a / 255.0);
     cairo_paint(cr);
-    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    cairo_destroy(cr);
+    return true;
+}
+
+// How the scene lies on a width x height picture.
+PaintTarget target_of(const Scene& scene, int width, int height, bool antialias, std::vector<Warning>* warnings) {
     PaintTarget target;
     target.sx = width / scene.frame_w, target.sy = height / scene.frame_h;
     target.antialias = antialias;
     target.raster = true;
     target.warnings = warnings;
-    bool ok = paint_scene(cr, scene, target, error);
-    cairo_destroy(cr);
+    return target;
+}
+
+// The drawing on the raster's surface done: false, with the reason, when the surface failed.
+bool surface_done(Raster& raster, std::string& error) {
     cairo_surface_flush(raster.surface);
-    if (ok && cairo_surface_status(raster.surface) != CAIRO_STATUS_SUCCESS) {
+    if (cairo_surface_status(raster.surface) != CAIRO_STATUS_SUCCESS) {
         error = cairo_failure(cairo_surface_status(raster.surface));
-        ok = false;
+        return false;
     }
-    return ok;
+    return true;
+}
+
+// A width x height picture of the background colour with the scene drawn on it; false, with
+// the reason, when the picture cannot be had or the drawing failed.
+bool draw_surface(const Scene& scene, int width, int height, bool antialias, Rgba background, Raster& raster,
+                  std::string& error, std::vector<Warning>* warnings) {
+    if (!make_surface(width, height, background, raster, error)) return false;
+    cairo_t* cr = cairo_create(raster.surface);
+    bool ok = paint_scene(cr, scene, target_of(scene, width, height, antialias, warnings), error);
+    cairo_destroy(cr);
+    if (!ok) {
+        cairo_surface_flush(raster.surface);
+        return false;
+    }
+    return surface_done(raster, error);
 }
 
 // A premultiplied pixel as straight-alpha RGBA.
@@ -173,5 +195,61 @@ bool write_png(const Scene& scene, int width, int height, bool antialias, std::s
     std::vector<Warning> ignored;
     return write_png(scene, width, height, antialias, out, error, background, ignored);
 }
+
+namespace {
+
+class PngDrawing final : public PngStream {
+public:
+    explicit PngDrawing(const PngRequest& r) : r_(r) {}
+    ~PngDrawing() override {
+        painter_.reset();
+        if (cr_) cairo_destroy(cr_);
+    }
+
+    void take(const Scene& scene, size_t from, size_t to) override {
+        if (begin(scene) && !painter_->draw(from, to, error_)) failed_ = true;
+    }
+
+    bool finish(const Scene& scene, std::string& out, std::string& error, std::vector<Warning>& warnings) override {
+        bool ok = begin(scene) && painter_->end(error_);
+        painter_.reset();
+        if (cr_) cairo_destroy(cr_), cr_ = nullptr;
+        if (raster_.surface && ok && !failed_ && !surface_done(raster_, error_)) ok = false;
+        warnings.insert(warnings.end(), drawn_.begin(), drawn_.end());
+        if (!ok || failed_) {
+            error = error_;
+            return false;
+        }
+        return encode(raster_, width_, height_, out, error);
+    }
+
+private:
+    // The picture and its painter, made for the scene's frame on the first call.
+    bool begin(const Scene& scene) {
+        if (failed_) return false;
+        if (painter_) return true;
+        png_size(scene, r_.width, r_.height, r_.dpi, width_, height_);
+        if (!make_surface(width_, height_, r_.background, raster_, error_)) {
+            failed_ = true;
+            return false;
+        }
+        cr_ = cairo_create(raster_.surface);
+        painter_ = std::make_unique<ScenePainter>(cr_, scene, target_of(scene, width_, height_, r_.antialias, &drawn_));
+        return true;
+    }
+
+    PngRequest r_;
+    Raster raster_;
+    cairo_t* cr_ = nullptr;
+    std::unique_ptr<ScenePainter> painter_;
+    std::vector<Warning> drawn_;
+    std::string error_;
+    int width_ = 0, height_ = 0;
+    bool failed_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<PngStream> make_png_stream(const PngRequest& request) { return std::make_unique<PngDrawing>(request); }
 
 }  // namespace emfrender

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "render/scene/basic.h"
+#include "render/scene/rolling.h"
 #include "render/scene/rop.h"
 #include "render/image/image_op.h"
 #include "render/text/text_op.h"
@@ -134,6 +135,9 @@ struct Op {
     Blend blend = Blend::Normal;
     // A shape's binary raster operation (1..16): how its paint combines with the pixels below.
     uint8_t rop2 = kRop2Copy;
+    // Left out of the picture (GDI records that the EMF+ records draw instead): writers skip
+    // it. Only a scene being streamed holds such operations; a whole one has them removed.
+    bool hidden = false;
 };
 
 // Something the renderer could not draw as the file asks; shown to the user.
@@ -151,12 +155,14 @@ struct Scene {
     double width_mm = 0, height_mm = 0;
     // Device pixels per inch of the reference device (0 when unknown).
     double dpi_x = 0, dpi_y = 0;
-    std::vector<Op> ops;
-    std::vector<ShapeOp> shapes;
-    std::vector<TextOp> texts;
-    std::vector<ImageOp> placed;
+    // The operations and what they draw. A scene being streamed holds only those that its
+    // writer has not taken yet (and what later ones still refer to).
+    Rolling<Op> ops;
+    Rolling<ShapeOp> shapes;
+    Rolling<TextOp> texts;
+    Rolling<ImageOp> placed;
     // Decoded bitmaps, referenced by ImageOp::image and Paint::image.
-    std::vector<Image> images;
+    ImageStore images;
     std::vector<ClipPath> clips;
     // Shadings of gradient fills, referenced by Paint::gradient.
     std::vector<Gradient> gradients;

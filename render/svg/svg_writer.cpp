@@ -165,7 +165,6 @@ public:
     SvgWriter(const Scene& s, std::string& out, size_t points) : s_(s), out_(out), numbers_(decimals_of(s), points) {
         double css_px = s.width_mm > 0 && s.frame_w > 0 ? s.width_mm * kCssPxPerMm / s.frame_w : 1;
         tile_unit_ = s.tiles_in_pixels && css_px < 1 ? 1 / css_px : 1;
-        clip_done_.assign(s.clips.size(), false);
         // A hairline is one pixel wide: a browser draws it so through vector-effect at any size;
         // a viewer without vector-effect draws this width in device units, one pixel at the
         // natural size and at the usual 800 pixels of the long side, thinner when larger.
@@ -175,37 +174,44 @@ public:
         decimals_ = decimals_of(s);
     }
 
-    void run(const SvgOptions& o) {
+    // Everything before the first operation: the document element, the hairline style when
+    // a shape has a hairline, the warnings, and the white surface under blended drawing.
+    void head(std::string& out, const SvgOptions& o, bool hairlines, bool blends) {
         double wmm = s_.width_mm > 0 ? s_.width_mm : s_.frame_w * 25.4 / 96;
         double hmm = s_.height_mm > 0 ? s_.height_mm : s_.frame_h * 25.4 / 96;
-        out_ += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" "
-                "xmlns:xlink=\"http://www.w3.org/1999/xlink\" version=\"1.1\" width=\"";
-        num3(wmm), out_ += "mm\" height=\"", num3(hmm), out_ += "mm\" viewBox=\"";
-        num(out_, s_.frame_x), out_ += ' ', num(out_, s_.frame_y), out_ += ' ', num(out_, s_.frame_w), out_ += ' ';
-        num(out_, s_.frame_h);
-        out_ += "\" preserveAspectRatio=\"none\">\n";
-        if (has_hairlines()) {
-            out_ += "<style>@supports (vector-effect:non-scaling-stroke){.hl,.hl2{vector-effect:non-scaling-stroke;"
-                    "stroke-width:1px}.hl2{stroke-width:2px}}</style>\n";
+        out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" "
+               "xmlns:xlink=\"http://www.w3.org/1999/xlink\" version=\"1.1\" width=\"";
+        num3(out, wmm), out += "mm\" height=\"", num3(out, hmm), out += "mm\" viewBox=\"";
+        num(out, s_.frame_x), out += ' ', num(out, s_.frame_y), out += ' ', num(out, s_.frame_w), out += ' ';
+        num(out, s_.frame_h);
+        out += "\" preserveAspectRatio=\"none\">\n";
+        if (hairlines) {
+            out += "<style>@supports (vector-effect:non-scaling-stroke){.hl,.hl2{vector-effect:non-scaling-stroke;"
+                   "stroke-width:1px}.hl2{stroke-width:2px}}</style>\n";
         }
         if (o.warnings_comment && !s_.warnings.empty()) {
-            out_ += "<!-- warnings:\n";
-            for (const Warning& w : s_.warnings) append_comment_text(out_, w.text), out_ += '\n';
-            out_ += "-->\n";
+            out += "<!-- warnings:\n";
+            for (const Warning& w : s_.warnings) append_comment_text(out, w.text), out += '\n';
+            out += "-->\n";
         }
         // Blended drawing mixes with the white surface it is drawn on, as in the PNG, and not
         // with the transparency of a document's backdrop.
-        if (std::any_of(s_.ops.begin(), s_.ops.end(),
-                        [](const Op& op) { return op.blend != Blend::Normal || op.rop2 != kRop2Copy; })) {
-            out_ += "<rect x=\"", num(out_, s_.frame_x), out_ += "\" y=\"", num(out_, s_.frame_y);
-            out_ += "\" width=\"", num(out_, s_.frame_w), out_ += "\" height=\"", num(out_, s_.frame_h);
-            out_ += "\" fill=\"#ffffff\"/>\n";
+        if (blends) {
+            out += "<rect x=\"", num(out, s_.frame_x), out += "\" y=\"", num(out, s_.frame_y);
+            out += "\" width=\"", num(out, s_.frame_w), out += "\" height=\"", num(out, s_.frame_h);
+            out += "\" fill=\"#ffffff\"/>\n";
         }
-        int32_t open_clip = -1;
-        for (const Op& op : s_.ops) {
+    }
+
+    // Operations [from, to) of the scene, skipping hidden ones.
+    void body(size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) {
+            const Op& op = s_.ops[i];
+            if (op.hidden) continue;
             // A clipped group is drawn apart from the page before it is put on it: what mixes
             // with the page carries its own clip instead.
             const bool blended = op.blend != Blend::Normal || op.rop2 != kRop2Copy;
+            blends_ = blends_ || blended;
             const int32_t clip = op.clip >= 0 && size_t(op.clip) < s_.clips.size() ? op.clip : -1;
             clip_attr_.clear();
             if (clip >= 0 && blended) {
@@ -213,39 +219,56 @@ public:
                 clip_attr_ = " clip-path=\"url(#c" + std::to_string(clip) + ")\"";
             }
             const int32_t group = blended ? -1 : clip;
-            if (group != open_clip) {
-                if (open_clip >= 0) out_ += "</g>\n";
-                open_clip = -1;
+            if (group != open_clip_) {
+                if (open_clip_ >= 0) out_ += "</g>\n";
+                open_clip_ = -1;
                 if (group >= 0) {
                     define_clip(group);
                     out_ += "<g clip-path=\"url(#c", out_ += std::to_string(group), out_ += ")\">\n";
-                    open_clip = group;
+                    open_clip_ = group;
                 }
             }
             switch (op.kind) {
             case OpKind::Shape:
-                if (op.index < s_.shapes.size()) shape_with_rop2(s_.shapes[op.index], op.rop2, op.blend);
+                if (op.index >= s_.shapes.first() && op.index < s_.shapes.size())
+                    shape_with_rop2(s_.shapes[op.index], op.rop2, op.blend);
                 break;
             case OpKind::Text:
-                if (op.index < s_.texts.size()) text_run(s_.texts[op.index]);
+                if (op.index >= s_.texts.first() && op.index < s_.texts.size()) text_run(s_.texts[op.index]);
                 break;
             case OpKind::Image:
-                if (op.index < s_.placed.size()) image::write_svg(out_, s_.placed[op.index], s_, clip_attr_, op.blend);
+                if (op.index >= s_.placed.first() && op.index < s_.placed.size())
+                    image::write_svg(out_, s_.placed[op.index], s_, clip_attr_, op.blend);
                 break;
             }
         }
-        if (open_clip >= 0) out_ += "</g>\n";
-        out_ += "</svg>\n";
     }
 
+    // What follows the last operation.
+    void tail(std::string& out) {
+        if (open_clip_ >= 0) out += "</g>\n";
+        open_clip_ = -1;
+        out += "</svg>\n";
+    }
+
+    // Whether an operation written so far is blended.
+    bool blends() const { return blends_; }
+
+    bool has_hairlines() const {
+        return std::any_of(s_.shapes.begin(), s_.shapes.end(), [](const ShapeOp& sh) { return hairline(sh); });
+    }
+
+    static bool hairline(const ShapeOp& sh) { return sh.stroke.paint.kind != PaintKind::None && sh.stroke.width <= 0; }
+
 private:
-    void num3(double v) {
+    static void num3(std::string& out, double v) {
         char buf[32];
-        out_.append(buf, put_fixed_chars(buf, buf + sizeof buf, std::isfinite(v) ? v : 0, 3));
+        out.append(buf, put_fixed_chars(buf, buf + sizeof buf, std::isfinite(v) ? v : 0, 3));
     }
 
     void define_clip(int32_t c) {
         // Parents first; a clip refers only to clips made before it.
+        if (clip_done_.size() < s_.clips.size()) clip_done_.resize(s_.clips.size(), false);
         int32_t parent = s_.clips[size_t(c)].parent;
         if (parent >= 0 && parent < c && !clip_done_[size_t(parent)]) define_clip(parent);
         if (clip_done_[size_t(c)]) return;
@@ -411,12 +434,6 @@ private:
         text::write_svg(out_, run, "", *glyphs_);
     }
 
-    bool has_hairlines() const {
-        return std::any_of(s_.shapes.begin(), s_.shapes.end(), [](const ShapeOp& sh) {
-            return sh.stroke.paint.kind != PaintKind::None && sh.stroke.width <= 0;
-        });
-    }
-
     // `own_clip`: the id of a clip of the element's own (a hairline drawn twice as wide under it).
     void element(const Path& path, const Paint& fill, FillRule rule, const Stroke* stroke, Blend blend,
                  const std::string& own_clip = {}) {
@@ -470,6 +487,9 @@ private:
     std::map<int32_t, std::string> gradients_;
     // The glyph outlines of runs in fonts no viewer has, made on first use.
     std::unique_ptr<text::SvgGlyphs> glyphs_;
+    // The clip group open after the operations written so far, -1 when none.
+    int32_t open_clip_ = -1;
+    bool blends_ = false;
 };
 
 }  // namespace
@@ -480,8 +500,54 @@ std::string write_svg(const Scene& scene, const SvgOptions& options) {
     for (const ShapeOp& sh : scene.shapes) points += sh.path.points.size();
     for (const ClipPath& c : scene.clips) points += c.path.points.size();
     out.reserve(1024 + scene.ops.size() * 160 + points * 16);
-    SvgWriter(scene, out, points).run(options);
+    SvgWriter w(scene, out, points);
+    const bool blends = std::any_of(scene.ops.begin(), scene.ops.end(), [](const Op& op) {
+        return !op.hidden && (op.blend != Blend::Normal || op.rop2 != kRop2Copy);
+    });
+    w.head(out, options, w.has_hairlines(), blends);
+    w.body(scene.ops.first(), scene.ops.size());
+    w.tail(out);
     return out;
+}
+
+struct SvgStream::Writer {
+    std::string body;
+    std::unique_ptr<SvgWriter> svg;
+    bool hairlines = false;
+};
+
+SvgStream::SvgStream(std::function<bool(std::string_view)> spill, size_t keep)
+    : w_(std::make_unique<Writer>()), spill_(std::move(spill)), keep_(keep) {
+    // Room for the body held, and for what one range of operations adds beyond it, once:
+    // a string that grows past its room doubles it.
+    if (spill_) w_->body.reserve(keep_ + keep_ / 2);
+}
+
+SvgStream::~SvgStream() = default;
+
+void SvgStream::take(const Scene& scene, size_t from, size_t to) {
+    // The table of path numbers at its largest: how many points are to come is not known.
+    if (!w_->svg) w_->svg = std::make_unique<SvgWriter>(scene, w_->body, size_t(-1));
+    // Every shape counts for the hairline style, hidden ones too, as in a whole scene.
+    for (size_t i = from; i < to && !w_->hairlines; ++i) {
+        const Op& op = scene.ops[i];
+        if (op.kind == OpKind::Shape && op.index >= scene.shapes.first() && op.index < scene.shapes.size())
+            w_->hairlines = SvgWriter::hairline(scene.shapes[op.index]);
+    }
+    w_->svg->body(from, to);
+    if (spill_ && !spill_failed_ && w_->body.size() > keep_) {
+        spill_failed_ = !spill_(w_->body);
+        w_->body.clear();
+    }
+}
+
+void SvgStream::finish(const Scene& scene, const SvgOptions& options, std::string& head, std::string& rest) {
+    if (!w_->svg) w_->svg = std::make_unique<SvgWriter>(scene, w_->body, size_t(-1));
+    head.clear();
+    w_->svg->head(head, options, w_->hairlines, w_->svg->blends());
+    w_->svg->tail(w_->body);
+    rest = std::move(w_->body);
+    w_->body.clear();
 }
 
 }  // namespace emfrender

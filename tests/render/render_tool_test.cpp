@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "program_run.h"
+#include "render/render.h"
 #include "support.h"
 #include "tool_support.h"
 
@@ -56,6 +57,39 @@ TEST(RenderTool, OneFileToAFileOrToStandardOutput) {
     r = tool({"png", "-", "--height", "32"}, f);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(is_png(r.out));
+}
+
+TEST(RenderTool, ALargeDrawingIsWrittenWholeAsItIsRead) {
+    // Over 4 MiB of SVG: its body waits on disk beside the output for its head.
+    EmfBuilder b;
+    b.record(EMR_CREATEPEN).u32(1).u32(0).u32(0).u32(0).u32(0x000000FF);
+    b.record(EMR_SELECTOBJECT).u32(1);
+    for (int i = 0; i < 40000; ++i) {
+        b.record(EMR_POLYLINE16).rect(0, 0, 999, 999).u32(8);
+        for (int k = 0; k < 8; ++k) b.pt16(int16_t((i * 7 + k * 131) % 1000), int16_t((i * 13 + k * 59) % 1000));
+    }
+    const std::vector<uint8_t> emf = b.bytes();
+    emfrender::Scene scene;
+    emfrender::build_scene(emftest::module(), emf, scene);
+    const std::string whole = emfrender::write_svg(scene);
+    ASSERT_GT(whole.size(), size_t(5) << 20);
+
+    std::string f = write_file("large.emf", emf);
+    fs::path dir = temp_path("large_out");
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    ToolRun r = tool({"svg", f, "-o", (dir / "large.svg").string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(slurp((dir / "large.svg").string()) == whole);
+    size_t files = 0;
+    for (const auto& e : fs::directory_iterator(dir)) files += e.is_regular_file();
+    EXPECT_EQ(files, 1u) << "nothing is left beside the output";
+    r = tool({"svg", f});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(r.out == whole);
+    // From standard input the file is held whole first: the same bytes.
+    r = tool({"svg", "-"}, f);
+    EXPECT_TRUE(r.out == whole);
 }
 
 TEST(RenderTool, ExitStatusesAsTheTraceHasThem) {
