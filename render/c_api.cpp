@@ -1,7 +1,9 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -56,11 +58,28 @@ int convert(const uint8_t* emf, size_t size, int format, const emfrender_options
         r.message = emfrender::check_png_request(o.width, o.height, o.dpi);
         if (!r.message.empty()) return EMFRENDER_USAGE;
     }
-    std::vector<uint8_t> bytes(emf, emf + size);
+    // SVG and PNG are written as the operations are made, so that the scene is never held whole.
+    std::unique_ptr<emfrender::SvgStream> svg;
+    std::unique_ptr<emfrender::PngStream> png;
     emfrender::Scene scene;
     emfrender::SceneOptions scene_options;
     scene_options.gdi_fallback = o.gdi_fallback != 0;
-    emfrender::BuildInfo info = emfrender::build_scene(emfhost::static_module(), bytes, scene, scene_options);
+    if (format == EMFRENDER_SVG) {
+        svg = std::make_unique<emfrender::SvgStream>();
+        scene_options.sink = svg.get();
+    } else if (format == EMFRENDER_PNG) {
+        emfrender::PngRequest request;
+        request.width = o.width, request.height = o.height, request.dpi = o.dpi;
+        request.antialias = o.aliased == 0;
+        if (o.has_background) {
+            uint32_t c = o.background;
+            request.background = {uint8_t(c >> 24), uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c)};
+        }
+        png = emfrender::make_png_stream(request);
+        scene_options.sink = png.get();
+    }
+    emfrender::BuildInfo info = emfrender::build_scene(emfhost::static_module(), std::span<const uint8_t>(emf, size),
+                                                       scene, scene_options);
     if (info.status == emfrender::Status::NotEmf) {
         r.message = "the bytes are not an EMF file";
         return EMFRENDER_NOT_EMF;
@@ -70,19 +89,13 @@ int convert(const uint8_t* emf, size_t size, int format, const emfrender_options
         return EMFRENDER_FAILED;
     }
     bool made = true;
-    if (format == EMFRENDER_SVG) {
-        r.data = emfrender::write_svg(scene);
-    } else if (format == EMFRENDER_PNG) {
-        int w = 0, h = 0;
-        emfrender::png_size(scene, o.width, o.height, o.dpi, w, h);
-        emfrender::Rgba background = emfrender::kWhiteBackground;
-        if (o.has_background) {
-            uint32_t c = o.background;
-            background = {uint8_t(c >> 24), uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c)};
-        }
-        std::vector<emfrender::Warning> drawn;
-        made = emfrender::write_png(scene, w, h, o.aliased == 0, r.data, r.message, background, drawn);
-        scene.warnings.insert(scene.warnings.end(), drawn.begin(), drawn.end());
+    if (svg) {
+        std::string head, rest;
+        svg->finish(scene, {}, head, rest);
+        rest.insert(0, head);
+        r.data = std::move(rest);
+    } else if (png) {
+        made = png->finish(scene, r.data, r.message, scene.warnings);
     } else {
         made = emfrender::write_pdf(scene, r.data, r.message);
     }
