@@ -248,11 +248,13 @@ std::string encode_png(const Image& image) {
                  image.opaque ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     // One row filter instead of trying all five on every row, which cost more than the
-    // whole rest of the conversion; with deflate level 5 the bytes stay as few as before.
+    // whole rest of the conversion. Deflate level 3, measured on the corpus's SVGs: 16 % fewer
+    // instructions for the whole conversion than level 5, for 0.45 % more bytes (level 2:
+    // 0.7 %, level 1: 0.95 %, for no fewer instructions).
     // zlib (through libpng), not libdeflate: the browser build deflates the same images with
     // pako, zlib's port, and so writes the same bytes.
     png_set_filter(png, 0, PNG_FILTER_SUB);
-    png_set_compression_level(png, 5);
+    png_set_compression_level(png, 3);
     png_write_info(png, info);
     const uint8_t* src = image.rgba.data();
     for (int32_t y = 0; y < image.height; ++y, src += 4 * size_t(image.width)) {

@@ -111,9 +111,9 @@ std::string mended_png(const uint8_t* data, size_t size) {
     return out;
 }
 
-// libpng's deflate settings for the image data (level 5, the filtered strategy since rows
-// are filtered, a window no larger than the data needs) and its chunk size.
-constexpr int kLevel = 5, kFilteredStrategy = 1;
+// libpng's deflate settings for the image data (the native writer's level 3, the filtered
+// strategy since rows are filtered, a window no larger than the data needs) and its chunk size.
+constexpr int kLevel = 3, kFilteredStrategy = 1;
 constexpr size_t kIdatSize = 8192;
 
 int window_bits_for(size_t size) {
