@@ -72,7 +72,7 @@ Conversion* from(uint64_t u1, uint64_t u2) {
 class Conversion {
 public:
     Conversion(const emfhost::ModuleApi& api, const InputFile& input, Scene& scene, const SceneOptions& options)
-        : api_(api), input_(input), peek_(input.open()), scene_(scene), source_(api, *peek_), interp_(scene, source_),
+        : api_(api), input_(input), peek_(input.open()), scene_(scene), source_(*peek_), interp_(scene, source_),
           plus_(scene, plus_options(api, options)), sink_(options.sink),
           take_every_(std::max<size_t>(options.take_every, 1)) {
         interp_.set_draw_gate([this] { return plus_.draw_gdi(); });
@@ -339,8 +339,6 @@ Status Conversion::run() {
     if (open == EMF_STATUS_NOT_EMF) status = Status::NotEmf;
     else if (open != EMF_STATUS_OK || api_.StreamSection(input, proc) != EMF_STATUS_OK) status = Status::Failed;
     if (status == Status::Ok) {
-        source_.input = input;
-        source_.proc = proc;
         // Every read makes progress of at least one record, so the file's size bounds them.
         uint64_t cap = locate ? size / 8 + 16 : 64;
         for (uint64_t reads = 0; reads < cap && !eof; ++reads) {
@@ -352,8 +350,6 @@ Status Conversion::run() {
             uint16_t st = api_.StreamRead(input, proc);
             if (st != EMF_STATUS_OK) break;
         }
-        source_.input = nullptr;
-        source_.proc = nullptr;
     }
     api_.StreamClose(input, proc);
     HostFile* back = nullptr;
@@ -367,33 +363,6 @@ Status Conversion::run() {
 }
 
 }  // namespace
-
-ModuleSource::ModuleSource(const emfhost::ModuleApi& api, emfhost::HostFileBase& file) : api_(api), file_(file) {}
-
-bool ModuleSource::stream(uint32_t base, uint32_t pos, uint64_t limit, std::vector<uint8_t>& out) {
-    out.clear();
-    if (!input || !proc) return false;
-    void* s = nullptr;
-    if (api_.DoSpecial(input, base, &s, pos, 0, 0, proc) != 0 || !s) return false;
-    uint32_t total = 0;
-    api_.SpecialSeek(s, 2, 0);
-    api_.SpecialTell(s, &total);
-    api_.SpecialSeek(s, 0, 0);
-    // A stream holds no more real bytes than two stretches of the file.
-    uint64_t want = std::min<uint64_t>({total, limit, 2 * file_.length()});
-    out.reserve(size_t(want));
-    // Read a piece at a time and appended, so that the bytes are written once.
-    uint8_t piece[4000];
-    while (out.size() < want) {
-        uint32_t n = 0;
-        const uint64_t chunk = std::min<uint64_t>(want - out.size(), sizeof piece);
-        api_.SpecialRead(s, piece, int32_t(chunk), &n);
-        if (n == 0 || n > chunk) break;
-        out.insert(out.end(), piece, piece + n);
-    }
-    api_.SpecialClose(s);
-    return !out.empty();
-}
 
 bool ModuleSource::file_bytes(uint64_t at, uint64_t length, std::vector<uint8_t>& out) {
     out.clear();

@@ -433,33 +433,17 @@ bool ImageBuilder::State::place(uint32_t number, const uint8_t* placement, const
                         " bytes) is missing or runs past the end of the file: not drawn", at);
         return false;
     }
+    // The bitmap as its record holds it, read from the file (the filter's image stream of it
+    // holds the same bytes, a piece at a time through the module).
     std::vector<uint8_t> bytes, bits_bytes;
-    if (from_file) {
-        if (!source.file_bytes(f.info_at, cb_bmi, bytes) || !source.file_bytes(f.bits_at, cb_bits, bits_bytes)) {
-            warn(scene, name + " is not in the file: not drawn", at);
-            return false;
-        }
-        bytes.insert(bytes.end(), bits_bytes.begin(), bits_bytes.end());
-    } else if (!source.stream(a.base, a.pos, uint64_t(cb_bmi) + cb_bits, bytes)) {
-        warn(scene, name + ": its image stream cannot be opened: not drawn", at);
+    if (!source.file_bytes(f.info_at, cb_bmi, bytes) || !source.file_bytes(f.bits_at, cb_bits, bits_bytes)) {
+        warn(scene, name + " is not in the file: not drawn", at);
         return false;
     }
-    if (bytes.size() < cb_bits || bytes.size() - cb_bits < 12) {
-        warn(scene, name + ": its image stream is shorter than its bitmap: not drawn", at);
-        return false;
-    }
-    size_t info_size = bytes.size() - cb_bits;
+    bytes.insert(bytes.end(), bits_bytes.begin(), bits_bytes.end());
+    size_t info_size = size_t(cb_bmi);
     DibHeader h;
-    if (read_dib_header(bytes.data(), info_size, h) && h.trailing_masks && info_size == h.header_size &&
-        cb_bmi >= h.header_size + h.trailing_masks) {
-        // Deep bit-field images travel with their header alone; their masks are in the record.
-        std::vector<uint8_t> masks;
-        if (source.file_bytes(f.info_at + h.header_size, h.trailing_masks, masks) &&
-            masks.size() == h.trailing_masks) {
-            bytes.insert(bytes.begin() + std::ptrdiff_t(info_size), masks.begin(), masks.end());
-            info_size += masks.size();
-        }
-    }
+    read_dib_header(bytes.data(), info_size, h);
 
     uint32_t rop = f.rop & 0x00FFFFFF;
     // A ROP4: the raster operation where the mask is 1, and in its top byte the index of the

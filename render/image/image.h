@@ -25,13 +25,10 @@ enum class Blend : uint8_t;
 
 namespace image {
 
-// Where image bytes come from: the embedded image stream and stretches of the file.
+// Where image bytes come from: stretches of the file.
 class Source {
 public:
     virtual ~Source() = default;
-    // All bytes of the embedded image stream that the filter opens at (base, pos), the two
-    // positions of routine 99's image tag; false when it cannot be opened. At most `limit` bytes.
-    virtual bool stream(uint32_t base, uint32_t pos, uint64_t limit, std::vector<uint8_t>& out) = 0;
     // `length` bytes of the file at `at`; false unless they are all there.
     virtual bool file_bytes(uint64_t at, uint64_t length, std::vector<uint8_t>& out) = 0;
 };

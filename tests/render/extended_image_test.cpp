@@ -39,7 +39,6 @@ struct Bytes {
 class FileBytes : public emfrender::image::Source {
 public:
     std::vector<uint8_t> file;
-    bool stream(uint32_t, uint32_t, uint64_t, std::vector<uint8_t>&) override { return false; }
     bool file_bytes(uint64_t at, uint64_t length, std::vector<uint8_t>& out) override {
         if (at > file.size() || file.size() - at < length) return false;
         out.assign(file.begin() + std::ptrdiff_t(at), file.begin() + std::ptrdiff_t(at + length));

@@ -186,34 +186,11 @@ uint32_t le32(const std::vector<uint8_t>& b, size_t at) {
                                    uint32_t(b[at + 3]) << 24;
 }
 
-// The embedded image stream of the session, and the file itself.
+// The file itself, which the builder reads the bitmaps from.
 class SessionSource : public emfrender::image::Source {
 public:
     explicit SessionSource(const std::vector<uint8_t>& file) : file_(file) {}
-    emfhost::HostSession* session = nullptr;
 
-    bool stream(uint32_t base, uint32_t pos, uint64_t limit, std::vector<uint8_t>& out) override {
-        out.clear();
-        if (!session) return false;
-        const emfhost::ModuleApi& api = session->api;
-        void* s = nullptr;
-        if (api.DoSpecial(session->input, base, &s, pos, 0, 0, session->proc) != 0 || !s) return false;
-        uint32_t total = 0;
-        api.SpecialSeek(s, 2, 0);
-        api.SpecialTell(s, &total);
-        api.SpecialSeek(s, 0, 0);
-        out.resize(size_t(std::min<uint64_t>(total, limit)));
-        size_t got = 0;
-        while (got < out.size()) {
-            uint32_t n = 0;
-            api.SpecialRead(s, out.data() + got, int32_t(std::min<size_t>(out.size() - got, 1u << 20)), &n);
-            if (n == 0) break;
-            got += n;
-        }
-        api.SpecialClose(s);
-        out.resize(got);
-        return true;
-    }
     bool file_bytes(uint64_t at, uint64_t length, std::vector<uint8_t>& out) override {
         out.clear();
         if (at > file_.size() || file_.size() - at < length) return false;
@@ -293,7 +270,6 @@ Converted convert_images(const std::vector<uint8_t>& file) {
     emfhost::RunOptions o;
     o.sink = &feeder;
     o.extended = true;
-    o.after_section = [&source](emfhost::HostSession& s) { source.session = &s; };
     emfhost::run_document(emftest::module(), host_file, o);
     return out;
 }

@@ -412,7 +412,6 @@ TEST(Patterns, MonochromeTilesTakeTheRowsTheirBlockHolds) {
     for (const Case& c : {Case{8, 8, {0, 1, 2, 3, 4, 5, 6, 7}, false}, Case{4, 4, {4, 5, 6, 7}, false},
                           Case{4, -4, {7, 6, 5, 4}, false}, Case{24, 24, {0, 1, 2, 3, 4, 5, 6, 7}, true}}) {
         struct NoSource : emfrender::image::Source {
-            bool stream(uint32_t, uint32_t, uint64_t, std::vector<uint8_t>&) override { return false; }
             bool file_bytes(uint64_t, uint64_t, std::vector<uint8_t>&) override { return false; }
         } none;
         emfrender::image::ImageBuilder builder(none);
