@@ -706,15 +706,26 @@ bool ImageBuilder::State::fuse_sprite(Scene& scene, const ImageOp& third, const 
     }
     const ImageOp& s = first.op;
     const ImageOp& k = mask.op;
-    for (int32_t y = 0; y < sprite.height; ++y)
+    // The mask pixel under each sprite column and row, -1 outside the source rectangle.
+    std::vector<int32_t> columns(size_t(sprite.width)), rows(size_t(sprite.height));
+    for (int32_t x = 0; x < sprite.width; ++x) {
+        const double t = (x + 0.5 - s.src_x) / s.src_w;
+        columns[size_t(x)] = t < 0 || t >= 1 ? -1 : int32_t(std::clamp(std::floor(k.src_x + t * k.src_w), 0.0, m.width - 1.0));
+    }
+    for (int32_t y = 0; y < sprite.height; ++y) {
+        const double r = (y + 0.5 - s.src_y) / s.src_h;
+        rows[size_t(y)] = r < 0 || r >= 1 ? -1 : int32_t(std::clamp(std::floor(k.src_y + r * k.src_h), 0.0, m.height - 1.0));
+    }
+    for (int32_t y = 0; y < sprite.height; ++y) {
+        const int32_t my = rows[size_t(y)];
+        if (my < 0) continue;
+        const uint8_t* mask_row = m.rgba.data() + 4 * size_t(my) * size_t(m.width);
+        uint8_t* out = sprite.rgba.data() + 4 * size_t(y) * size_t(sprite.width);
         for (int32_t x = 0; x < sprite.width; ++x) {
-            const double t = (x + 0.5 - s.src_x) / s.src_w, r = (y + 0.5 - s.src_y) / s.src_h;
-            if (t < 0 || t >= 1 || r < 0 || r >= 1) continue;
-            const auto mx = int32_t(std::clamp(std::floor(k.src_x + t * k.src_w), 0.0, m.width - 1.0));
-            const auto my = int32_t(std::clamp(std::floor(k.src_y + r * k.src_h), 0.0, m.height - 1.0));
-            const bool white = m.rgba[4 * (size_t(my) * size_t(m.width) + size_t(mx))] == 255;
-            sprite.rgba[4 * (size_t(y) * size_t(sprite.width) + size_t(x)) + 3] = white ? 0 : 255;
+            const int32_t mx = columns[size_t(x)];
+            if (mx >= 0) out[4 * size_t(x) + 3] = mask_row[4 * size_t(mx)] == 255 ? 0 : 255;
         }
+    }
     sprite.opaque = false;
     sprite.png.clear();
     sprite.jpeg.clear();
