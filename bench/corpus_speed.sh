@@ -18,7 +18,7 @@
 #            corpus is there), no callgrind: the ctest smoke run
 # Environment: ROUNDS (corpus rounds, default 3), STARTS (start-up runs of each tool,
 # default 40),
-# LARGE_MIB (size of the generated files, default 64), EMFILTER (an installed emfilter to
+# LARGE_MIB (size of the generated files, default 256), EMFILTER (an installed emfilter to
 # measure instead, an earlier one say: BUILD then only gives the timer and the generator).
 set -euo pipefail
 
@@ -32,7 +32,7 @@ build=${1:-build-rel}
 [ $# -gt 0 ] && shift
 rounds=${ROUNDS:-3}
 starts=${STARTS:-40}
-large_mib=${LARGE_MIB:-64}
+large_mib=${LARGE_MIB:-256}
 if [ "$smoke" = 1 ]; then
   rounds=1 starts=3 large_mib=1
 fi

@@ -45,9 +45,6 @@ public:
     // the one before; what they refer to is in the scene until this returns, and may be gone
     // after it. Hidden operations are skipped. The frame is final from the first call.
     virtual void take(const Scene& scene, size_t from, size_t to) = 0;
-    // The conversion has read the file up to `offset` (bytes before it are read again only
-    // for images that records further on name).
-    virtual void passed(uint64_t offset) { (void)offset; }
 };
 
 // How a file is made into a scene.

@@ -269,7 +269,6 @@ public:
         live_scene_fonts(scene);
         inner_->take(scene, from, to);
     }
-    void passed(uint64_t offset) override { inner_->passed(offset); }
     bool finish(const Scene& scene, std::string& out, std::string& error, std::vector<Warning>& warnings) override {
         live_scene_fonts(scene);
         return inner_->finish(scene, out, error, warnings);

@@ -1,6 +1,6 @@
 // The renderer's host: registers a typed routine for every routine the filter calls, with
 // the user pair pointing at the conversion, and drives the entry points over a file in
-// memory.
+// memory or on disk.
 
 #include <algorithm>
 #include <cmath>
@@ -168,7 +168,6 @@ void Conversion::take(bool all) {
         else placed = std::min<size_t>(placed, op.index);
     }
     s.shapes.drop_before(shapes), s.texts.drop_before(texts), s.placed.drop_before(placed);
-    if (const int64_t at = interp_.record_at(); at > 0) sink_->passed(uint64_t(at));
 }
 
 template <class Fn> VwProc as_proc(Fn fn) { return reinterpret_cast<VwProc>(fn); }

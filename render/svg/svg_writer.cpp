@@ -526,8 +526,18 @@ SvgStream::SvgStream(std::function<bool(std::string_view)> spill, size_t keep)
 SvgStream::~SvgStream() = default;
 
 void SvgStream::take(const Scene& scene, size_t from, size_t to) {
-    // The table of path numbers at its largest: how many points are to come is not known.
-    if (!w_->svg) w_->svg = std::make_unique<SvgWriter>(scene, w_->body, size_t(-1));
+    if (!w_->svg) {
+        // The table of path numbers for the points of a few ranges like the first: how many
+        // are to come is not known (its size changes no byte written, only how often a
+        // number is found in it).
+        size_t points = 0;
+        for (size_t i = from; i < to; ++i) {
+            const Op& op = scene.ops[i];
+            if (op.kind == OpKind::Shape && op.index >= scene.shapes.first() && op.index < scene.shapes.size())
+                points += scene.shapes[op.index].path.points.size();
+        }
+        w_->svg = std::make_unique<SvgWriter>(scene, w_->body, 4 * points);
+    }
     // Every shape counts for the hairline style, hidden ones too, as in a whole scene.
     for (size_t i = from; i < to && !w_->hairlines; ++i) {
         const Op& op = scene.ops[i];
@@ -542,7 +552,7 @@ void SvgStream::take(const Scene& scene, size_t from, size_t to) {
 }
 
 void SvgStream::finish(const Scene& scene, const SvgOptions& options, std::string& head, std::string& rest) {
-    if (!w_->svg) w_->svg = std::make_unique<SvgWriter>(scene, w_->body, size_t(-1));
+    if (!w_->svg) w_->svg = std::make_unique<SvgWriter>(scene, w_->body, 0);
     head.clear();
     w_->svg->head(head, options, w_->hairlines, w_->svg->blends());
     w_->svg->tail(w_->body);
