@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -27,16 +28,23 @@ extern "C" {
 // drawn), 2 not an EMF file, 3 failed. The result is freed with emfw_free.
 Result* emfw_convert(const uint8_t* emf, size_t size, int png_width, int png_height, double dpi) {
     auto* r = new Result;
-    std::vector<uint8_t> bytes(emf, emf + size);
+    // The SVG is written as the operations are made, over the page's bytes without a copy:
+    // the module's memory holds the document, not the drawing too.
+    emfrender::SvgStream stream;
     emfrender::Scene scene;
-    emfrender::BuildInfo info = emfrender::build_scene(emfhost::static_module(), bytes, scene);
+    emfrender::SceneOptions options;
+    options.sink = &stream;
+    emfrender::BuildInfo info =
+        emfrender::build_scene(emfhost::static_module(), std::span<const uint8_t>(emf, size), scene, options);
     switch (info.status) {
     case emfrender::Status::Ok: r->status = 0; break;
     case emfrender::Status::Errors: r->status = 1; break;
     case emfrender::Status::NotEmf: r->status = 2; return r;
     case emfrender::Status::Failed: r->status = 3; return r;
     }
-    r->svg = emfrender::write_svg(scene);
+    std::string head;
+    stream.finish(scene, {}, head, r->svg);
+    r->svg.insert(0, head);
     for (const emfrender::Warning& w : scene.warnings) {
         r->warnings += std::to_string(w.offset);
         r->warnings += '\t';
