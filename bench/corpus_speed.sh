@@ -41,7 +41,7 @@ if [ ! -f "$build/build.ninja" ]; then
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 fi
 # What the measurement runs and what the runtime component installs.
-targets=(emfilter_tool emfilter emfilter_text_part emfilter_draw_part emfrender_shared emf-bench-run emfilter-make-large)
+targets=(emfilter_tool emfilter emfilter_text_part emfilter_draw_part emfilter_codec_part emfrender_shared emf-bench-run emfilter-make-large)
 ninja -C "$build" -t targets all | grep -q '^emfilter_man:' && targets+=(emfilter_man)
 [ "$smoke" = 1 ] || ninja -C "$build" "${targets[@]}" >/dev/null
 for t in emfilter emf-bench-run emfilter-make-large; do

@@ -33,12 +33,12 @@ install(TARGETS emfilter_headers plxut emfilter
 if(TARGET emfilter_tool)
   set_target_properties(emfilter_tool PROPERTIES INSTALL_RPATH "$ORIGIN:$ORIGIN/${_emf_bin_to_lib}"
                         BUILD_WITH_INSTALL_RPATH ON EXPORT_NAME tool)
-  set_target_properties(emfilter_text_part emfilter_draw_part PROPERTIES INSTALL_RPATH "$ORIGIN"
+  set_target_properties(emfilter_text_part emfilter_draw_part emfilter_codec_part PROPERTIES INSTALL_RPATH "$ORIGIN"
                         BUILD_WITH_INSTALL_RPATH ON)
   install(TARGETS emfilter_tool EXPORT emfilterTargets
           RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
   # The tool's parts, beside the module, where the tool looks for them.
-  install(TARGETS emfilter_text_part emfilter_draw_part LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime)
+  install(TARGETS emfilter_text_part emfilter_draw_part emfilter_codec_part LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime)
 endif()
 
 install(EXPORT emfilterTargets NAMESPACE emfilter:: DESTINATION ${EMFILTER_INSTALL_CMAKEDIR} COMPONENT devel)

@@ -16,8 +16,6 @@ std::string size_text(size_t n) {
 
 }  // namespace
 
-bool is_gzip(const uint8_t* data, size_t size) { return size >= 3 && data[0] == 0x1F && data[1] == 0x8B && data[2] == 8; }
-
 bool inflate_gzip(const uint8_t* in, size_t size, std::vector<uint8_t>& out, std::string& error, size_t limit) {
     out.clear();
     error.clear();

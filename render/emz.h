@@ -12,8 +12,10 @@ namespace emfrender {
 // The largest inflated picture accepted by default (a gzip stream can expand a thousandfold).
 inline constexpr size_t kMaxInflatedSize = size_t(512) << 20;
 
-// True when the bytes start as a gzip stream does.
-bool is_gzip(const uint8_t* data, size_t size);
+// True when the bytes start as a gzip stream does (its magic and the deflate method).
+inline bool is_gzip(const uint8_t* data, size_t size) {
+    return size >= 3 && data[0] == 0x1F && data[1] == 0x8B && data[2] == 8;
+}
 inline bool is_gzip(const std::vector<uint8_t>& bytes) { return is_gzip(bytes.data(), bytes.size()); }
 
 // Inflates every gzip member of `in` into `out`. False, with the reason in `error`, when the

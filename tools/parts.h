@@ -5,7 +5,10 @@
 // - the text part (libemfilter-text.so): fonts, their metrics and shaping, and the EMF+
 //   string layout, over HarfBuzz, FreeType and fontconfig;
 // - the drawing part (libemfilter-draw.so): the PNG and PDF writers and gradient
-//   rasterising, over cairo (with its X11, xcb and pixman dependencies).
+//   rasterising, over cairo (with its X11, xcb and pixman dependencies);
+// - the codec part (libemfilter-codec.so): bitmaps decoded from and encoded as PNG and
+//   JPEG, gzip (EMZ files) and the boolean operations of EMF+ areas, over libpng, libjpeg,
+//   libdeflate, zlib and Clipper, which a plain picture to SVG never needs.
 // Font caches live in the text part; the drawing part draws text with the text part's caches
 // and lends it the cairo calls that make font faces for them. The tool and its parts are
 // built together: a part answers only a tool of the same build (kPartStamp).
@@ -29,6 +32,11 @@ namespace emfrender {
 struct Gradient;
 struct Image;
 }  // namespace emfrender
+
+namespace emfrender::emfplus {
+class Area;
+enum class Combine : uint8_t;
+}  // namespace emfrender::emfplus
 
 namespace emfparts {
 
@@ -99,11 +107,26 @@ struct DrawTable {
     emfrender::PngStream* (*png_stream)(const emfrender::PngRequest&);
 };
 
+// What the codec part does: each entry the renderer's own function.
+struct CodecTable {
+    Stamp stamp;
+    bool (*decode_jpeg)(const uint8_t*, size_t, emfrender::Image&, std::string&);
+    bool (*decode_png)(const uint8_t*, size_t, emfrender::Image&, std::string&);
+    std::string (*encode_png)(const emfrender::Image&);
+    bool (*png_from_rows)(uint32_t, uint32_t, bool, const uint8_t*, size_t, int, std::string&, std::string&);
+    bool (*inflate_gzip)(const uint8_t*, size_t, std::vector<uint8_t>&, std::string&, size_t);
+    void (*area_of_path)(const emfrender::Path&, emfrender::FillRule, emfrender::emfplus::Area&);
+    void (*area_combined)(const emfrender::emfplus::Area&, const emfrender::emfplus::Area&,
+                          emfrender::emfplus::Combine, const emfrender::Path&, emfrender::emfplus::Area&);
+};
+
 // Each part's one exported name, which gives its table.
 inline constexpr const char* kTextPartEntry = "emfilter_text_part";
 inline constexpr const char* kDrawPartEntry = "emfilter_draw_part";
+inline constexpr const char* kCodecPartEntry = "emfilter_codec_part";
 inline constexpr const char* kTextPartFile = "libemfilter-text.so";
 inline constexpr const char* kDrawPartFile = "libemfilter-draw.so";
+inline constexpr const char* kCodecPartFile = "libemfilter-codec.so";
 
 inline Stamp part_stamp() { return {EMFILTER_PART_STAMP, sizeof(emfrender::Scene), sizeof(FontCache)}; }
 

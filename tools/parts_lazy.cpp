@@ -15,13 +15,18 @@
 #include "commands.h"
 #include "output_file.h"
 #include "parts.h"
+#include "render/emfplus/area.h"
 #include "render/emfplus/strings.h"
+#include "render/emz.h"
+#include "render/image/dib.h"
 #include "render/image/gradient.h"
+#include "render/image/png_encode.h"
 #include "render/text/text.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using emfparts::CodecTable;
 using emfparts::DrawTable;
 using emfparts::TextTable;
 using emfrender::text::FontCache;
@@ -42,6 +47,11 @@ Part& text_part() {
 
 Part& draw_part() {
     static Part p{emfparts::kDrawPartFile, emfparts::kDrawPartEntry, {}, {}, {}, nullptr};
+    return p;
+}
+
+Part& codec_part() {
+    static Part p{emfparts::kCodecPartFile, emfparts::kCodecPartEntry, {}, {}, {}, nullptr};
     return p;
 }
 
@@ -122,6 +132,8 @@ void load_draw(Part& p) {
     link_parts();
 }
 
+void load_codec(Part& p) { open<CodecTable>(p); }
+
 // A part's table; a part that cannot be loaded ends the process with its reason, as a
 // module that cannot be loaded does: what needs it cannot be drawn otherwise.
 template <typename Table>
@@ -138,6 +150,7 @@ const Table& table(Part& p, void (*load)(Part&)) {
 
 const TextTable& text_table() { return table<TextTable>(text_part(), load_text); }
 const DrawTable& draw_table() { return table<DrawTable>(draw_part(), load_draw); }
+const CodecTable& codec_table() { return table<CodecTable>(codec_part(), load_codec); }
 
 // A font cache as the tool's code holds it: storage in which the text part constructs the
 // cache at its first use. The storage is the first member: the cache's address is the holder's.
@@ -170,7 +183,7 @@ void live_scene_fonts(const emfrender::Scene& scene) {
 }  // namespace
 
 bool find_parts(std::string& error) {
-    for (Part* p : {&text_part(), &draw_part()})
+    for (Part* p : {&text_part(), &draw_part(), &codec_part()})
         if (!find(*p)) {
             error = p->error;
             return false;
@@ -290,3 +303,46 @@ bool write_pdf(const Scene& scene, std::string& out, std::string& error) {
 }
 
 }  // namespace emfrender
+
+namespace emfrender {
+
+bool inflate_gzip(const uint8_t* in, size_t size, std::vector<uint8_t>& out, std::string& error, size_t limit) {
+    return codec_table().inflate_gzip(in, size, out, error, limit);
+}
+
+}  // namespace emfrender
+
+namespace emfrender::image {
+
+bool decode_jpeg(const uint8_t* data, size_t size, Image& out, std::string& why) {
+    return codec_table().decode_jpeg(data, size, out, why);
+}
+
+bool decode_png(const uint8_t* data, size_t size, Image& out, std::string& why) {
+    return codec_table().decode_png(data, size, out, why);
+}
+
+std::string encode_png(const Image& image) { return codec_table().encode_png(image); }
+
+bool png_from_rows(uint32_t width, uint32_t height, bool alpha, const uint8_t* rows, size_t size, int level,
+                   std::string& out, std::string& error) {
+    return codec_table().png_from_rows(width, height, alpha, rows, size, level, out, error);
+}
+
+}  // namespace emfrender::image
+
+namespace emfrender::emfplus {
+
+Area Area::of_path(const Path& path, FillRule rule) {
+    Area out = nothing();
+    codec_table().area_of_path(path, rule, out);
+    return out;
+}
+
+Area Area::combined(const Area& other, Combine how, const Path& universe) const {
+    Area out = nothing();
+    codec_table().area_combined(*this, other, how, universe, out);
+    return out;
+}
+
+}  // namespace emfrender::emfplus

@@ -2,12 +2,25 @@
 // Areas of the device for clips and regions: polygons (curves flattened) combined exactly by
 // Clipper's boolean operations, and turned back into scene paths.
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
 #include "render/scene/scene.h"
 
 namespace emfrender::emfplus {
+
+// Areas are held in integers: a device unit is kAreaScale of them, and coordinates are held
+// within kAreaLimit so that the products of the boolean operations cannot overflow.
+inline constexpr double kAreaScale = 64;
+inline constexpr double kAreaLimit = 4e15;
+
+// A device coordinate in area units.
+inline int64_t area_units(double v) {
+    if (!std::isfinite(v)) return 0;
+    return int64_t(std::llround(std::clamp(v * kAreaScale, -kAreaLimit, kAreaLimit)));
+}
 
 // How a new area combines with the current one.
 enum class Combine : uint8_t { Replace = 0, Intersect = 1, Union = 2, Xor = 3, Exclude = 4, Complement = 5 };

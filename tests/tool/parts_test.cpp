@@ -1,5 +1,5 @@
-// The tool's text and drawing parts: loaded only when a picture needs them, and a missing or
-// foreign part told as a usage error with its reason, never an empty picture.
+// The tool's text, drawing and codec parts: loaded only when a picture needs them, and a
+// missing or foreign part told as a usage error with its reason, never an empty picture.
 
 #include <gtest/gtest.h>
 
@@ -67,15 +67,17 @@ TEST(ToolParts, EachPartLoadsOnlyWhenAPictureNeedsIt) {
         const char* name;
         std::vector<uint8_t> emf;
         const char* format;
-        bool text, draw;
+        bool text, draw, codec;
     };
+    // The shading's image is encoded as PNG by the codec part; the PNG writer deflates its
+    // picture itself.
     const Case cases[] = {
-        {"lines", lines_only(), "svg", false, false},
-        {"text", one_text_run(), "svg", true, false},
-        {"shaded", shaded_triangles(), "svg", false, true},
-        {"lines_png", lines_only(), "png", false, true},
-        {"text_png", one_text_run(), "png", true, true},
-        {"text_pdf", one_text_run(), "pdf", true, true},
+        {"lines", lines_only(), "svg", false, false, false},
+        {"text", one_text_run(), "svg", true, false, false},
+        {"shaded", shaded_triangles(), "svg", false, true, true},
+        {"lines_png", lines_only(), "png", false, true, false},
+        {"text_png", one_text_run(), "png", true, true, false},
+        {"text_pdf", one_text_run(), "pdf", true, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -87,6 +89,11 @@ TEST(ToolParts, EachPartLoadsOnlyWhenAPictureNeedsIt) {
         EXPECT_GT(fs::file_size(out), 0u);
         EXPECT_EQ(r.err.find("libemfilter-text.so") != std::string::npos, c.text);
         EXPECT_EQ(r.err.find("libemfilter-draw.so") != std::string::npos, c.draw);
+        EXPECT_EQ(r.err.find("libemfilter-codec.so") != std::string::npos, c.codec);
+        // Nor the codecs' libraries: only a part brings them (FreeType, in the text part, needs libpng).
+        if (!c.text && !c.draw && !c.codec) {
+            EXPECT_EQ(r.err.find("libpng16.so"), std::string::npos);
+        }
     }
     // The text is drawn through the part: the run's characters are in the SVG.
     EXPECT_NE(slurp(temp_path("text.svg")).find(">Hello</text>"), std::string::npos);
@@ -113,6 +120,7 @@ TEST(ToolParts, AMissingOrForeignPartIsAUsageErrorThatLeavesNoOutput) {
     fs::path built = fs::path(EMFILTER_TOOL_PATH).parent_path();
     fs::copy_file(built / "libemfilter-draw.so", dir / "libemfilter-text.so");
     fs::copy_file(built / "libemfilter-text.so", dir / "libemfilter-draw.so");
+    fs::copy_file(built / "libemfilter-codec.so", dir / "libemfilter-codec.so");
     ToolRun png = run_program(lone.string(), {"png", "--module", EMF_MODULE_PATH, lines, "-o", (dir / "out.png").string()});
     EXPECT_EQ(png.status, 2);
     EXPECT_NE(png.err.find("does not belong to this build"), std::string::npos) << png.err;
