@@ -95,6 +95,27 @@ private:
 
 // The bitmap as PNG bytes (kept in image.png once made).
 const std::string& png_of(const Image& image);
+
+// The PNG files of the bitmaps one document has encoded, by their pixels: a picture that
+// draws the same bitmap many times, each record with a copy of its own, encodes it once.
+// At most kKeptBytes of pixels and files are kept; beyond, the oldest go.
+class PngCache {
+public:
+    // The image's PNG bytes, the same as png_of's; valid until the next call.
+    const std::string& png(const Image& image);
+
+private:
+    static constexpr size_t kKeptBytes = size_t(16) << 20;
+    struct Entry {
+        size_t hash;
+        int32_t width, height;
+        bool opaque;
+        std::vector<uint8_t> rgba;
+        std::string png;
+    };
+    std::vector<Entry> entries_;
+    size_t bytes_ = 0;
+};
 // A cairo image surface of the bitmap (premultiplied ARGB32); the caller destroys it.
 cairo_surface_t* surface_of(const Image& image);
 // Appends the SVG of one placement (an <image> with a data URI, cropped and mirrored as the
@@ -104,8 +125,9 @@ void write_svg(std::string& out, const ImageOp& op, const Scene& scene, const st
 // Draws one placement on a cairo context whose user space is device units (clip already set),
 // with the context's operator.
 void draw_cairo(cairo_t* cr, const ImageOp& op, const Scene& scene);
-// write_svg with the placement's blend as a mix-blend-mode.
-void write_svg(std::string& out, const ImageOp& op, const Scene& scene, const std::string& clip_attr, Blend blend);
+// write_svg with the placement's blend as a mix-blend-mode, its PNG through `cache` when given.
+void write_svg(std::string& out, const ImageOp& op, const Scene& scene, const std::string& clip_attr, Blend blend,
+               PngCache* cache = nullptr);
 // draw_cairo with the placement's blend as the cairo operator.
 void draw_cairo(cairo_t* cr, const ImageOp& op, const Scene& scene, Blend blend);
 

@@ -1,6 +1,8 @@
 // The SVG of bitmap placements, and what the writers share of them.
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <string_view>
 
 #include "render/image/dib.h"
 #include "render/image/image.h"
@@ -48,11 +50,34 @@ const std::string& png_of(const Image& image) {
     return image.png;
 }
 
+const std::string& PngCache::png(const Image& image) {
+    if (!image.png.empty() || image.rgba.empty()) return png_of(image);
+    const size_t hash = std::hash<std::string_view>()(
+        std::string_view(reinterpret_cast<const char*>(image.rgba.data()), image.rgba.size()));
+    // The newest first: a bitmap drawn again is most often the one just drawn.
+    for (auto it = entries_.rbegin(); it != entries_.rend(); ++it)
+        if (it->hash == hash && it->width == image.width && it->height == image.height && it->opaque == image.opaque &&
+            it->rgba == image.rgba)
+            return it->png;
+    const std::string& png = png_of(image);
+    const size_t size = image.rgba.size() + png.size();
+    if (size > kKeptBytes / 4) return png;
+    // A short list: the search above is linear.
+    while (!entries_.empty() && (bytes_ + size > kKeptBytes || entries_.size() >= 64)) {
+        bytes_ -= entries_.front().rgba.size() + entries_.front().png.size();
+        entries_.erase(entries_.begin());
+    }
+    entries_.push_back({hash, image.width, image.height, image.opaque, image.rgba, png});
+    bytes_ += size;
+    return png;
+}
+
 void write_svg(std::string& out, const ImageOp& op, const Scene& scene, const std::string& clip_attr) {
     write_svg(out, op, scene, clip_attr, op.blend);
 }
 
-void write_svg(std::string& out, const ImageOp& op, const Scene& scene, const std::string& clip_attr, Blend blend) {
+void write_svg(std::string& out, const ImageOp& op, const Scene& scene, const std::string& clip_attr, Blend blend,
+               PngCache* cache) {
     const Image* img = image_of(op, scene);
     double m[6];
     if (!img || !pixel_to_device(op, m)) return;
@@ -78,7 +103,7 @@ void write_svg(std::string& out, const ImageOp& op, const Scene& scene, const st
         append_base64(out, img->jpeg);
     } else {
         out += " href=\"data:image/png;base64,";
-        append_base64(out, png_of(*img));
+        append_base64(out, cache ? cache->png(*img) : png_of(*img));
     }
     out += "\"/>";
     if (!whole) out += "</svg>";

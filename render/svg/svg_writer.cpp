@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 #include "render/scene/blend.h"
 #include "render/scene/geometry.h"
@@ -238,7 +240,7 @@ public:
                 break;
             case OpKind::Image:
                 if (op.index >= s_.placed.first() && op.index < s_.placed.size())
-                    image::write_svg(out_, s_.placed[op.index], s_, clip_attr_, op.blend);
+                    image::write_svg(out_, s_.placed[op.index], s_, clip_attr_, op.blend, &pngs_);
                 break;
             }
         }
@@ -310,21 +312,41 @@ private:
             }
             const double bw = b.right - b.left, bh = b.bottom - b.top;
             const double k = std::min(1.0, 512 / std::max(bw, bh));
-            Image img;
-            if (!(bw > 0) || !(bh > 0) || !std::isfinite(bw + bh) ||
-                !image::rasterise_gradient(g, b.left, b.top, bw, bh, std::max(1, int(std::ceil(bw * k))),
-                                         std::max(1, int(std::ceil(bh * k))), img))
-                return gradients_[p.gradient] = std::string();
+            if (!(bw > 0) || !(bh > 0) || !std::isfinite(bw + bh)) return gradients_[p.gradient] = std::string();
+            const int w = std::max(1, int(std::ceil(bw * k))), h = std::max(1, int(std::ceil(bh * k)));
+            const std::string* png = shading(g, b, w, h);
+            if (!png) return gradients_[p.gradient] = std::string();
             out_ += "<pattern id=\"", out_ += id, out_ += "\" patternUnits=\"userSpaceOnUse\" x=\"";
             num(out_, b.left), out_ += "\" y=\"", num(out_, b.top), out_ += "\" width=\"", num(out_, bw);
             // The tile's content has its origin at the tile's corner.
             out_ += "\" height=\"", num(out_, bh), out_ += "\"><image width=\"", num(out_, bw);
             out_ += "\" height=\"", num(out_, bh);
             out_ += "\" preserveAspectRatio=\"none\" xlink:href=\"data:image/png;base64,";
-            append_base64(out_, image::png_of(img));
+            append_base64(out_, *png);
             out_ += "\"/></pattern>\n";
         }
         return gradients_[p.gradient] = id;
+    }
+
+    // The PNG of triangles' shading over box b as a w x h image, null when it cannot be
+    // drawn. A picture often fills the same shape with the same shading again: each is
+    // drawn once (the last 64 kept, by their exact corners, colours and image size).
+    const std::string* shading(const Gradient& g, const BoxD& b, int w, int h) {
+        std::string key;
+        auto put = [&key](const auto& v) { key.append(reinterpret_cast<const char*>(&v), sizeof v); };
+        put(b.left), put(b.top), put(b.right), put(b.bottom), put(w), put(h);
+        for (const Gradient::Corner& c : g.corners) {
+            put(c.at.x), put(c.at.y);
+            const uint8_t rgba[4] = {c.colour.r, c.colour.g, c.colour.b, c.colour.a};
+            put(rgba);
+        }
+        for (auto it = shadings_.rbegin(); it != shadings_.rend(); ++it)
+            if (it->first == key) return &it->second;
+        Image img;
+        if (!image::rasterise_gradient(g, b.left, b.top, b.right - b.left, b.bottom - b.top, w, h, img)) return nullptr;
+        if (shadings_.size() >= 64) shadings_.erase(shadings_.begin());
+        shadings_.emplace_back(std::move(key), pngs_.png(img));
+        return &shadings_.back().second;
     }
 
     // The id of a fill pattern, defined on first use; empty when it cannot be drawn.
@@ -487,6 +509,9 @@ private:
     std::map<int32_t, std::string> gradients_;
     // The glyph outlines of runs in fonts no viewer has, made on first use.
     std::unique_ptr<text::SvgGlyphs> glyphs_;
+    // The bitmaps encoded so far, by their pixels, and the shadings drawn as images.
+    image::PngCache pngs_;
+    std::vector<std::pair<std::string, std::string>> shadings_;
     // The clip group open after the operations written so far, -1 when none.
     int32_t open_clip_ = -1;
     bool blends_ = false;

@@ -1,7 +1,8 @@
 // A picture written as it is converted: the SVG and PNG streams give the same bytes as the
 // writers of the whole scene, on every corpus file and on the records that change what an
 // earlier record drew (lines that further lines extend, an arc that a position begins, the
-// sprite idiom); the scene holds only the last few operations and bitmaps meanwhile.
+// sprite idiom); the scene holds only the last few operations and bitmaps meanwhile. A bitmap
+// drawn again is encoded once, into the same bytes.
 
 #include <gtest/gtest.h>
 
@@ -230,6 +231,38 @@ TEST(Streaming, TheSceneHoldsOnlyTheLastOperations) {
     EXPECT_LE(watch.most_placed, 64u + 4u);
     EXPECT_LE(watch.most_images, 64u + 4u);
     EXPECT_EQ(scene.images.begin(), scene.images.end()) << "each bitmap goes once drawn";
+}
+
+}  // namespace
+
+namespace {
+
+emfrender::Image flat(int32_t w, int32_t h, uint8_t grey, bool opaque = true) {
+    emfrender::Image img;
+    img.width = w, img.height = h, img.opaque = opaque;
+    img.rgba.assign(4 * size_t(w) * size_t(h), grey);
+    for (size_t i = 3; i < img.rgba.size(); i += 4) img.rgba[i] = opaque ? 255 : 128;
+    return img;
+}
+
+TEST(PngCache, ABitmapDrawnAgainGivesTheSameFileAndAnotherItsOwn) {
+    emfrender::image::PngCache cache;
+    // More bitmaps than the cache keeps, each asked for twice, some after others went.
+    for (int round = 0; round < 2; ++round)
+        for (int i = 0; i < 80; ++i) {
+            SCOPED_TRACE(i);
+            emfrender::Image a = flat(3 + i % 5, 2, uint8_t(i)), fresh = a;
+            EXPECT_EQ(cache.png(a), emfrender::image::png_of(fresh));
+        }
+    // The same bytes under another size, or with alpha, are other pictures.
+    emfrender::Image wide = flat(4, 2, 7), tall = flat(2, 4, 7), seen = flat(4, 2, 7, false);
+    const std::string w = cache.png(wide);
+    EXPECT_NE(cache.png(tall), w);
+    EXPECT_NE(cache.png(seen), w);
+    emfrender::Image changed = wide;
+    changed.png.clear();
+    changed.rgba[0] ^= 1;
+    EXPECT_NE(cache.png(changed), w);
 }
 
 }  // namespace
