@@ -330,7 +330,8 @@ private:
 
     // The PNG of triangles' shading over box b as a w x h image, null when it cannot be
     // drawn. A picture often fills the same shape with the same shading again: each is
-    // drawn once (the last 64 kept, by their exact corners, colours and image size).
+    // drawn once (the last 64 kept, at most kShadingBytes of them, by their exact corners,
+    // colours and image size).
     const std::string* shading(const Gradient& g, const BoxD& b, int w, int h) {
         std::string key;
         auto put = [&key](const auto& v) { key.append(reinterpret_cast<const char*>(&v), sizeof v); };
@@ -344,8 +345,14 @@ private:
             if (it->first == key) return &it->second;
         Image img;
         if (!image::rasterise_gradient(g, b.left, b.top, b.right - b.left, b.bottom - b.top, w, h, img)) return nullptr;
-        if (shadings_.size() >= 64) shadings_.erase(shadings_.begin());
-        shadings_.emplace_back(std::move(key), pngs_.png(img));
+        std::string png = pngs_.png(img);
+        const size_t size = key.size() + png.size();
+        while (!shadings_.empty() && (shadings_.size() >= 64 || shading_bytes_ + size > kShadingBytes)) {
+            shading_bytes_ -= shadings_.front().first.size() + shadings_.front().second.size();
+            shadings_.erase(shadings_.begin());
+        }
+        shading_bytes_ += size;
+        shadings_.emplace_back(std::move(key), std::move(png));
         return &shadings_.back().second;
     }
 
@@ -511,7 +518,9 @@ private:
     std::unique_ptr<text::SvgGlyphs> glyphs_;
     // The bitmaps encoded so far, by their pixels, and the shadings drawn as images.
     image::PngCache pngs_;
+    static constexpr size_t kShadingBytes = size_t(8) << 20;
     std::vector<std::pair<std::string, std::string>> shadings_;
+    size_t shading_bytes_ = 0;
     // The clip group open after the operations written so far, -1 when none.
     int32_t open_clip_ = -1;
     bool blends_ = false;
