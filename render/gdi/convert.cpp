@@ -11,7 +11,7 @@
 #include "host_file.h"
 #include "platform/plxut.h"
 #include "render/gdi/interp.h"
-#include "render/gdi/module_source.h"
+#include "render/gdi/file_source.h"
 #include "render/emfplus/reader.h"
 #include "render/render.h"
 
@@ -72,7 +72,7 @@ Conversion* from(uint64_t u1, uint64_t u2) {
 class Conversion {
 public:
     Conversion(const emfhost::ModuleApi& api, const InputFile& input, Scene& scene, const SceneOptions& options)
-        : api_(api), input_(input), peek_(input.open()), scene_(scene), source_(*peek_), interp_(scene, source_),
+        : api_(api), file_(input.open()), scene_(scene), source_(*file_), interp_(scene, source_),
           plus_(scene, plus_options(api, options)), sink_(options.sink),
           take_every_(std::max<size_t>(options.take_every, 1)) {
         interp_.set_draw_gate([this] { return plus_.draw_gdi(); });
@@ -121,11 +121,11 @@ private:
     uint16_t open_extended(InputBlock* input, uint8_t* info, FilterProc* proc);
 
     const emfhost::ModuleApi& api_;
-    const InputFile& input_;
-    // The file read at positions: for the image source and the header's fields.
-    std::unique_ptr<emfhost::HostFileBase> peek_;
+    // The file the filter reads; the image source and the header's fields read it at
+    // positions, which leaves its position as the filter has it.
+    std::unique_ptr<emfhost::HostFileBase> file_;
     Scene& scene_;
-    ModuleSource source_;
+    FileSource source_;
     Interpreter interp_;
     emfplus::Reader plus_;
     SceneSink* sink_;
@@ -321,12 +321,11 @@ uint32_t Conversion::saved_position(FilterProc* proc) {
 }
 
 Status Conversion::run() {
-    std::unique_ptr<emfhost::HostFileBase> file = input_.open();
-    const uint64_t size = file->length();
+    const uint64_t size = file_->length();
     FilterProc* proc = api_.AllocProc();
     if (!proc) return Status::Failed;
     InputBlock* input = nullptr;
-    api_.LocalUp(file->file(), &input, proc);
+    api_.LocalUp(file_->file(), &input, proc);
     Status status = Status::Ok;
     if (!input) {
         api_.FreeProc(proc);
@@ -344,7 +343,7 @@ Status Conversion::run() {
             // Position 0 is before the first read, which starts after the header; a position past
             // the end belongs to the record cut short there, the last one inside.
             uint32_t at = locate ? saved_position(proc) : 0;
-            if (at == 0 && size >= 8) at = le32_at(*peek_, 4);
+            if (at == 0 && size >= 8) at = le32_at(*file_, 4);
             if (locate && at < size) record_at = at;
             uint16_t st = api_.StreamRead(input, proc);
             if (st != EMF_STATUS_OK) break;
@@ -357,13 +356,13 @@ Status Conversion::run() {
     if (status == Status::Ok && !errors.empty()) status = Status::Errors;
     // The header's own frame (rclFrame, 0.01 mm), for telling what is wrong with an unusable one.
     if (size >= 40)
-        for (int i = 0; i < 4; ++i) interp_.header_frame[i] = int32_t(le32_at(*peek_, 24 + 4 * uint64_t(i)));
+        for (int i = 0; i < 4; ++i) interp_.header_frame[i] = int32_t(le32_at(*file_, 24 + 4 * uint64_t(i)));
     return status;
 }
 
 }  // namespace
 
-bool ModuleSource::file_bytes(uint64_t at, uint64_t length, std::vector<uint8_t>& out) {
+bool FileSource::file_bytes(uint64_t at, uint64_t length, std::vector<uint8_t>& out) {
     out.clear();
     const uint64_t size = file_.length();
     if (at > size || size - at < length) return false;

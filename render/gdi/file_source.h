@@ -1,6 +1,6 @@
 #pragma once
-// Image bytes for the image builder, read as a host reads them during a conversion (defined
-// with the conversion in convert.cpp).
+// Image bytes for the image builder, read from the file being converted (defined with the
+// conversion in convert.cpp).
 
 #include <cstdint>
 #include <vector>
@@ -11,10 +11,10 @@
 namespace emfrender {
 
 // Image bytes from the file being converted.
-class ModuleSource : public image::Source {
+class FileSource : public image::Source {
 public:
     // Reads from `file` at positions (its own position stays); it outlives the source.
-    explicit ModuleSource(emfhost::HostFileBase& file) : file_(file) {}
+    explicit FileSource(emfhost::HostFileBase& file) : file_(file) {}
 
     // `length` bytes of the file at `at`; false unless they are all there.
     bool file_bytes(uint64_t at, uint64_t length, std::vector<uint8_t>& out) override;
