@@ -90,10 +90,7 @@ int convert(const uint8_t* emf, size_t size, int format, const emfrender_options
     }
     bool made = true;
     if (svg) {
-        std::string head, rest;
-        svg->finish(scene, {}, head, rest);
-        rest.insert(0, head);
-        r.data = std::move(rest);
+        r.data = svg->finish(scene);
     } else if (png) {
         made = png->finish(scene, r.data, r.message, scene.warnings);
     } else {

@@ -98,6 +98,8 @@ public:
     void take(const Scene& scene, size_t from, size_t to) override;
     // After build_scene: the head, and the end of the body with the document's end.
     void finish(const Scene& scene, const SvgOptions& options, std::string& head, std::string& rest);
+    // After build_scene, for a stream without a spill: the whole document.
+    std::string finish(const Scene& scene, const SvgOptions& options = {});
     // A piece of the body could not be spilt (the document is then incomplete).
     bool spill_failed() const { return spill_failed_; }
 

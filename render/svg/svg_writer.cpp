@@ -594,4 +594,11 @@ void SvgStream::finish(const Scene& scene, const SvgOptions& options, std::strin
     w_->body.clear();
 }
 
+std::string SvgStream::finish(const Scene& scene, const SvgOptions& options) {
+    std::string head, rest;
+    finish(scene, options, head, rest);
+    rest.insert(0, head);
+    return rest;
+}
+
 }  // namespace emfrender

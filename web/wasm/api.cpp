@@ -42,9 +42,7 @@ Result* emfw_convert(const uint8_t* emf, size_t size, int png_width, int png_hei
     case emfrender::Status::NotEmf: r->status = 2; return r;
     case emfrender::Status::Failed: r->status = 3; return r;
     }
-    std::string head;
-    stream.finish(scene, {}, head, r->svg);
-    r->svg.insert(0, head);
+    r->svg = stream.finish(scene);
     for (const emfrender::Warning& w : scene.warnings) {
         r->warnings += std::to_string(w.offset);
         r->warnings += '\t';
