@@ -112,17 +112,27 @@ void OutputFile::fail(int err) {
     done_ = true;
 }
 
-bool OutputFile::write(std::string_view data) {
-    if (fd_ < 0) return false;
+namespace {
+
+// Writes all of data to fd; 0, or the errno of the failure.
+int write_all(int fd, std::string_view data) {
     size_t done = 0;
     while (done < data.size()) {
-        ssize_t n = ::write(fd_, data.data() + done, data.size() - done);
+        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            fail(n < 0 ? errno : EIO);
-            return false;
-        }
+        if (n <= 0) return n < 0 ? errno : EIO;
         done += size_t(n);
+    }
+    return 0;
+}
+
+}  // namespace
+
+bool OutputFile::write(std::string_view data) {
+    if (fd_ < 0) return false;
+    if (int err = write_all(fd_, data)) {
+        fail(err);
+        return false;
     }
     return true;
 }
@@ -177,15 +187,9 @@ bool SpillFile::write(std::string_view data) {
             return false;
         }
     }
-    size_t done = 0;
-    while (done < data.size()) {
-        ssize_t n = ::write(fd_, data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            error_ = std::strerror(n < 0 ? errno : EIO);
-            return false;
-        }
-        done += size_t(n);
+    if (int err = write_all(fd_, data)) {
+        error_ = std::strerror(err);
+        return false;
     }
     return true;
 }

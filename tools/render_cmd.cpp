@@ -542,18 +542,26 @@ int read_picture(const std::string& path, std::vector<uint8_t>& bytes, std::stri
     return kExitOk;
 }
 
-// Writes a whole output: into a temporary file beside it, renamed over it when complete, so
-// that the output is whole or not there at all (an earlier file stays as it was).
-bool write_output(const std::string& path, const std::string& data, std::string& why) {
+// Writes an output made of pieces: into a temporary file beside it, renamed over it when
+// complete, so that the output is whole or not there at all (an earlier file stays as it
+// was). `pieces` is given the writer of the next bytes; `why` tells a failure.
+bool write_pieces(const std::string& path, const std::function<bool(const std::function<bool(std::string_view)>&)>& pieces,
+                  std::string& why) {
     if (path.empty()) {
-        size_t n = std::fwrite(data.data(), 1, data.size(), stdout);
-        bool ok = n == data.size() && std::fflush(stdout) == 0;
-        if (!ok) why = "standard output could not be written";
+        bool ok = pieces([](std::string_view d) { return std::fwrite(d.data(), 1, d.size(), stdout) == d.size(); }) &&
+                  std::fflush(stdout) == 0;
+        if (!ok && why.empty()) why = "standard output could not be written";
         return ok;
     }
-    if (write_whole_file(path, data, why)) return true;
-    why = path + " could not be written: " + why;
+    OutputFile out(path);
+    if (pieces([&out](std::string_view d) { return out.write(d); }) && out.commit()) return true;
+    if (why.empty()) why = path + " could not be written: " + out.error();
     return false;
+}
+
+// Writes a whole output as write_pieces does.
+bool write_output(const std::string& path, const std::string& data, std::string& why) {
+    return write_pieces(path, [&data](const std::function<bool(std::string_view)>& put) { return put(data); }, why);
 }
 
 // The PNG size options after --zoom.
@@ -588,22 +596,6 @@ bool read_as_converted(const std::string& path) {
     const ssize_t n = ok ? pread(fd, magic, sizeof magic, 0) : 0;
     close(fd);
     return ok && n > 0 && !emfrender::is_gzip(magic, size_t(n));
-}
-
-// Writes a document made of pieces as write_output writes a whole one: each piece is asked
-// for in turn with the writer of the next bytes.
-bool write_pieces(const std::string& path, const std::function<bool(const std::function<bool(std::string_view)>&)>& pieces,
-                  std::string& why) {
-    if (path.empty()) {
-        bool ok = pieces([](std::string_view d) { return std::fwrite(d.data(), 1, d.size(), stdout) == d.size(); }) &&
-                  std::fflush(stdout) == 0;
-        if (!ok && why.empty()) why = "standard output could not be written";
-        return ok;
-    }
-    OutputFile out(path);
-    if (pieces([&out](std::string_view d) { return out.write(d); }) && out.commit()) return true;
-    if (why.empty()) why = path + " could not be written: " + out.error();
-    return false;
 }
 
 Outcome convert(const emfhost::ModuleApi& api, const Args& a, const Job& job) {
