@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "emfrender.h"
+#include "font_release.h"
 #include "render/render.h"
 #include "render/text/text.h"
 #include "support.h"
@@ -19,13 +20,6 @@
 namespace {
 
 using emftest::EmfBuilder;
-
-// The process-wide font caches are released once every test has run.
-class FontRelease : public ::testing::Environment {
-public:
-    void TearDown() override { emfrender::text::release_process_fonts(); }
-};
-const auto* const kFontRelease = ::testing::AddGlobalTestEnvironment(new FontRelease);
 
 constexpr uint32_t kRed = 0x000000FF;
 constexpr uint32_t kBlue = 0x00FF0000;

@@ -25,9 +25,7 @@ using emftest::ToolRun;
 std::string temp_path(const std::string& name) { return ::testing::TempDir() + "emfilter_render_" + name; }
 
 std::string write_file(const std::string& name, const std::vector<uint8_t>& bytes) {
-    std::string path = temp_path(name);
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    return path;
+    return emftest::write_bytes(temp_path(name), bytes);
 }
 
 using rendertool::red_square;

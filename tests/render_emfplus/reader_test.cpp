@@ -10,6 +10,7 @@
 #include <string>
 
 #include "fixture.h"
+#include "font_release.h"
 #include "render/text/text.h"
 
 namespace {
@@ -17,12 +18,6 @@ namespace {
 using namespace plustest;
 using emftest::EmfPlusBuilder;
 namespace ep = emftest;
-
-class FontRelease : public ::testing::Environment {
-public:
-    void TearDown() override { emfrender::text::release_process_fonts(); }
-};
-const auto* const kFontRelease = ::testing::AddGlobalTestEnvironment(new FontRelease);
 
 constexpr uint32_t kRed = 0xFFFF0000, kBlue = 0xFF0000FF, kGreen = 0xFF00FF00;
 

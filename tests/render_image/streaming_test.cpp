@@ -7,12 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "bitmap_records.h"
 #include "emfplus_builder.h"
+#include "font_release.h"
+#include "host_file.h"
 #include "image_fixtures.h"
 #include "render/render.h"
 #include "render/text/text.h"
@@ -23,12 +24,6 @@ namespace {
 using emftest::EmfBuilder;
 using imagetest::Blt;
 using imagetest::Dib;
-
-class FontRelease : public ::testing::Environment {
-public:
-    void TearDown() override { emfrender::text::release_process_fonts(); }
-};
-const auto* const kFontRelease = ::testing::AddGlobalTestEnvironment(new FontRelease);
 
 constexpr int kPngWidth = 160;
 
@@ -86,24 +81,14 @@ std::vector<std::string> texts(const std::vector<emfrender::Warning>& ws) {
     return t;
 }
 
-std::vector<uint8_t> read(const std::string& path) {
-    std::vector<uint8_t> bytes;
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return bytes;
-    char buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.insert(bytes.end(), buf, buf + n);
-    std::fclose(f);
-    return bytes;
-}
-
 TEST(Streaming, CorpusFilesGiveTheWholeScenesBytes) {
     std::vector<std::string> files = emftest::corpus_files("real");
     for (const std::string& f : emftest::corpus_files("corrupted")) files.push_back(f);
     if (files.empty()) GTEST_SKIP() << "no corpus";
     for (size_t i = 0; i < files.size(); ++i) {
         SCOPED_TRACE(files[i]);
-        const std::vector<uint8_t> emf = read(files[i]);
+        std::vector<uint8_t> emf;
+        ASSERT_TRUE(emfhost::read_file(files[i], emf));
         EXPECT_TRUE(streamed_svg(emf) == whole_svg(emf)) << "SVG differs";
         // The pictures of every third file: drawing is the slow part.
         if (i % 3) continue;

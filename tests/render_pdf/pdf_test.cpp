@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bitmap_records.h"
+#include "font_release.h"
 #include "program_run.h"
 #include "render/render.h"
 #include "render/text/text.h"
@@ -23,12 +24,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using emftest::EmfBuilder;
-
-class FontRelease : public ::testing::Environment {
-public:
-    void TearDown() override { emfrender::text::release_process_fonts(); }
-};
-const auto* const kFontRelease = ::testing::AddGlobalTestEnvironment(new FontRelease);
 
 struct Rgba8 {
     int w = 0, h = 0;

@@ -22,6 +22,11 @@ std::string slurp(const std::string& path) {
     return ss.str();
 }
 
+std::string write_bytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    return path;
+}
+
 ToolRun run_program(const std::string& program, const std::vector<std::string>& args, const std::string& input) {
     static int n = 0;
     // The process ID keeps the capture files of test programs running side by side apart.

@@ -1,6 +1,7 @@
 #pragma once
 // Running a program as a user does from a shell, for the tests of the command-line tools.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -21,5 +22,8 @@ ToolRun run_program(const std::string& program, const std::vector<std::string>& 
 
 // The whole content of a file ("" when it cannot be read).
 std::string slurp(const std::string& path);
+
+// Writes bytes as the whole file at path; returns path.
+std::string write_bytes(const std::string& path, const std::vector<uint8_t>& bytes);
 
 }  // namespace emftest
